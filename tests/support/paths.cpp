@@ -1,0 +1,62 @@
+#include "support/paths.h"
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace jvt::test {
+
+std::filesystem::path sourceDir() { return QORV_SOURCE_DIR; }
+std::filesystem::path fixturesDir() { return QORV_TEST_DATA_DIR; }
+std::filesystem::path realdataDir() { return QORV_REALDATA_DIR; }
+
+TempDir::TempDir()
+{
+    static std::atomic<int> counter{0};
+    auto base = std::filesystem::temp_directory_path();
+    for (;;) {
+        auto candidate = base / ("qorv-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        std::error_code ec;
+        if (std::filesystem::create_directories(candidate, ec)) {
+            m_path = candidate;
+            return;
+        }
+        if (ec) throw std::runtime_error("cannot create " + candidate.string() + ": " + ec.message());
+    }
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(m_path, ec);
+}
+
+ScopedCurrentDir::ScopedCurrentDir(const std::filesystem::path& dir) : m_previous(std::filesystem::current_path())
+{
+    std::filesystem::current_path(dir);
+}
+
+ScopedCurrentDir::~ScopedCurrentDir()
+{
+    std::error_code ec;
+    std::filesystem::current_path(m_previous, ec);
+}
+
+std::string readFile(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void writeFile(const std::filesystem::path& file, const std::string& content)
+{
+    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << content;
+}
+
+} // namespace jvt::test

@@ -1,0 +1,39 @@
+#pragma once
+// Where tests find their data, and a scratch folder per test.
+#include <filesystem>
+#include <string>
+
+namespace jvt::test {
+
+std::filesystem::path sourceDir();    // the repository
+std::filesystem::path fixturesDir();  // tests/fixtures
+std::filesystem::path realdataDir();  // the shared real-data folder
+
+// A fresh empty folder for the running test, removed when the object dies.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return m_path; }
+    std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// Changes the current folder for the life of a scope.
+class ScopedCurrentDir {
+public:
+    explicit ScopedCurrentDir(const std::filesystem::path& dir);
+    ~ScopedCurrentDir();
+
+private:
+    std::filesystem::path m_previous;
+};
+
+std::string readFile(const std::filesystem::path& file);
+void writeFile(const std::filesystem::path& file, const std::string& content);
+
+} // namespace jvt::test
