@@ -1,5 +1,96 @@
-// The process entry: single instance, log, window, message loop.
+// The process entry: one running copy, the log, the main window, the start
+// message and the message loop.
+#include "frame/log/log.h"
+#include "frame/util/folders.h"
+#include "platform/system/single_instance.h"
+#include "platform/ui/window_layer.h"
+#include "window/main_window.h"
+
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <memory>
+
+namespace jvt {
+namespace {
+
+// The window of this process; falls back to the headless one when the
+// display cannot be used.
+bool lf_createMainWindow(std::unique_ptr<platform::ui::Window>& window)
+{
+    window = platform::ui::gf_createWindow();
+    if (g_mainWindow.create(*window))
+        return true;
+    if (window->backend() == platform::ui::Backend::headless)
+        return false;
+    gf_logPrefixed("the window could not be shown on the display, running without one");
+    window = platform::ui::gf_createWindow(platform::ui::Backend::headless);
+    return g_mainWindow.create(*window);
+}
+
+int lf_initInstance()
+{
+    std::unique_ptr<platform::ui::Window> window;
+    if (!lf_createMainWindow(window)) {
+        gf_logLine("initInstance failed");
+        return 0;
+    }
+
+    // The program's data folder in the user's application-data folder.
+    try {
+        if (!std::filesystem::is_directory(g_appDataFolder))
+            std::filesystem::create_directories(g_appDataFolder);
+    } catch (const std::exception& e) {
+        gf_logPrefixed(fmt::format("the program's data folder could not be made: {}", e.what()));
+        g_mainWindow.release();
+        gf_closeLog();
+        return 1;
+    }
+
+    int code = 0;
+    {
+        // SIGINT and SIGTERM act as the close button while the loop runs.
+        platform::ui::StopSignals stopSignals(*window);
+        g_mainWindow.post(platform::ui::g_msgStart);
+        code = window->run();
+    }
+    g_mainWindow.release();
+    return code;
+}
+
+int lf_main()
+{
+    gf_initFolders();
+    std::string problem;
+    const platform::InstanceLockStatus lock =
+        platform::gf_holdSingleInstance(platform::g_singleInstanceName, &problem);
+    if (lock == platform::InstanceLockStatus::HeldElsewhere)
+        return -1;
+
+    try {
+        gf_openLog();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "QORV_P3D: %s\n", e.what());
+        return 1;
+    }
+    if (lock == platform::InstanceLockStatus::Unavailable)
+        gf_logPrefixed(fmt::format("single instance not assured: {}", problem));
+
+    try {
+        return lf_initInstance();
+    } catch (const std::exception& e) {
+        gf_logPrefixed(fmt::format("initInstance: {}", e.what()));
+        gf_closeLog();
+        return 1;
+    }
+}
+
+} // namespace
+} // namespace jvt
+
 int main()
 {
-    return 0;
+    return jvt::lf_main();
 }

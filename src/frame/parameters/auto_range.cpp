@@ -1,0 +1,19 @@
+#include "frame/parameters/auto_range.h"
+
+#include "frame/parameters/traffic_range.h"
+
+namespace jvt {
+
+// The traffic reader's query box (feed).
+void gf_setTrafficBox();
+
+void gf_autoRange()
+{
+    try {
+        gf_applyAutoRange(gf_currentAutoRangeInputs(), &gf_setTrafficBox);
+    } catch (...) {
+        // The choice itself cannot fail; a failing box update leaves the old box.
+    }
+}
+
+} // namespace jvt

@@ -1,0 +1,311 @@
+// Parameter objects: reading with conversion and clamping, the XML element,
+// the "{}={}" log line and the window controls.
+#include "frame/parameters/parameter.h"
+
+#include "frame/log/log.h"
+#include "platform/ui/window_layer.h"
+
+#include <fmt/format.h>
+
+#include <utility>
+
+namespace jvt {
+
+namespace {
+
+std::mutex s_windowMutex;
+platform::ui::Window* s_window = nullptr;
+
+// Runs op on the parameter window under the window lock; nothing without one.
+template <typename Op>
+void lf_withWindow(Op&& op)
+{
+    std::lock_guard lock(s_windowMutex);
+    if (s_window != nullptr) {
+        op(*s_window);
+    }
+}
+
+pugi::xml_node lf_findParameter(const pugi::xml_document& document, const std::string& name)
+{
+    return document.select_node(gf_parameterXPath(name).c_str()).node();
+}
+
+bool lf_addParameter(pugi::xml_node parent, const std::string& name, const std::string& valueText)
+{
+    if (!parent || (parent.type() != pugi::node_document && parent.type() != pugi::node_element)) {
+        return false;
+    }
+    pugi::xml_node element = parent.append_child("parameter");
+    if (!element) {
+        return false;
+    }
+    pugi::xml_attribute nameAttr = element.append_attribute("name");
+    if (!nameAttr || !nameAttr.set_value(name.c_str())) {
+        return false;
+    }
+    pugi::xml_attribute valueAttr = element.append_attribute("value");
+    return valueAttr && valueAttr.set_value(valueText.c_str());
+}
+
+const char* lf_boolText(bool v)
+{
+    return v ? "true" : "false";
+}
+
+} // namespace
+
+// ---- the window ---------------------------------------------------------------
+
+void gf_setParameterWindow(platform::ui::Window* window)
+{
+    std::lock_guard lock(s_windowMutex);
+    s_window = window;
+}
+
+platform::ui::Window* gf_parameterWindow()
+{
+    std::lock_guard lock(s_windowMutex);
+    return s_window;
+}
+
+// ---- base objects ---------------------------------------------------------
+
+Parameter::Parameter(std::string key) : name(std::move(key)) {}
+Parameter::~Parameter() = default;
+
+WindowControl::~WindowControl() = default;
+
+void WindowControl::createEdit(platform::ui::Window& parent, int x, int width)
+{
+    gf_setParameterWindow(&parent);
+    parent.addEdit(controlId, platform::ui::Rect{x, row, x + width, row + 16});
+    parent.setEnabled(controlId, false);
+}
+
+void WindowControl::enable()
+{
+    lf_withWindow([this](platform::ui::Window& w) { w.setEnabled(controlId, true); });
+}
+
+void WindowControl::disable()
+{
+    lf_withWindow([this](platform::ui::Window& w) { w.setEnabled(controlId, false); });
+}
+
+bool WindowControl::hasWindow() const
+{
+    bool has = false;
+    lf_withWindow([&](platform::ui::Window& w) { has = w.hasControl(controlId); });
+    return has;
+}
+
+// ---- element writers -------------------------------------------------------
+
+std::string gf_parameterXPath(const std::string& key)
+{
+    return "/parameters/parameter[@name='" + key + "']";
+}
+
+bool gf_addBoolParameter(pugi::xml_node parent, const std::string& name, bool value)
+{
+    return lf_addParameter(parent, name, lf_boolText(value));
+}
+
+bool gf_addIntParameter(pugi::xml_node parent, const std::string& name, int value)
+{
+    return lf_addParameter(parent, name, fmt::format("{}", value));
+}
+
+bool gf_addStringParameter(pugi::xml_node parent, const std::string& name, const std::string& value)
+{
+    return lf_addParameter(parent, name, value);
+}
+
+// ---- BoolParameter ----------------------------------------------------------
+
+BoolParameter::BoolParameter(std::string key, bool defaultVal, std::uint16_t id, std::int32_t rowY)
+    : Parameter(std::move(key)), WindowControl(id, rowY), defaultValue(defaultVal), minValue(defaultVal),
+      maxValue(defaultVal), value(defaultVal)
+{
+}
+
+bool BoolParameter::readFromXml(const pugi::xml_document& document)
+{
+    pugi::xml_node element = lf_findParameter(document, name);
+    const bool found = static_cast<bool>(element);
+    // pugixml's rule: true when the text starts with 1, t, T, y or Y.
+    value = found ? element.attribute("value").as_bool(false) : defaultValue;
+    logValue();
+    return found;
+}
+
+void BoolParameter::addToXml(pugi::xml_node parent)
+{
+    if (!gf_addBoolParameter(parent, name, defaultValue)) {
+        gf_log(fmt::format("{}adding init xml parameter {} with {} failed!", g_warnPrefix, name,
+                           lf_boolText(value)));
+    }
+    value = defaultValue;
+    logValue();
+}
+
+void BoolParameter::logValue() const
+{
+    gf_log(fmt::format("{}={}", name, lf_boolText(value)));
+}
+
+void BoolParameter::createWindow(platform::ui::Window& parent, int x)
+{
+    gf_setParameterWindow(&parent);
+    parent.addCheckBox(controlId, platform::ui::Rect{x, row + 2, x + 12, row + 14}, value);
+}
+
+void BoolParameter::showValue()
+{
+    const bool v = value;
+    lf_withWindow([&](platform::ui::Window& w) { w.setChecked(controlId, v); });
+}
+
+// ---- IntParameter -------------------------------------------------------------
+
+IntParameter::IntParameter(std::string key, int defaultVal, int minVal, int maxVal)
+    : Parameter(std::move(key)), defaultValue(defaultVal), minValue(minVal), maxValue(maxVal),
+      value(defaultVal)
+{
+}
+
+bool IntParameter::readFromXml(const pugi::xml_document& document, bool log)
+{
+    pugi::xml_node element = lf_findParameter(document, name);
+    const bool found = static_cast<bool>(element);
+    // pugixml's rule: blanks skipped, sign, 0x for hex, stops at the first
+    // non-digit, saturates at the int range, 0 without digits.
+    value = found ? clamp(element.attribute("value").as_int(0)) : defaultValue;
+    if (log) {
+        logValue();
+    }
+    return found;
+}
+
+void IntParameter::addToXml(pugi::xml_node parent)
+{
+    if (!gf_addIntParameter(parent, name, defaultValue)) {
+        gf_log(fmt::format("{}adding init xml parameter {} with {} failed!", g_warnPrefix, name,
+                           value.load()));
+    }
+    value = defaultValue;
+    logValue();
+}
+
+void IntParameter::logValue() const
+{
+    gf_log(fmt::format("{}={}", name, value.load()));
+}
+
+// ---- StringParameter ------------------------------------------------------------
+
+StringParameter::StringParameter(std::string key, std::string defaultVal)
+    : Parameter(std::move(key)), defaultValue(defaultVal), minValue(defaultVal), maxValue(defaultVal),
+      m_value(std::move(defaultVal))
+{
+}
+
+std::string StringParameter::value() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_value;
+}
+
+void StringParameter::setValue(std::string v)
+{
+    std::lock_guard lock(m_mutex);
+    m_value = std::move(v);
+}
+
+bool StringParameter::readFromXml(const pugi::xml_document& document)
+{
+    pugi::xml_node element = lf_findParameter(document, name);
+    const bool found = static_cast<bool>(element);
+    setValue(found ? std::string(element.attribute("value").as_string("")) : defaultValue);
+    logValue();
+    return found;
+}
+
+bool StringParameter::readFolderFromXml(const pugi::xml_document& document)
+{
+    pugi::xml_node element = lf_findParameter(document, name);
+    const bool found = static_cast<bool>(element);
+    setValue(found ? std::string(element.attribute("value").as_string("")) : defaultValue);
+    if (!value().empty()) {
+        logValue();
+    }
+    return found;
+}
+
+void StringParameter::addToXml(pugi::xml_node parent)
+{
+    if (!gf_addStringParameter(parent, name, defaultValue)) {
+        gf_log(fmt::format("{}adding init xml parameter {} with {} failed!", g_warnPrefix, name, value()));
+    }
+    setValue(defaultValue);
+    logValue();
+}
+
+void StringParameter::logValue() const
+{
+    gf_log(fmt::format("{}={}", name, value()));
+}
+
+// ---- kinds with a control ---------------------------------------------------------
+
+IntEditParameter::IntEditParameter(std::string key, int defaultVal, int minVal, int maxVal,
+                                   std::uint16_t id, std::int32_t rowY)
+    : IntParameter(std::move(key), defaultVal, minVal, maxVal), WindowControl(id, rowY)
+{
+}
+
+void IntEditParameter::showValue()
+{
+    const std::string text = fmt::format("{}", value.load());
+    lf_withWindow([&](platform::ui::Window& w) { w.setText(controlId, text); });
+}
+
+FloatEditParameter::FloatEditParameter(std::string key, float defaultVal, float minVal, float maxVal,
+                                       std::uint16_t id, std::int32_t rowY)
+    : Parameter(std::move(key)), WindowControl(id, rowY), defaultValue(defaultVal), minValue(minVal),
+      maxValue(maxVal), value(defaultVal)
+{
+}
+
+void FloatEditParameter::showValue()
+{
+    const std::string text = fmt::format("{}", value.load());
+    lf_withWindow([&](platform::ui::Window& w) { w.setText(controlId, text); });
+}
+
+StringEditParameter::StringEditParameter(std::string key, std::string defaultVal, std::uint16_t id,
+                                         std::int32_t rowY)
+    : StringParameter(std::move(key), std::move(defaultVal)), WindowControl(id, rowY)
+{
+}
+
+void StringEditParameter::showValue()
+{
+    const std::string text = value();
+    lf_withWindow([&](platform::ui::Window& w) { w.setText(controlId, text); });
+}
+
+PushButton::PushButton(std::string caption, std::uint16_t id, std::int32_t rowY)
+    : Parameter(std::move(caption)), WindowControl(id, rowY)
+{
+}
+
+void PushButton::createWindow(platform::ui::Window& parent, int x, int width)
+{
+    gf_setParameterWindow(&parent);
+    parent.addButton(controlId, platform::ui::Rect{x, row, x + width, row + 20}, name);
+    parent.setEnabled(controlId, false);
+}
+
+} // namespace jvt

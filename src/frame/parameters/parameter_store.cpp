@@ -1,0 +1,289 @@
+// parameters.xml: load, savers, removal of one key and the check box toggle.
+#include "frame/parameters/parameter_store.h"
+
+#include "frame/log/log.h"
+#include "frame/util/clock.h"
+#include "frame/util/folders.h"
+#include "frame/util/xml_helpers.h"
+#include "platform/ui/window_layer.h"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <system_error>
+
+namespace jvt {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Writes the document beside the file and renames it over the old one, so the
+// file is always either the old or the new document. Logs nothing.
+bool lf_saveQuietly(const pugi::xml_document& document, const fs::path& file)
+{
+    fs::path temporary = file;
+    temporary += ".saving";
+    std::error_code ec;
+    if (!document.save_file(temporary.c_str())) {
+        fs::remove(temporary, ec);
+        return false;
+    }
+    fs::rename(temporary, file, ec);
+    if (ec) {
+        fs::remove(temporary, ec);
+        return false;
+    }
+    return true;
+}
+
+// A file that exists but does not parse: log the parser's message and keep a
+// copy beside it, so the user's settings can be recovered by hand.
+void lf_keepBrokenFile(const fs::path& file, const pugi::xml_parse_result& result)
+{
+    gf_logPrefixed(fmt::format("\"{}\" could not be read: {} (at offset {})", file.string(),
+                               result.description(), static_cast<long long>(result.offset)));
+    const long long seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(gf_systemNow().time_since_epoch()).count();
+    std::error_code ec;
+    fs::path copy;
+    for (int n = 0; n < 100; ++n) {
+        copy = file;
+        copy += n == 0 ? fmt::format(".broken-{}", seconds) : fmt::format(".broken-{}-{}", seconds, n);
+        if (!fs::exists(copy, ec)) {
+            break;
+        }
+    }
+    fs::copy_file(file, copy, fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+        gf_logPrefixed(fmt::format("could not keep a copy of \"{}\": {}", file.string(), ec.message()));
+    } else {
+        gf_logPrefixed(fmt::format("a copy of the unreadable file is kept as \"{}\"", copy.string()));
+    }
+}
+
+// Loads parameters.xml; a file that is there but broken is copied aside.
+pugi::xml_parse_result lf_loadFile(pugi::xml_document& document, const fs::path& file)
+{
+    pugi::xml_parse_result result = document.load_file(file.c_str());
+    if (!result && result.status != pugi::status_file_not_found) {
+        std::error_code ec;
+        if (fs::exists(file, ec)) {
+            lf_keepBrokenFile(file, result);
+        }
+    }
+    return result;
+}
+
+pugi::xml_node lf_firstParametersElement(const pugi::xml_document& document)
+{
+    return document.child("parameters");
+}
+
+// The saver common to all kinds: set or append this key's element.
+void lf_saveValue(const Parameter& parameter, const std::string& valueText,
+                  void (*logLine)(const Parameter&))
+{
+    std::lock_guard lock(gf_parametersFileMutex());
+    const fs::path file = gf_parametersFile();
+    pugi::xml_document document;
+    pugi::xml_parse_result loaded = lf_loadFile(document, file);
+    pugi::xml_node parameters = loaded ? lf_firstParametersElement(document) : pugi::xml_node();
+    if (loaded && parameters) {
+        pugi::xml_node element = document.select_node(gf_parameterXPath(parameter.name).c_str()).node();
+        if (element) {
+            // An element that lost its value attribute gets one again, so the
+            // change is really stored.
+            pugi::xml_attribute value = element.attribute("value");
+            if (!value) {
+                value = element.append_attribute("value");
+            }
+            value.set_value(valueText.c_str());
+        } else {
+            gf_addStringParameter(parameters, parameter.name, valueText);
+        }
+    } else {
+        if (!loaded) {
+            document.reset();
+        }
+        gf_addStringParameter(document.append_child("parameters"), parameter.name, valueText);
+    }
+    logLine(parameter);
+    if (!lf_saveQuietly(document, file)) {
+        gf_log("saving xml did not work?");
+    }
+}
+
+// Reads one number; a missing key is appended with its default, and a number
+// that had to be clamped is written back as the value in force.
+void lf_readInt(const pugi::xml_document& document, pugi::xml_node parameters, IntParameter& p)
+{
+    if (!p.readFromXml(document, true)) {
+        if (parameters) {
+            gf_addIntParameter(parameters, p.name, p.value);
+        }
+        return;
+    }
+    pugi::xml_node element = document.select_node(gf_parameterXPath(p.name).c_str()).node();
+    pugi::xml_attribute stored = element.attribute("value");
+    if (stored && stored.as_int(0) != p.value) {
+        stored.set_value(p.value.load());
+    }
+}
+
+} // namespace
+
+std::recursive_mutex& gf_parametersFileMutex()
+{
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+
+fs::path gf_parametersFile()
+{
+    return fs::path(g_parametersXmlPath);
+}
+
+bool gf_isFolderKey(const std::string& key)
+{
+    return key.find("lfolder") != std::string::npos || key.find("afolder") != std::string::npos;
+}
+
+// ---- removal of one key -----------------------------------------------------
+
+bool Parameter::removeFromXml() const
+{
+    std::lock_guard lock(gf_parametersFileMutex());
+    const fs::path file = gf_parametersFile();
+    pugi::xml_document document;
+    if (!lf_loadFile(document, file)) {
+        return false;
+    }
+    bool removed = false;
+    pugi::xml_node parameters = lf_firstParametersElement(document);
+    pugi::xml_node element = document.select_node(gf_parameterXPath(name).c_str()).node();
+    if (element) {
+        if (parameters && element.parent() == parameters) {
+            parameters.remove_child(element);
+        }
+        gf_log("Parameter " + name + " removed");
+        removed = true;
+    }
+    if (!lf_saveQuietly(document, file)) {
+        gf_log("saving xml did not work?");
+    }
+    return removed;
+}
+
+// ---- load ---------------------------------------------------------------------
+
+void gf_readParameters(const ParameterLists& lists)
+{
+    std::lock_guard lock(gf_parametersFileMutex());
+    const fs::path file = gf_parametersFile();
+    gf_log(gf_bannerLine(70, 0, true, false, "parameters"));
+
+    pugi::xml_document document;
+    if (!lf_loadFile(document, file)) {
+        gf_log(file.string() + " not found, default values taken:");
+        document.reset();
+        pugi::xml_node parameters = document.append_child("parameters");
+        for (BoolParameter* p : lists.checkBoxes) {
+            p->addToXml(parameters);
+            p->showValue();
+        }
+        for (IntParameter* p : lists.hiddenInts) {
+            p->addToXml(parameters);
+        }
+        for (IntEditParameter* p : lists.intEdits) {
+            p->addToXml(parameters);
+            p->showValue();
+        }
+        for (StringParameter* p : lists.strings) {
+            if (!gf_isFolderKey(p->name)) {
+                p->addToXml(parameters);
+            }
+        }
+        for (StringEditParameter* p : lists.stringEdits) {
+            p->addToXml(parameters);
+            p->showValue();
+        }
+        gf_saveXml(document, file);
+    } else {
+        gf_log(fmt::format("from \"{}\"", file.string()));
+        pugi::xml_node parameters = lf_firstParametersElement(document);
+        for (BoolParameter* p : lists.checkBoxes) {
+            if (!p->readFromXml(document) && parameters) {
+                gf_addBoolParameter(parameters, p->name, p->value);
+            }
+            p->showValue();
+        }
+        for (IntParameter* p : lists.hiddenInts) {
+            lf_readInt(document, parameters, *p);
+        }
+        for (IntEditParameter* p : lists.intEdits) {
+            lf_readInt(document, parameters, *p);
+            p->showValue();
+        }
+        for (StringParameter* p : lists.strings) {
+            if (gf_isFolderKey(p->name)) {
+                p->readFolderFromXml(document);
+                if (p->value().empty()) {
+                    pugi::xml_node element = document.select_node(gf_parameterXPath(p->name).c_str()).node();
+                    if (element) {
+                        if (parameters && element.parent() == parameters) {
+                            parameters.remove_child(element);
+                        }
+                        gf_log("Parameter " + p->name + " removed");
+                    }
+                }
+            } else if (!p->readFromXml(document) && parameters) {
+                gf_addStringParameter(parameters, p->name, p->value());
+            }
+        }
+        for (StringEditParameter* p : lists.stringEdits) {
+            if (!p->readFromXml(document) && parameters) {
+                gf_addStringParameter(parameters, p->name, p->value());
+            }
+            p->showValue();
+        }
+        gf_saveXml(document, file);
+    }
+    gf_log(gf_bannerLine(70, 10, false, true, ""));
+}
+
+// ---- savers -------------------------------------------------------------------
+
+void gf_saveBoolParameter(BoolParameter& parameter)
+{
+    lf_saveValue(parameter, parameter.value ? "true" : "false",
+                 [](const Parameter& p) { static_cast<const BoolParameter&>(p).logValue(); });
+}
+
+void gf_saveIntParameter(IntParameter& parameter)
+{
+    lf_saveValue(parameter, fmt::format("{}", parameter.value.load()),
+                 [](const Parameter& p) { static_cast<const IntParameter&>(p).logValue(); });
+}
+
+void gf_saveStringParameter(StringParameter& parameter)
+{
+    lf_saveValue(parameter, parameter.value(),
+                 [](const Parameter& p) { static_cast<const StringParameter&>(p).logValue(); });
+}
+
+// ---- check box toggle ---------------------------------------------------------
+
+bool gf_toggleCheckBox(platform::ui::Window& parent, std::uint32_t commandId, BoolParameter& p)
+{
+    if (static_cast<std::uint16_t>(commandId & 0xFFFFu) != p.controlId) {
+        return false;
+    }
+    const bool checked = !parent.isChecked(p.controlId);
+    parent.setChecked(p.controlId, checked);
+    p.value = checked;
+    gf_saveBoolParameter(p);
+    return true;
+}
+
+} // namespace jvt

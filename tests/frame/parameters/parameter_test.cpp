@@ -1,0 +1,136 @@
+// Reading, conversion, clamping and the log line of single parameter objects.
+#include "options_fixture.h"
+
+#include "frame/parameters/parameter.h"
+
+namespace jvt::test {
+namespace {
+
+pugi::xml_document docWith(const std::string& elements)
+{
+    pugi::xml_document doc;
+    EXPECT_TRUE(doc.load_string(("<parameters>" + elements + "</parameters>").c_str()));
+    return doc;
+}
+
+using ParameterTest = OptionsTest;
+
+TEST(ParameterXPath, NamesTheKeyUnchanged)
+{
+    EXPECT_EQ(gf_parameterXPath("LATERAL_RANGE"), "/parameters/parameter[@name='LATERAL_RANGE']");
+}
+
+TEST_F(ParameterTest, BoolTextsFollowTheFirstCharacter)
+{
+    struct Case { const char* element; bool expected; };
+    const Case cases[] = {
+        {R"(<parameter name="B" value="yes"/>)", true},  {R"(<parameter name="B" value="True"/>)", true},
+        {R"(<parameter name="B" value="1"/>)", true},    {R"(<parameter name="B" value="no"/>)", false},
+        {R"(<parameter name="B" value="0"/>)", false},   {R"(<parameter name="B" value="false"/>)", false},
+        {R"(<parameter name="B" value=""/>)", false},    {R"(<parameter name="B"/>)", false},
+    };
+    for (const Case& c : cases) {
+        BoolParameter b("B", !c.expected, 1, 0);
+        EXPECT_TRUE(b.readFromXml(docWith(c.element))) << c.element;
+        EXPECT_EQ(b.value, c.expected) << c.element;
+    }
+    BoolParameter missing("B", true, 1, 0);
+    missing.value = false;
+    EXPECT_FALSE(missing.readFromXml(docWith("")));
+    EXPECT_TRUE(missing.value);
+}
+
+TEST_F(ParameterTest, IntTextsAreConvertedThenClamped)
+{
+    struct Case { const char* text; int min; int max; int expected; };
+    const Case cases[] = {
+        {"0x10", 0, 1000, 16},
+        {" 42abc", 0, 1000, 42},
+        {"abc", 2, 100, 2},             // 0, then clamped as LATERAL_RANGE
+        {"99999999999", 2, 100, 100},   // saturates, then clamped
+        {"99999999999", 0, 2147483647, 2147483647},
+        {"-5", -1, 300, -1},            // MAX_LIVE
+        {"50000", 2000, 45000, 45000},  // AIRPORT_HEIGHT
+        {"-7", -100, 100, -7},
+    };
+    for (const Case& c : cases) {
+        IntParameter p("N", c.min, c.min, c.max);
+        const std::string element = std::string(R"(<parameter name="N" value=")") + c.text + "\"/>";
+        EXPECT_TRUE(p.readFromXml(docWith(element), true)) << c.text;
+        EXPECT_EQ(p.value, c.expected) << c.text;
+    }
+    IntParameter missingAttr("N", 5, 2, 100);
+    EXPECT_TRUE(missingAttr.readFromXml(docWith(R"(<parameter name="N"/>)"), true));
+    EXPECT_EQ(missingAttr.value, 2);
+    IntParameter missing("N", 5, 2, 100);
+    missing.value = 50;
+    EXPECT_FALSE(missing.readFromXml(docWith(""), true));
+    EXPECT_EQ(missing.value, 5);
+}
+
+TEST_F(ParameterTest, FirstElementOfAKeyWins)
+{
+    IntParameter p("N", 0, 0, 100);
+    p.readFromXml(docWith(R"(<parameter name="N" value="7"/><parameter name="N" value="9"/>)"), false);
+    EXPECT_EQ(p.value, 7);
+}
+
+TEST_F(ParameterTest, LogLines)
+{
+    BoolParameter b("LOGB", true, 1, 0);
+    IntParameter i("MAXL", -1, -1, 300);
+    StringParameter s("DEST");
+    StringParameter folder("lfolder3");
+    b.logValue();
+    i.logValue();
+    s.logValue();
+    folder.readFolderFromXml(docWith(R"(<parameter name="lfolder3" value=""/>)"));
+    StringParameter quiet("NOLOG");
+    quiet.readFromXml(docWith(""));
+    IntParameter silent("SILENT", 3, 0, 9);
+    silent.readFromXml(docWith(""), false);
+    const std::string log = logText();
+    EXPECT_NE(log.find("\nLOGB=true\n"), std::string::npos);
+    EXPECT_NE(log.find("\nMAXL=-1\n"), std::string::npos);
+    EXPECT_NE(log.find("\nDEST=\n"), std::string::npos);
+    EXPECT_NE(log.find("\nNOLOG=\n"), std::string::npos);
+    EXPECT_EQ(log.find("lfolder3"), std::string::npos);
+    EXPECT_EQ(log.find("SILENT"), std::string::npos);
+}
+
+TEST_F(ParameterTest, ElementWritersRefuseNodesWithoutChildren)
+{
+    pugi::xml_document doc;
+    pugi::xml_node root = doc.append_child("parameters");
+    EXPECT_TRUE(gf_addIntParameter(root, "A", -3));
+    EXPECT_TRUE(gf_addBoolParameter(root, "B", false));
+    EXPECT_TRUE(gf_addStringParameter(root, "C", "x y"));
+    EXPECT_FALSE(gf_addIntParameter(pugi::xml_node(), "D", 1));
+    pugi::xml_document other;
+    EXPECT_FALSE(gf_addIntParameter(other.append_child(pugi::node_pcdata), "E", 1));
+    EXPECT_STREQ(root.find_child_by_attribute("name", "A").attribute("value").value(), "-3");
+    EXPECT_STREQ(root.find_child_by_attribute("name", "B").attribute("value").value(), "false");
+    EXPECT_STREQ(root.find_child_by_attribute("name", "C").attribute("value").value(), "x y");
+    // name before value
+    EXPECT_STREQ(root.first_child().first_attribute().name(), "name");
+}
+
+TEST_F(ParameterTest, AddToXmlWritesTheDefaultAndResetsTheValue)
+{
+    pugi::xml_document doc;
+    pugi::xml_node root = doc.append_child("parameters");
+    IntParameter p("N", 40, 2, 100);
+    p.value = 77;
+    p.addToXml(root);
+    EXPECT_EQ(p.value, 40);
+    EXPECT_STREQ(root.first_child().attribute("value").value(), "40");
+
+    IntParameter failing("F", 4, 1, 9);
+    failing.value = 8;
+    failing.addToXml(pugi::xml_node());
+    EXPECT_EQ(failing.value, 4);
+    EXPECT_EQ(countInLog("===> adding init xml parameter F with 8 failed!"), 1);
+}
+
+} // namespace
+} // namespace jvt::test
