@@ -7,6 +7,7 @@ std::atomic<bool> g_userOnGroundKnown{false};
 UserAircraftState g_userState;
 UserAircraftState g_userStateLatest;
 std::mutex g_userStateLatestMutex;
+std::mutex g_userStateMutex;
 
 namespace {
 
@@ -14,6 +15,18 @@ std::mutex lf_spanMutex;
 std::optional<double> lf_userHalfWingSpanNm;
 
 } // namespace
+
+UserAircraftState gf_userStateCopy()
+{
+    std::lock_guard lock(g_userStateMutex);
+    return g_userState;
+}
+
+void gf_setUserState(const UserAircraftState& state)
+{
+    std::lock_guard lock(g_userStateMutex);
+    g_userState = state;
+}
 
 UserAircraftState gf_latestUserState()
 {

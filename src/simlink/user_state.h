@@ -39,6 +39,13 @@ extern UserAircraftState g_userState;
 extern UserAircraftState g_userStateLatest;
 extern std::mutex g_userStateLatestMutex;
 
+// g_userState as a whole: writers (the main loop's copy, the start-up)
+// store it with gf_setUserState, reader threads copy it with
+// gf_userStateCopy(), so a copy never mixes two states.
+extern std::mutex g_userStateMutex;
+UserAircraftState gf_userStateCopy();
+void gf_setUserState(const UserAircraftState& state);
+
 UserAircraftState gf_latestUserState();
 void gf_storeLatestUserState(const UserAircraftState& state);
 
