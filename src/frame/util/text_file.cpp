@@ -47,6 +47,17 @@ bool lf_openForReading(std::ifstream& in, const fs::path& file)
     return true;
 }
 
+// Closes an input file when open and clears its state; never throws (a close
+// error only leaves the stream's fail state, which the clear drops).
+void lf_closeQuietly(std::ifstream& in) noexcept
+{
+    try {
+        if (in.is_open()) in.close();
+        in.clear();
+    } catch (...) {
+    }
+}
+
 fs::path lf_tempPathFor(const fs::path& file)
 {
     fs::path temp = file;
@@ -58,25 +69,11 @@ fs::path lf_tempPathFor(const fs::path& file)
 
 // ---- TextFileIn ----
 
-TextFileIn::~TextFileIn()
-{
-    try {
-        close();
-    } catch (...) {
-    }
-}
+TextFileIn::~TextFileIn() { lf_closeQuietly(m_in); }
 
-bool TextFileIn::open(const fs::path& file)
-{
-    if (m_in.is_open()) return false;
-    return lf_openForReading(m_in, file);
-}
+bool TextFileIn::open(const fs::path& file) { return !m_in.is_open() && lf_openForReading(m_in, file); }
 
-void TextFileIn::close()
-{
-    if (m_in.is_open()) m_in.close();
-    m_in.clear();
-}
+void TextFileIn::close() { lf_closeQuietly(m_in); }
 
 bool TextFileIn::readLine(std::string& line)
 {
@@ -191,25 +188,11 @@ bool TextFileWriter::close()
 
 // ---- Utf16TextFileReader ----
 
-Utf16TextFileReader::~Utf16TextFileReader()
-{
-    try {
-        close();
-    } catch (...) {
-    }
-}
+Utf16TextFileReader::~Utf16TextFileReader() { lf_closeQuietly(m_in); }
 
-bool Utf16TextFileReader::open(const fs::path& file)
-{
-    if (m_in.is_open()) return false;
-    return lf_openForReading(m_in, file);
-}
+bool Utf16TextFileReader::open(const fs::path& file) { return !m_in.is_open() && lf_openForReading(m_in, file); }
 
-void Utf16TextFileReader::close()
-{
-    if (m_in.is_open()) m_in.close();
-    m_in.clear();
-}
+void Utf16TextFileReader::close() { lf_closeQuietly(m_in); }
 
 void Utf16TextFileReader::readLines(std::vector<std::string>& lines)
 {

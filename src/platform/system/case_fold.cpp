@@ -1,5 +1,7 @@
 #include "platform/system/case_fold.h"
 
+#include "platform/system/utf.h"
+
 namespace jvt::platform {
 
 namespace {
@@ -20,20 +22,6 @@ char32_t lf_upper(char32_t c)
     if (c >= 0x430 && c <= 0x44F) return c - 0x20;                 // Cyrillic
     if (c >= 0x450 && c <= 0x45F) return c - 0x50;
     return c;
-}
-
-void lf_appendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 } // namespace
@@ -57,7 +45,7 @@ std::string gf_foldCase(std::string_view text)
             char32_t c = (static_cast<char32_t>(b & 0x1F) << 6) |
                          (static_cast<unsigned char>(text[i + 1]) & 0x3F);
             if (c >= 0x80) {
-                lf_appendUtf8(out, lf_upper(c));
+                gf_appendUtf8(out, lf_upper(c));
                 i += 2;
                 continue;
             }

@@ -3,24 +3,13 @@
 #include "frame/log/log.h"
 #include "platform/system/case_fold.h"
 #include "platform/system/known_folders.h"
+#include "platform/system/setting_lines.h"
 
 #include <charconv>
-#include <fstream>
-#include <sstream>
 
 namespace jvt::platform {
 
 namespace {
-
-constexpr std::string_view lf_blanks = " \t";
-
-std::string_view lf_trim(std::string_view text)
-{
-    size_t first = text.find_first_not_of(lf_blanks);
-    if (first == std::string_view::npos) return {};
-    size_t last = text.find_last_not_of(lf_blanks);
-    return text.substr(first, last - first + 1);
-}
 
 std::vector<std::string_view> lf_splitBackslash(std::string_view text)
 {
@@ -49,9 +38,9 @@ std::string_view lf_canonicalHive(std::string_view hive)
 // The folded lookup key of a key text; empty when the text names no known hive.
 std::string lf_keyOf(std::string_view key, RegistryView view)
 {
-    std::vector<std::string_view> parts = lf_splitBackslash(lf_trim(key));
+    std::vector<std::string_view> parts = lf_splitBackslash(gf_trimBlanks(key));
     if (parts.empty()) return {};
-    std::string_view hive = lf_canonicalHive(lf_trim(parts[0]));
+    std::string_view hive = lf_canonicalHive(gf_trimBlanks(parts[0]));
     if (hive.empty()) return {};
     std::string result(hive);
     for (size_t i = 1; i < parts.size(); ++i) {
@@ -79,7 +68,7 @@ bool lf_typeOf(std::string_view name, RegistryType& type)
 
 bool lf_parseNumber(std::string_view text, std::uint64_t limit, std::uint64_t& number)
 {
-    text = lf_trim(text);
+    text = gf_trimBlanks(text);
     int base = 10;
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
         text.remove_prefix(2);
@@ -132,15 +121,15 @@ std::string lf_parseLine(std::string_view line, std::string& key, std::string& n
     }
     size_t second = line.find('|', first + 1);
     if (second == std::string_view::npos) return "a value name without data (key|value name|data expected)";
-    name = gf_foldCase(lf_trim(line.substr(first + 1, second - first - 1)));
+    name = gf_foldCase(gf_trimBlanks(line.substr(first + 1, second - first - 1)));
     std::string_view rest = line.substr(second + 1);
     size_t third = rest.find('|');
     RegistryType type = RegistryType::String;
     std::string_view data = rest;
-    if (third != std::string_view::npos && lf_typeOf(lf_trim(rest.substr(0, third)), type)) {
+    if (third != std::string_view::npos && lf_typeOf(gf_trimBlanks(rest.substr(0, third)), type)) {
         data = rest.substr(third + 1);
-    } else if (third != std::string_view::npos && lf_trim(rest.substr(0, third)).starts_with("REG_")) {
-        return "unknown value type \"" + std::string(lf_trim(rest.substr(0, third))) + "\"";
+    } else if (third != std::string_view::npos && gf_trimBlanks(rest.substr(0, third)).starts_with("REG_")) {
+        return "unknown value type \"" + std::string(gf_trimBlanks(rest.substr(0, third))) + "\"";
     }
     value = RegistryValue{};
     value.type = type;
@@ -151,11 +140,11 @@ std::string lf_parseLine(std::string_view line, std::string& key, std::string& n
         break;
     case RegistryType::Dword:
         if (!lf_parseNumber(data, 0xFFFFFFFFull, value.number)) return "REG_DWORD data is not a 32-bit number";
-        value.data = std::string(lf_trim(data));
+        value.data = std::string(gf_trimBlanks(data));
         break;
     case RegistryType::Qword:
         if (!lf_parseNumber(data, ~0ull, value.number)) return "REG_QWORD data is not a 64-bit number";
-        value.data = std::string(lf_trim(data));
+        value.data = std::string(gf_trimBlanks(data));
         break;
     case RegistryType::Binary:
         if (!lf_parseBinary(data, value.data)) return "REG_BINARY data is not a list of hex bytes";
@@ -180,30 +169,20 @@ std::string_view gf_registryStatusText(RegistryStatus status)
 Registry Registry::parse(std::string_view text, std::vector<std::string>* problems)
 {
     Registry registry;
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    size_t start = 0;
-    int number = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        start = end + 1;
-        ++number;
-        if (line.ends_with('\r')) line.remove_suffix(1);
-        std::string_view trimmed = lf_trim(line);
-        if (trimmed.empty() || trimmed[0] == '#' || trimmed[0] == ';') continue;
-        std::string key;
-        std::string name;
-        RegistryValue value;
-        bool keyOnly = false;
-        std::string problem = lf_parseLine(line, key, name, value, keyOnly);
-        if (!problem.empty()) {
-            if (problems) problems->push_back("line " + std::to_string(number) + ": " + problem);
-            continue;
-        }
-        auto& values = registry.m_keys[key];
-        if (!keyOnly) values[name] = std::move(value);
-    }
+    gf_forEachSettingLine(
+        text,
+        [&registry](std::string_view line) {
+            std::string key;
+            std::string name;
+            RegistryValue value;
+            bool keyOnly = false;
+            std::string problem = lf_parseLine(line, key, name, value, keyOnly);
+            if (!problem.empty()) return problem;
+            auto& values = registry.m_keys[key];
+            if (!keyOnly) values[name] = std::move(value);
+            return std::string();
+        },
+        problems);
     return registry;
 }
 
@@ -211,15 +190,13 @@ Registry Registry::load(const std::filesystem::path& file)
 {
     std::error_code ec;
     if (file.empty() || !std::filesystem::exists(file, ec)) return {};
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    std::string text;
+    if (!gf_readSettingFile(file, text)) {
         gf_logPrefixed("Cannot read the registry file " + file.string());
         return {};
     }
-    std::ostringstream text;
-    text << in.rdbuf();
     std::vector<std::string> problems;
-    Registry registry = parse(text.str(), &problems);
+    Registry registry = parse(text, &problems);
     for (const std::string& problem : problems)
         gf_logPrefixed("Registry file " + file.string() + ", skipped " + problem);
     return registry;
@@ -244,7 +221,7 @@ RegistryRead Registry::read(std::string_view key, std::string_view valueName, Re
         result.status = keyExists(key, view) ? RegistryStatus::ValueNotFound : RegistryStatus::KeyNotFound;
         return result;
     }
-    auto value = it->second.find(gf_foldCase(lf_trim(valueName)));
+    auto value = it->second.find(gf_foldCase(gf_trimBlanks(valueName)));
     if (value == it->second.end()) {
         result.status = RegistryStatus::ValueNotFound;
         return result;
@@ -254,24 +231,28 @@ RegistryRead Registry::read(std::string_view key, std::string_view valueName, Re
     return result;
 }
 
-RegistryRead Registry::readString(std::string_view key, std::string_view valueName, RegistryView view) const
+namespace {
+
+// A read that found a value of another type than the one asked for.
+RegistryRead lf_ofType(RegistryRead result, RegistryType type)
 {
-    RegistryRead result = read(key, valueName, view);
-    if (result.ok() && result.value.type != RegistryType::String) {
+    if (result.ok() && result.value.type != type) {
         result.status = RegistryStatus::WrongType;
         result.value = {};
     }
     return result;
 }
 
+} // namespace
+
+RegistryRead Registry::readString(std::string_view key, std::string_view valueName, RegistryView view) const
+{
+    return lf_ofType(read(key, valueName, view), RegistryType::String);
+}
+
 RegistryRead Registry::readDword(std::string_view key, std::string_view valueName, RegistryView view) const
 {
-    RegistryRead result = read(key, valueName, view);
-    if (result.ok() && result.value.type != RegistryType::Dword) {
-        result.status = RegistryStatus::WrongType;
-        result.value = {};
-    }
-    return result;
+    return lf_ofType(read(key, valueName, view), RegistryType::Dword);
 }
 
 std::filesystem::path gf_registryFile()

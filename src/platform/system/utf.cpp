@@ -49,8 +49,9 @@ char32_t lf_decodeUtf8(std::string_view text, std::size_t& pos)
     return value;
 }
 
-template <typename Out>
-void lf_appendUtf8(Out& out, char32_t c)
+} // namespace
+
+void gf_appendUtf8(std::string& out, char32_t c)
 {
     if (c < 0x80) {
         out.push_back(static_cast<char>(c));
@@ -68,8 +69,6 @@ void lf_appendUtf8(Out& out, char32_t c)
         out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
     }
 }
-
-} // namespace
 
 UtfConversionError::UtfConversionError(const std::string& message, std::size_t offset)
     : std::runtime_error(message), m_offset(offset)
@@ -94,7 +93,7 @@ bool gf_tryUtf16ToUtf8(std::u16string_view text, std::string& out, std::size_t* 
             if (errorOffset) *errorOffset = i;
             return false;
         }
-        lf_appendUtf8(out, c);
+        gf_appendUtf8(out, c);
     }
     return true;
 }
@@ -160,7 +159,7 @@ std::string gf_wideToUtf8(std::wstring_view text)
         const auto c = static_cast<char32_t>(text[i]);
         if (c > 0x10FFFF || lf_isSurrogate(c))
             throw UtfConversionError("invalid code point at wide character " + std::to_string(i), i);
-        lf_appendUtf8(out, c);
+        gf_appendUtf8(out, c);
     }
     return out;
 }

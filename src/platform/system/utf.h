@@ -38,6 +38,9 @@ bool gf_tryUtf8ToUtf16(std::string_view text, std::u16string& out, std::size_t* 
 std::wstring gf_utf8ToWide(std::string_view text);
 std::string gf_wideToUtf8(std::wstring_view text);
 
+// Appends the UTF-8 bytes of one code point (the caller checks that it is one).
+void gf_appendUtf8(std::string& out, char32_t c);
+
 // True when the bytes are valid UTF-8 (plain ASCII included).
 bool gf_isValidUtf8(std::string_view text);
 

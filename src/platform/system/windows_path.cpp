@@ -3,27 +3,16 @@
 #include "frame/log/log.h"
 #include "platform/system/case_fold.h"
 #include "platform/system/known_folders.h"
+#include "platform/system/setting_lines.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 namespace jvt::platform {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::string_view lf_blanks = " \t";
-
-std::string_view lf_trim(std::string_view text)
-{
-    size_t first = text.find_first_not_of(lf_blanks);
-    if (first == std::string_view::npos) return {};
-    size_t last = text.find_last_not_of(lf_blanks);
-    return text.substr(first, last - first + 1);
-}
 
 bool lf_isSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -144,37 +133,24 @@ bool DriveMap::empty() const
 DriveMap gf_parseDriveMap(std::string_view text, const fs::path& baseFolder, std::vector<std::string>* problems)
 {
     DriveMap map;
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    size_t start = 0;
-    int number = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        start = end + 1;
-        ++number;
-        if (line.ends_with('\r')) line.remove_suffix(1);
-        line = lf_trim(line);
-        if (line.empty() || line[0] == '#' || line[0] == ';') continue;
-        size_t equals = line.find('=');
-        std::string_view letter = equals == std::string_view::npos ? line : lf_trim(line.substr(0, equals));
-        if (letter.size() == 2 && letter[1] == ':') letter.remove_suffix(1);
-        std::string problem;
-        if (equals == std::string_view::npos) {
-            problem = "no '=' (expected a line like C=/some/folder)";
-        } else if (letter.size() != 1 || !lf_isLetter(letter[0])) {
-            problem = "\"" + std::string(letter) + "\" is not a drive letter";
-        } else if (lf_trim(line.substr(equals + 1)).empty()) {
-            problem = "no folder for drive " + std::string(1, lf_upperLetter(letter[0]));
-        }
-        if (!problem.empty()) {
-            if (problems) problems->push_back("line " + std::to_string(number) + ": " + problem);
-            continue;
-        }
-        fs::path folder(std::string(lf_trim(line.substr(equals + 1))));
-        if (folder.is_relative() && !baseFolder.empty()) folder = baseFolder / folder;
-        map.set(letter[0], folder);
-    }
+    gf_forEachSettingLine(
+        text,
+        [&](std::string_view line) -> std::string {
+            line = gf_trimBlanks(line);
+            const size_t equals = line.find('=');
+            if (equals == std::string_view::npos) return "no '=' (expected a line like C=/some/folder)";
+            std::string_view letter = gf_trimBlanks(line.substr(0, equals));
+            if (letter.size() == 2 && letter[1] == ':') letter.remove_suffix(1);
+            if (letter.size() != 1 || !lf_isLetter(letter[0]))
+                return "\"" + std::string(letter) + "\" is not a drive letter";
+            const std::string_view folderText = gf_trimBlanks(line.substr(equals + 1));
+            if (folderText.empty()) return "no folder for drive " + std::string(1, lf_upperLetter(letter[0]));
+            fs::path folder{std::string(folderText)};
+            if (folder.is_relative() && !baseFolder.empty()) folder = baseFolder / folder;
+            map.set(letter[0], folder);
+            return {};
+        },
+        problems);
     return map;
 }
 
@@ -191,12 +167,10 @@ DriveMap gf_loadDriveMap()
     fs::path file = gf_driveMapFile();
     std::error_code ec;
     if (!file.empty() && fs::exists(file, ec)) {
-        std::ifstream in(file, std::ios::binary);
-        if (in) {
-            std::ostringstream text;
-            text << in.rdbuf();
+        std::string text;
+        if (gf_readSettingFile(file, text)) {
             std::vector<std::string> problems;
-            map = gf_parseDriveMap(text.str(), file.parent_path(), &problems);
+            map = gf_parseDriveMap(text, file.parent_path(), &problems);
             for (const std::string& problem : problems)
                 lf_logOnce("Drive map " + file.string() + ", skipped " + problem);
         } else {

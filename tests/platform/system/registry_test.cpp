@@ -127,4 +127,14 @@ TEST(Registry, LoadsFromTheAppDataFolderAndLogsSkippedLines)
     std::string log = jvt::test::readFile(dir / "Log.txt");
     EXPECT_NE(log.find("registry.txt, skipped line 2: the key does not start with a known hive"), std::string::npos)
         << log;
+
+    // A registry.txt that is no file reads as an empty registry, with a line saying so.
+    std::filesystem::remove(dir / "registry.txt");
+    std::filesystem::create_directory(dir / "registry.txt");
+    jvt::gf_openLogAt((dir / "Log.txt").string());
+    EXPECT_TRUE(jvt::platform::gf_loadRegistry().empty());
+    jvt::gf_closeLog();
+    log = jvt::test::readFile(dir / "Log.txt");
+    EXPECT_NE(log.find("===> Cannot read the registry file " + (dir / "registry.txt").string()), std::string::npos)
+        << log;
 }
