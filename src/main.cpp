@@ -4,6 +4,7 @@
 #include "frame/util/folders.h"
 #include "platform/system/single_instance.h"
 #include "platform/ui/window_layer.h"
+#include "simlink/live_traffic_least.h"
 #include "window/main_window.h"
 
 #include <fmt/format.h>
@@ -56,6 +57,9 @@ int lf_initInstance()
         g_mainWindow.post(platform::ui::g_msgStart);
         code = window->run();
     }
+    // The simulator link was asked to stop by the exit; it ends here, before
+    // the objects it uses go away.
+    gf_joinSimClientThread();
     g_mainWindow.release();
     return code;
 }

@@ -162,16 +162,18 @@ void lf_closeSimConnect(bool endProgram)
     g_mainWindow.simConnected = false;
     g_mainWindow.invalidate(g_countersBand);
     {
+        // No handle: the session never opened (the thread failed while it
+        // waited); there is nothing to clear, but the program still ends.
         std::lock_guard lock(g_simConnectMutex);
-        if (!g_simConnectHandle)
-            return;
-        for (D d : lf_clearOrder)
-            SimConnect_ClearDataDefinition(g_simConnectHandle, gf_idNumber(d));
-        for (E e : lf_unsubscribeOrder)
-            SimConnect_UnsubscribeFromSystemEvent(g_simConnectHandle, gf_idNumber(e));
-        if (SimConnect_Close(g_simConnectHandle) != S_OK)
-            gf_logPrefixed("SimConnect close failed!");
-        g_simConnectHandle = nullptr;
+        if (g_simConnectHandle) {
+            for (D d : lf_clearOrder)
+                SimConnect_ClearDataDefinition(g_simConnectHandle, gf_idNumber(d));
+            for (E e : lf_unsubscribeOrder)
+                SimConnect_UnsubscribeFromSystemEvent(g_simConnectHandle, gf_idNumber(e));
+            if (SimConnect_Close(g_simConnectHandle) != S_OK)
+                gf_logPrefixed("SimConnect close failed!");
+            g_simConnectHandle = nullptr;
+        }
     }
     if (endProgram && !g_exitRequested) {
         gf_logFormat("{} Flight Simulator no longer connected, {} will stop ...", gf_timeOfDayText(),
@@ -245,10 +247,11 @@ void SimClient(std::stop_token stop)
         lf_runSession(stop);
         lf_closeSimConnect(false);
     } catch (const UserErrorException& e) {
+        // No close and no exit: the error line stays for the user, who must
+        // correct the cause. The open session keeps the other threads'
+        // requests answered (no request errors, no restart); a restart closes
+        // it before the next session opens (gf_resetSimSessionForRestart).
         gf_showError(e.what());
-        // No exit: the error line stays for the user. The session is closed
-        // all the same, so that a restart does not leave it behind.
-        lf_closeSimConnect(false);
     } catch (const std::exception& e) {
         gf_showError(e.what());
         g_simRunning = false;

@@ -11,9 +11,10 @@ namespace jvt {
 //
 // On a stop the session is closed (registrations cleared, session closed)
 // without an exit request. A user error thrown by a reply handler is shown on
-// the error line and ends the thread without an exit request; any other
-// exception is shown there too, clears g_simRunning and closes the session,
-// which ends the program ("SIM WAS CLOSED") unless an exit already runs.
+// the error line and ends the thread, leaving the session open and
+// requesting no exit; any other exception is shown there too, clears
+// g_simRunning and closes the session, which ends the program ("SIM WAS
+// CLOSED") unless an exit already runs.
 void SimClient(std::stop_token stop);
 
 } // namespace jvt

@@ -112,15 +112,21 @@ void lf_onOpen(const SimRecvOpen& open)
 
 // ---- exceptions ----
 
-std::optional<PendingCreate> lf_takePendingCreate(auto&& matches)
+// Takes the entry out of g_pendingCreates (its place goes to the last one).
+PendingCreate lf_takePendingCreate(std::vector<PendingCreate>::iterator it)
 {
-    auto it = std::find_if(g_pendingCreates.begin(), g_pendingCreates.end(), matches);
-    if (it == g_pendingCreates.end())
-        return std::nullopt;
-    PendingCreate found = *it;
-    *it = std::move(g_pendingCreates.back());
+    PendingCreate found = std::move(*it);
+    if (it != g_pendingCreates.end() - 1)
+        *it = std::move(g_pendingCreates.back());
     g_pendingCreates.pop_back();
     return found;
+}
+
+// The first pending creation with the tail number.
+std::vector<PendingCreate>::iterator lf_findPendingCreate(const std::string& tailNumber)
+{
+    return std::find_if(g_pendingCreates.begin(), g_pendingCreates.end(),
+                        [&](const PendingCreate& p) { return p.tailNumber == tailNumber; });
 }
 
 void lf_onException(const SimRecvException& record)
@@ -142,11 +148,15 @@ void lf_onException(const SimRecvException& record)
         break;
     case SimException::CreateObjectFailed: {
         const int sendId = static_cast<int>(record.sendId);
-        auto pending = lf_takePendingCreate([&](const PendingCreate& p) { return p.sendId == sendId; });
-        if (pending && pending->hexid != 0) {
+        auto it = std::find_if(g_pendingCreates.begin(), g_pendingCreates.end(),
+                               [&](const PendingCreate& p) { return p.sendId == sendId; });
+        if (it == g_pendingCreates.end())
+            break;
+        const PendingCreate pending = lf_takePendingCreate(it);
+        if (pending.hexid != 0) {
             SimEvent event;
             event.type = SimEventType::createFailed;
-            event.value = pending->hexid;
+            event.value = pending.hexid;
             gf_queueSimEvent(event);
         }
         break;
@@ -336,10 +346,8 @@ void lf_onSimObjectDataByType(const SimRecvObjectDataByType& record)
         g_newObjectIds.pop_back();
         int hexid = 0;
         if (!block.atcId.empty()) {
-            auto pending =
-                lf_takePendingCreate([&](const PendingCreate& p) { return p.tailNumber == block.atcId; });
-            if (pending)
-                hexid = pending->hexid;
+            if (auto it = lf_findPendingCreate(block.atcId); it != g_pendingCreates.end())
+                hexid = lf_takePendingCreate(it).hexid;
         }
         if (hexid != 0) {
             gf_releaseAndFreezeAi(objectId);

@@ -104,7 +104,11 @@ void gf_resetSimSessionForRestart()
 {
     g_simRunning = false;
     {
+        // A session is still open only when the link thread ended on a user
+        // error; the new run opens its own.
         std::lock_guard lock(g_simConnectMutex);
+        if (g_simConnectHandle)
+            SimConnect_Close(g_simConnectHandle);
         g_simConnectHandle = nullptr;
     }
     g_userObjectId = g_initialUserObjectId;

@@ -90,7 +90,8 @@ UserAircraftState& gf_requestUserAcPosition(UserAircraftState& out);
 void gf_requestUserAcTitleAndModel();
 
 // The session values a restart puts back (the exit thread, after the link
-// thread has ended): not running, no handle, user object id 2, error count 0,
+// thread has ended): not running, no handle (a session a user error left
+// open is closed), user object id 2, error count 0,
 // on-ground unknown, no new object ids, no pending creations, no user span,
 // stand or title, user state zeroed.
 void gf_resetSimSessionForRestart();

@@ -3,6 +3,7 @@
 #include "frame/util/geodesy.h"
 
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -31,5 +32,18 @@ extern Airport g_parkAirport;
 extern std::atomic<bool> g_parkAirportLoaded;
 // The candidates, nearest to the user first; empty when none is known.
 extern std::vector<ParkAirport> g_parkAirports;
+
+// g_parkAirport as a whole: the main loop writes it with gf_setParkAirport,
+// other threads (the Traffic Reader) copy it with gf_parkAirportCopy(), so a
+// copy never sees a half-written code.
+extern std::mutex g_parkAirportMutex;
+Airport gf_parkAirportCopy();
+void gf_setParkAirport(const Airport& airport);
+
+// The name of the stand the user's aircraft stands on; empty when none.
+// Written and read under g_parkAirportMutex through these two.
+extern std::string g_userStandName;
+std::string gf_userStandNameCopy();
+void gf_setUserStandName(const std::string& name);
 
 } // namespace jvt

@@ -77,17 +77,26 @@ void lf_createControls(Window& parent)
     parent.invalidate(g_optionsBand);
 }
 
-// The check boxes, for the toggle on a click.
-BoolParameter* const lf_checkBoxes[] = {
-    &SCAN_LIVERIES, &LIG_AUTOMATIC, &LIG_PRIORITIZE, &SUPPRESS_STUB, &LOG, &ALWAYS_ON_TOP,
-    &SCAN_AIRPORTS, &AFG_AUTOMATIC, &NAV_LIGHTS_WHILE_PARKED, &LEARN_SOFT, &LIGHT_AIRCRAFT,
-    &HELICOPTERS, &HIGH_PERF_AIRCRAFT, &GUID_CHANGES, &AUTO_RANGE, &COLLISION_USER_GND,
-    &COLLISION_USER_AIR, &COLLISION_LIVE_PARKED_GND, &SIM_TIME, &KEEP_SIM_TIME_PAR, &PARK_FAKE,
-    &WEEK, &PARK_SOFT, &INITIAL_LOAD_ONLY, &RT_PARKTRAFFIC_ONLY,
-};
+// WM_COMMAND: the check box or push button whose id the command carries.
+// True when the id is none of them.
+bool lf_onCommand(Window& window, ControlId id)
+{
+    // The commands' own effects come with the option controls; for now a
+    // check box flips its option and saves it.
+    try {
+        for (BoolParameter* p : gf_parameterLists().checkBoxes) {
+            if (gf_toggleCheckBox(window, id, *p))
+                return false;
+        }
+    } catch (const std::exception& e) {
+        gf_logPrefixed(fmt::format("command {} failed: {}", id, e.what()));
+        return false;
+    }
+    return true;
+}
 
 // The window procedure: every callback runs on the window thread.
-class lf_WindowProcedure : public platform::ui::WindowHandler {
+class lf_WndProc : public platform::ui::WindowHandler {
 public:
     void onCreate(Window& window) override { lf_createControls(window); }
 
@@ -106,17 +115,8 @@ public:
 
     void onCommand(Window& window, ControlId id) override
     {
-        // The commands' own effects come with the option controls; for now a
-        // check box flips its option and saves it.
-        try {
-            for (BoolParameter* p : lf_checkBoxes) {
-                if (gf_toggleCheckBox(window, id, *p))
-                    break;
-            }
-        } catch (const std::exception& e) {
-            gf_logPrefixed(fmt::format("command {} failed: {}", id, e.what()));
-        }
-        window.invalidate(g_optionsBand);
+        (void)lf_onCommand(window, id);
+        window.invalidate(g_optionsBand);   // after every command, handled or not
     }
 
     void onAppMessage(Window& window, unsigned message) override
@@ -135,7 +135,7 @@ public:
     }
 };
 
-lf_WindowProcedure s_procedure;
+lf_WndProc lf_wndProc;
 
 // A stored position at a bound is replaced by the default and saved.
 void lf_replaceBound(IntParameter& p)
@@ -168,6 +168,7 @@ bool MainWindow::create(Window& window)
     }
 
     try {
+        std::lock_guard fileLock(gf_parametersFileMutex());
         pugi::xml_document document;
         const std::filesystem::path file = gf_parametersFile();
         if (!file.empty() && document.load_file(file.c_str())) {
@@ -186,7 +187,7 @@ bool MainWindow::create(Window& window)
     spec.y = posY.value;
     spec.clientWidth = g_windowWidth;
     spec.clientHeight = g_windowHeight;
-    if (!window.create(spec, s_procedure))
+    if (!window.create(spec, lf_wndProc))
         return false;
     window.setControlBackground(g_colourLightBlue);
     m_window = &window;
@@ -198,6 +199,7 @@ bool MainWindow::create(Window& window)
 void MainWindow::release()
 {
     gf_setParameterWindow(nullptr);
+    std::unique_lock lock(m_windowUse);
     m_window = nullptr;
 }
 
@@ -234,12 +236,14 @@ void MainWindow::keepPosition(int oldX, int oldY)
 
 void MainWindow::invalidate(const Rect& band) const
 {
+    std::shared_lock lock(m_windowUse);
     if (Window* w = m_window.load())
         w->invalidate(band);
 }
 
 void MainWindow::post(unsigned message) const
 {
+    std::shared_lock lock(m_windowUse);
     if (Window* w = m_window.load())
         w->post(message);
 }

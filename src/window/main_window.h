@@ -17,11 +17,13 @@
 #include "frame/parameters/parameter.h"
 #include "frame/util/folders.h"
 #include "platform/ui/window_layer.h"
+#include "window/window_paint.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <utility>
 
@@ -48,9 +50,12 @@ inline constexpr Rect g_statusBand{0, 448, 880, 476};
 inline constexpr Rect g_simBox{397, 30, 425, 112};
 inline constexpr Rect g_rtBox{425, 30, 453, 112};
 
-// The window: 880 x 516, titled with the program's short name.
+// The window's client area, titled with the program's short name. On the
+// original platform the window was 880 x 516 outside, caption and borders
+// included; here the client area is set directly, exactly as tall as the five
+// bands, so nothing shows below the status band.
 inline constexpr int g_windowWidth = 880;
-inline constexpr int g_windowHeight = 516;
+inline constexpr int g_windowHeight = 476;
 inline constexpr const char* g_productName = g_productShortName;
 
 // Lamp values of trafficLamp and weatherLamp.
@@ -122,11 +127,24 @@ public:
     void invalidate(const Rect& band) const;
     // Posts an application message to the window (from any thread).
     void post(unsigned message) const;
-    // The window, or nullptr (the layer's Window; its setters work from any thread).
+    // The window, or nullptr (the layer's Window; its setters work from any
+    // thread). Window thread only: other threads use invalidate() and post(),
+    // which cannot race release().
     platform::ui::Window* window() const { return m_window.load(); }
 
     // Draws the whole client area from the model (window thread).
     void paint(platform::ui::Painter& painter);
+
+    // The bands of a paint, from a snapshot of the model (window_paint.cpp).
+    static void paintCounters(const PaintView& view, platform::ui::Painter& painter);
+    static void paintOptions(const PaintView& view, platform::ui::Painter& painter);
+    static void paintParkStatus(const PaintView& view, platform::ui::Painter& painter);
+    // A text with its top-left corner at (x, y). A text that is not valid
+    // UTF-8 is not drawn; one log line says why.
+    static void textOut(platform::ui::Painter& painter, int x, int y, const std::string& text, Rgb colour);
+    // textOut in black when enabled, else in grey.
+    static void textOutGreyed(platform::ui::Painter& painter, int x, int y, const std::string& text,
+                              bool enabled);
 
     // The restart reset of the display model (the exit thread): texts empty,
     // counters 0, fits -1, lamps off; liveryCount, the folder counts,
@@ -209,6 +227,9 @@ public:
 
 private:
     std::atomic<platform::ui::Window*> m_window{nullptr};
+    // Held shared while another thread uses the window, exclusively by
+    // release(), so the window never goes away under a caller.
+    mutable std::shared_mutex m_windowUse;
     mutable std::mutex m_parkMutex;
     ParkShown m_park;
 };

@@ -98,14 +98,8 @@ inline constexpr const char* g_titleNotice = "Live traffic from RealTraffic";
 // (the window's control states through `window`, which may be null).
 PaintView gf_captureView(const MainWindow& model, const platform::ui::Window* window);
 
-// The whole client area, in the order of the bands.
+// The whole client area, in the order of the bands (the bands themselves are
+// MainWindow::paintCounters, paintOptions and paintParkStatus).
 void gf_paintView(const PaintView& view, platform::ui::Painter& painter);
-// The parts of it.
-void gf_paintCounters(const PaintView& view, platform::ui::Painter& painter);
-void gf_paintOptions(const PaintView& view, platform::ui::Painter& painter);
-void gf_paintParkStatus(const PaintView& view, platform::ui::Painter& painter);
-
-// "{} airport{} in {} folder" with the count, its plural and the folder.
-std::string gf_airportsInFolderText(int count, const std::string& folder);
 
 } // namespace jvt

@@ -2,7 +2,6 @@
 // back from the stepped simulator stand-in; and the frame flush's rules.
 #include "sim_link_fixture.h"
 
-#include "simlink/sim_client.h"
 #include "simlink/sim_connection.h"
 
 #include <algorithm>
@@ -17,29 +16,13 @@ using namespace platform;
 constexpr std::string_view lf_title = "Airbus A320 Test Air";
 constexpr int lf_liveHexid = 0x4CA123;
 
-class AiRequestsTest : public SimLinkTest {
+class AiRequestsTest : public SimSessionTest {
 protected:
     void SetUp() override
     {
-        SimLinkTest::SetUp();
-        m_standin = std::make_shared<SimStandin>(gf_defaultSimScenario(), SimClockMode::Stepped);
-        m_installed = std::make_unique<ScopedSimStandin>(m_standin);
-        m_clock = std::make_unique<SteppedSimClock>(m_standin);
-        m_scopedClock = std::make_unique<ScopedClock>(*m_clock);
-        m_clock->addStep([] { return g_simRunning.load(); });
-        m_clock->addStep([] {
-            UserAircraftState state;
-            gf_requestUserAcPosition(state);
-            return true;
-        });
-        m_clock->addStep([] { return g_userObjectId.load() == 1; });
-    }
-    void TearDown() override
-    {
-        EXPECT_TRUE(m_standin->violations().empty()) << ::testing::PrintToString(m_standin->violations());
-        m_scopedClock.reset();
-        m_installed.reset();
-        SimLinkTest::TearDown();
+        SimSessionTest::SetUp();
+        makeStandin();
+        addSessionReady();
     }
     static void requestInRange()
     {
@@ -53,11 +36,6 @@ protected:
         auto it = std::find_if(g_simEvents.begin(), g_simEvents.end(), [&](const SimEvent& e) { return e.type == type; });
         return it == g_simEvents.end() ? std::nullopt : std::optional<SimEvent>(*it);
     }
-
-    std::shared_ptr<SimStandin> m_standin;
-    std::unique_ptr<ScopedSimStandin> m_installed;
-    std::unique_ptr<SteppedSimClock> m_clock;
-    std::unique_ptr<ScopedClock> m_scopedClock;
 };
 
 TEST_F(AiRequestsTest, CreatesMovesAndRemovesAnObjectExactlyAsQueued)
@@ -118,8 +96,7 @@ TEST_F(AiRequestsTest, CreatesMovesAndRemovesAnObjectExactlyAsQueued)
         return true;
     });
     m_clock->addStep([&] { return findEvent(SimEventType::removed).has_value(); });
-    SimClient(m_clock->token());
-    ASSERT_EQ(m_clock->stepsLeft(), 0u);
+    run();
 
     const SimEvent added = *findEvent(SimEventType::liveAdded);
     EXPECT_EQ(added.objectId, static_cast<int>(objectId));
@@ -200,8 +177,7 @@ TEST_F(AiRequestsTest, ClientEventsGoOutInOrderWithFlapsWrappedInReleases)
         return true;
     });
     m_clock->addStep([&] { return m_standin->object(objectId)->events.size() >= 3 + 9; });
-    SimClient(m_clock->token());
-    ASSERT_EQ(m_clock->stepsLeft(), 0u);
+    run();
 
     std::vector<std::string> calls;
     for (const std::string& line : m_standin->callLogLines())
@@ -238,8 +214,7 @@ TEST_F(AiRequestsTest, RefusedCreationIsDroppedAndReported)
         return true;
     });
     m_clock->addStep([] { return findEvent(SimEventType::createFailed).has_value(); });
-    SimClient(m_clock->token());
-    ASSERT_EQ(m_clock->stepsLeft(), 0u);
+    run();
     EXPECT_EQ(findEvent(SimEventType::createFailed)->value, lf_liveHexid);
     EXPECT_TRUE(g_pendingCreates.empty());
     EXPECT_EQ(m_standin->liveObjectCount(), 0u);
@@ -263,8 +238,7 @@ TEST_F(AiRequestsTest, StoppedSessionEmptiesTheQueuesUnsentAndRefusesToRemoveThe
         std::lock_guard lock(g_simConnectMutex);
         return g_removeQueue.empty() && g_clientEventQueue.empty();
     });
-    SimClient(m_clock->token());
-    ASSERT_EQ(m_clock->stepsLeft(), 0u);
+    run();
     for (const std::string& line : m_standin->callLogLines())
         EXPECT_TRUE(line.starts_with("SimConnect_ClearDataDefinition") ||
                     line.starts_with("SimConnect_UnsubscribeFromSystemEvent") || line == "SimConnect_Close")

@@ -4,50 +4,18 @@
 #include "sim_link_fixture.h"
 
 #include "frame/run/run_flags.h"
-#include "simlink/sim_client.h"
 #include "simlink/sim_connection.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace jvt::test {
 namespace {
 
 using namespace platform;
 
-class SimClientTest : public SimLinkTest {
+class SimClientTest : public SimSessionTest {
 protected:
-    std::shared_ptr<SimStandin> makeStandin(SimScenario scenario = gf_defaultSimScenario())
-    {
-        m_standin = std::make_shared<SimStandin>(std::move(scenario), SimClockMode::Stepped);
-        m_installed = std::make_unique<ScopedSimStandin>(m_standin);
-        m_clock = std::make_unique<SteppedSimClock>(m_standin);
-        m_scopedClock = std::make_unique<ScopedClock>(*m_clock);
-        return m_standin;
-    }
-    void TearDown() override
-    {
-        if (m_standin)
-            EXPECT_TRUE(m_standin->violations().empty()) << ::testing::PrintToString(m_standin->violations());
-        m_scopedClock.reset();
-        m_installed.reset();
-        SimLinkTest::TearDown();
-    }
-    void run()
-    {
-        SimClient(m_clock->token());
-        EXPECT_EQ(m_clock->stepsLeft(), 0u) << "the script did not finish in time";
-    }
-    // The steps that wait for the session and the user's first state.
-    void addSessionReady()
-    {
-        m_clock->addStep([] { return g_simRunning.load(); });
-        m_clock->addStep([] {
-            UserAircraftState state;
-            gf_requestUserAcPosition(state);
-            return true;
-        });
-        m_clock->addStep([] { return g_userObjectId.load() == 1; });
-    }
     static HRESULT requestOnGroundEverySecond()
     {
         std::lock_guard lock(g_simConnectMutex);
@@ -55,11 +23,6 @@ protected:
                                                  gf_idNumber(DataDefinitionId::userOnGround),
                                                  SIMCONNECT_OBJECT_ID_USER, SimPeriod::Second);
     }
-
-    std::shared_ptr<SimStandin> m_standin;
-    std::unique_ptr<ScopedSimStandin> m_installed;
-    std::unique_ptr<SteppedSimClock> m_clock;
-    std::unique_ptr<ScopedClock> m_scopedClock;
 };
 
 std::vector<std::string> lf_expectedRegistrations()
@@ -125,7 +88,14 @@ TEST_F(SimClientTest, WaitsForALateSimulatorRegistersInOrderAndClosesOnStop)
 
     // The stop closed the session: registrations cleared, then the close.
     EXPECT_EQ(standin->openSessionCount(), 0u);
-    EXPECT_EQ(calls.back(), "SimConnect_Close");
+    std::vector<std::string> closing;
+    for (int d : {407, 408, 409, 402, 403, 401, 404, 405, 406})
+        closing.push_back("SimConnect_ClearDataDefinition " + std::to_string(d));
+    for (int e : {201, 202, 203, 204, 205, 206})
+        closing.push_back("SimConnect_UnsubscribeFromSystemEvent " + std::to_string(e));
+    closing.push_back("SimConnect_Close");
+    ASSERT_GE(calls.size(), closing.size());
+    EXPECT_EQ(std::vector<std::string>(calls.end() - static_cast<long>(closing.size()), calls.end()), closing);
     EXPECT_TRUE(gf_exitCalls().empty());
     EXPECT_FALSE(g_mainWindow.simConnected);
     EXPECT_EQ(g_threadCount, threadsBefore);
@@ -241,8 +211,65 @@ TEST_F(SimClientTest, UserErrorOfTheOpenShowsTheErrorAndRequestsNoExit)
     SimClient(m_clock->token());
     EXPECT_EQ(gf_statusLineState().errorText, "78: KittyHawk, (MSFS) not being P3D connects ... ?");
     EXPECT_TRUE(gf_exitCalls().empty());
+    // The session stays open, so that the other threads' requests raise no
+    // request errors (and no restart that would clear the error line)...
+    EXPECT_EQ(standin->openSessionCount(), 1u);
+    UserAircraftState state;
+    gf_requestUserAcPosition(state);
+    EXPECT_EQ(g_simconErrorCount, 0);
+    // ...until a restart closes it.
+    gf_resetSimSessionForRestart();
     EXPECT_EQ(standin->openSessionCount(), 0u);
 }
+
+// Anything but a user error ends the session and the program; the text is
+// kept on the error line. Also when the thread fails before the simulator
+// answered: there is no session to close, but the program must not sit on.
+struct FailureCase {
+    const char* name;
+    bool opened;
+    void (*fail)();
+    const char* errorText;
+};
+
+class SimClientFailureTest : public SimClientTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(SimClientFailureTest, ClosesTheSessionAndEndsTheProgram)
+{
+    const FailureCase& c = GetParam();
+    SimScenario scenario = gf_defaultSimScenario();
+    if (!c.opened)
+        scenario.startDelayMs = 60'000;
+    auto standin = makeStandin(scenario);
+    if (c.opened)
+        addSessionReady();
+    m_clock->addStep([&] {
+        c.fail();
+        return true;
+    });
+    const int threadsBefore = g_threadCount;
+    SimClient(m_clock->token());
+
+    EXPECT_EQ(gf_statusLineState().errorText, c.errorText);
+    EXPECT_FALSE(g_simRunning);
+    EXPECT_EQ(standin->openSessionCount(), 0u);
+    EXPECT_EQ(gf_acceptedExits(g_exitSimWasClosed, 0), 1);
+    EXPECT_EQ(logCount("Flight Simulator no longer connected, QORV_P3D will stop ..."), 1);
+    EXPECT_EQ(logCount("SimConnect close failed!"), 0);
+    EXPECT_EQ(g_threadCount, threadsBefore);
+    if (c.opened) {
+        EXPECT_EQ(standin->callLogLines().back(), "SimConnect_Close");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, SimClientFailureTest,
+    ::testing::Values(FailureCase{"StandardWhileOpen", true, [] { throw std::runtime_error("disk on fire"); },
+                                  "disk on fire"},
+                      FailureCase{"OtherWhileOpen", true, [] { throw 7; }, "Exception in SimClient"},
+                      FailureCase{"StandardWhileWaiting", false, [] { throw std::runtime_error("no memory"); },
+                                  "no memory"}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace jvt::test

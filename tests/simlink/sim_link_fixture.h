@@ -10,6 +10,7 @@
 #include "simlink/ai_requests.h"
 #include "simlink/sim_events.h"
 #include "simlink/sim_replies.h"
+#include "simlink/sim_client.h"
 #include "simlink/sim_session.h"
 #include "support/paths.h"
 #include "window/main_window.h"
@@ -108,7 +109,7 @@ class SimLinkTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        lf_resetShared();
+        resetShared();
         gf_exitCalls().clear();
         gf_setSimExitRequester(&gf_recordExit);
         gf_openLogAt((m_dir / "Log.txt").string());
@@ -117,7 +118,7 @@ protected:
     {
         gf_closeLog();
         gf_setSimExitRequester(nullptr);
-        lf_resetShared();
+        resetShared();
     }
 
     std::string logText() const
@@ -137,7 +138,7 @@ protected:
     TempDir m_dir;
 
 private:
-    static void lf_resetShared()
+    static void resetShared()
     {
         gf_resetSimSessionForRestart();
         gf_clearRequestQueues();
@@ -156,6 +157,52 @@ private:
         gf_clearErrorLine();
         gf_clearStatus();
     }
+};
+
+// A session against a stepped stand-in: the link thread runs in the test's
+// own thread (run()), driven by the clock's script; the stand-in must see no
+// violation.
+class SimSessionTest : public SimLinkTest {
+protected:
+    std::shared_ptr<platform::SimStandin> makeStandin(platform::SimScenario scenario = platform::gf_defaultSimScenario())
+    {
+        m_standin = std::make_shared<platform::SimStandin>(std::move(scenario), platform::SimClockMode::Stepped);
+        m_installed = std::make_unique<platform::ScopedSimStandin>(m_standin);
+        m_clock = std::make_unique<SteppedSimClock>(m_standin);
+        m_scopedClock = std::make_unique<ScopedClock>(*m_clock);
+        return m_standin;
+    }
+    void TearDown() override
+    {
+        if (m_standin) {
+            EXPECT_TRUE(m_standin->violations().empty()) << ::testing::PrintToString(m_standin->violations());
+        }
+        m_scopedClock.reset();
+        m_installed.reset();
+        SimLinkTest::TearDown();
+    }
+    // The steps that wait for the running session and the user's first state.
+    void addSessionReady()
+    {
+        m_clock->addStep([] { return g_simRunning.load(); });
+        m_clock->addStep([] {
+            UserAircraftState state;
+            gf_requestUserAcPosition(state);
+            return true;
+        });
+        m_clock->addStep([] { return g_userObjectId.load() == 1; });
+    }
+    // Runs the link thread's body until the script is done.
+    void run()
+    {
+        SimClient(m_clock->token());
+        EXPECT_EQ(m_clock->stepsLeft(), 0u) << "the script did not finish in time";
+    }
+
+    std::shared_ptr<platform::SimStandin> m_standin;
+    std::unique_ptr<platform::ScopedSimStandin> m_installed;
+    std::unique_ptr<SteppedSimClock> m_clock;
+    std::unique_ptr<ScopedClock> m_scopedClock;
 };
 
 } // namespace jvt::test

@@ -2,6 +2,7 @@
 #include "sim_link_fixture.h"
 
 #include "frame/log/exceptions.h"
+#include "frame/parameters/catalogue.h"
 #include "frame/util/week_time.h"
 #include "liveries/type_data_least.h"
 #include "simlink/sim_ids.h"
@@ -346,6 +347,106 @@ TEST_F(SimRepliesTest, ShortRecordsAreIgnoredWithALogLine)
     lf_objectData(RequestId::userState, 1, &half, sizeof half).handle();
     EXPECT_EQ(gf_latestUserState().latitude, 0.0);
     EXPECT_EQ(logCount("SimConnect user state reply of 8 bytes ignored"), 1);
+}
+
+Record lf_open(const char* name, std::uint32_t major, std::uint32_t minor, std::uint32_t buildMajor,
+                std::uint32_t buildMinor)
+{
+    SimRecvOpen open;
+    std::strncpy(open.applicationName, name, sizeof open.applicationName - 1);
+    open.applicationVersionMajor = major;
+    open.applicationVersionMinor = minor;
+    open.applicationBuildMajor = buildMajor;
+    open.applicationBuildMinor = buildMinor;
+    return Record(open, SimRecvId::Open);
+}
+
+TEST_F(SimRepliesTest, OpenChecksTheSimulatorThatAnswered)
+{
+    struct Case {
+        const char* name;
+        std::uint32_t major;
+        const char* installPath;
+        int p3dVersion;
+        const char* error;   // the user error, "" when accepted
+        const char* logged;  // a line the log must hold
+        bool connected;
+    };
+    const Case cases[] = {
+        {"Prepar3D\xC2\xAE v5", 5, "", 5, "", "Prepar3D v5 (5.4.9.28482) connected ", true},
+        {"Prepar3D v6", 6, "C:\\Lockheed Martin\\Prepar3D v6\\", 5, "", "Prepar3D v6 (6.4.9.28482) connected ", true},
+        {"Prepar3D v6", 6, "C:\\P3D v5\\", 5, "78: wrong P3D version \"Prepar3D v6 (6.4.9.28482)\" connects ... ?",
+         "Prepar3D v6 (6.4.9.28482) connected ", true},
+        {"SunRise", 1, "", 5, "78: SunRise, (MSFS) not being P3D connects ... ?", "", true},
+        // Nothing left after the filter: the version test fails.
+        {"\xC2\xAE\xE2\x80\x94", 5, "", 5, "78: wrong P3D version \" (5.4.9.28482)\" connects ... ?", "", true},
+        {"", 5, "", 5, "", "! Simulator name empty?", false},
+    };
+    const std::string pathBefore = SIM_INSTALL_PATH.value();
+    const int versionBefore = P3D_VERSION.value;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_mainWindow.simConnected = false;
+        g_mainWindow.simulatorText.set({});
+        SIM_INSTALL_PATH.setValue(c.installPath);
+        P3D_VERSION.value = c.p3dVersion;
+        gf_showStatus("Waiting for Prepar3Dv5 ...", false);
+        std::string error;
+        try {
+            lf_open(c.name, c.major, 4, 9, 28482).handle();
+        } catch (const UserErrorException& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(g_mainWindow.simConnected, c.connected);
+        if (*c.logged) {
+            EXPECT_EQ(logCount(c.logged), 1);
+        }
+        if (!*c.error && c.connected) {
+            EXPECT_EQ(g_mainWindow.simulatorText.get(), std::string(c.logged, std::strlen(c.logged) - 11));
+            EXPECT_EQ(gf_statusLineState().statusText, "");
+        }
+        gf_openLogAt((m_dir / "Log.txt").string());
+    }
+    SIM_INSTALL_PATH.setValue(pathBefore);
+    P3D_VERSION.value = versionBefore;
+}
+
+TEST_F(SimRepliesTest, SystemEventsAndNewFilesRestartAfterThirtySeconds)
+{
+    auto event = [](EventId id, std::uint32_t data = 0) {
+        SimRecvEvent e;
+        e.eventId = gf_idNumber(id);
+        e.data = data;
+        return Record(e, SimRecvId::Event);
+    };
+    SimRecvEventFilename file;
+    file.eventId = gf_idNumber(EventId::flightLoaded);
+    std::strcpy(file.fileName, "C:\\Users\\pilot\\Documents\\Prepar3D v5 Files\\EGLL.fxml");
+    const std::pair<Record, const char*> restarting[] = {
+        {event(EventId::positionChanged), "User ac position changed"},
+        {event(EventId::flightLoaded), "Flight loaded"},
+        {Record(file, SimRecvId::EventFilename), "New file loaded"},
+    };
+    for (const auto& [record, text] : restarting) {
+        SCOPED_TRACE(text);
+        g_exitRequested = false;
+        gf_exitCalls().clear();
+        record.handle();
+        EXPECT_EQ(gf_acceptedExits(g_exitRestart, 30), 1);
+        EXPECT_EQ(logCount(std::string("===> ") + text), 1);
+    }
+
+    g_exitRequested = false;
+    gf_exitCalls().clear();
+    event(EventId::sim, 1).handle();
+    EXPECT_TRUE(g_simRunning);
+    EXPECT_TRUE(g_mainWindow.simRunning);
+    event(EventId::frame).handle(); // a plain event of another id: nothing
+    event(EventId::sim, 0).handle();
+    EXPECT_FALSE(g_simRunning);
+    EXPECT_FALSE(g_mainWindow.simRunning);
+    EXPECT_TRUE(gf_exitCalls().empty());
 }
 
 } // namespace

@@ -283,7 +283,7 @@ TEST(WindowPaintText, TextThatIsNotUtf8IsNotDrawnAndIsLogged)
     view.simConnected = true;
     view.userTitle = "bad \xC3 title";
     view.simulatorText = "Prepar3D";
-    gf_paintCounters(view, recorder);
+    MainWindow::paintCounters(view, recorder);
     gf_closeLog();
     EXPECT_NE(std::find(recorder.texts.begin(), recorder.texts.end(), "Prepar3D"), recorder.texts.end());
     for (const std::string& t : recorder.texts)

@@ -52,12 +52,18 @@ TEST(ProgramBinary, SecondStartExitsAtOnceAndLeavesTheFirstLogUntouched)
         fs::path pidFile;
         ~StopFirst() { (void)std::system(("kill -TERM $(cat " + quoted(pidFile) + ") 2>/dev/null").c_str()); }
     } stopFirst{dir / "pid"};
-    ASSERT_TRUE(waitForText(program / "Log.txt", "The start-up is not built yet"));
+    // The banner is written once the first one holds the single-instance lock.
+    const std::string banner = " (utc) QORV_P3D version ";
+    ASSERT_TRUE(waitForText(program / "Log.txt", banner));
     const std::string firstLog = readFile(program / "Log.txt");
 
     ASSERT_EQ(std::system((env + "timeout 20 ./qorv_p3d >/dev/null 2>&1; echo $? > " + quoted(dir / "rc")).c_str()), 0);
     EXPECT_EQ(readFile(dir / "rc"), "255\n");   // -1
-    EXPECT_EQ(readFile(program / "Log.txt"), firstLog);
+    // The first one may have logged on meanwhile; the second neither rotated
+    // the log nor wrote a line of its own into it.
+    const std::string after = readFile(program / "Log.txt");
+    EXPECT_EQ(after.substr(0, firstLog.size()), firstLog);
+    EXPECT_EQ(after.find(banner), after.rfind(banner)) << after;
     EXPECT_FALSE(fs::exists(program / "Log0.txt"));
 
     ASSERT_EQ(std::system(("kill -TERM $(cat " + quoted(dir / "pid") + ")").c_str()), 0);

@@ -117,6 +117,10 @@ void RtStandIn::start()
         m_port = m_options.port;
     }
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    // The server ignores a stop() that comes before its loop runs: wait for it,
+    // so start() followed at once by stop() never leaves the thread listening.
+    for (int i = 0; i < 5000 && !m_server->is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     m_running = true;
 }
 

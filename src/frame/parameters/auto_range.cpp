@@ -1,11 +1,9 @@
 #include "frame/parameters/auto_range.h"
 
+#include "feed/rt_readers.h"
 #include "frame/parameters/traffic_range.h"
 
 namespace jvt {
-
-// The traffic reader's query box (feed).
-void gf_setTrafficBox();
 
 void gf_autoRange()
 {

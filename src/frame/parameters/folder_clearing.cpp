@@ -3,8 +3,6 @@
 #include "frame/log/exceptions.h"
 #include "frame/log/log.h"
 
-#include <vector>
-
 namespace jvt {
 
 namespace fs = std::filesystem;
@@ -16,7 +14,7 @@ void gf_clearFolderFiles(const fs::path& folder)
             return;
         }
         for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-            if (fs::exists(entry.symlink_status())) {
+            if (fs::exists(fs::symlink_status(entry.path()))) {
                 if (!fs::remove(entry.path())) {
                     gf_log(entry.path().string() + " could not be removed");
                 }

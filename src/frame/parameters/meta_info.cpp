@@ -18,19 +18,7 @@ std::string lf_metaInfoXPath(const std::string& item)
 
 bool lf_addMetaInfo(pugi::xml_node meta, const std::string& item, const std::string& value)
 {
-    if (!meta || (meta.type() != pugi::node_document && meta.type() != pugi::node_element)) {
-        return false;
-    }
-    pugi::xml_node info = meta.append_child("info");
-    if (!info) {
-        return false;
-    }
-    pugi::xml_attribute name = info.append_attribute("name");
-    if (!name || !name.set_value(item.c_str())) {
-        return false;
-    }
-    pugi::xml_attribute valueAttr = info.append_attribute("value");
-    return valueAttr && valueAttr.set_value(value.c_str());
+    return gf_appendNameValue(meta, "info", item, value);
 }
 
 bool lf_readMetaInfo(const pugi::xml_document& document, StringParameter& item)

@@ -26,26 +26,12 @@ void lf_withWindow(Op&& op)
     }
 }
 
-pugi::xml_node lf_findParameter(const pugi::xml_document& document, const std::string& name)
+// The text of the key's value attribute (empty without one), else the default.
+bool lf_readText(const pugi::xml_document& document, StringParameter& p)
 {
-    return document.select_node(gf_parameterXPath(name).c_str()).node();
-}
-
-bool lf_addParameter(pugi::xml_node parent, const std::string& name, const std::string& valueText)
-{
-    if (!parent || (parent.type() != pugi::node_document && parent.type() != pugi::node_element)) {
-        return false;
-    }
-    pugi::xml_node element = parent.append_child("parameter");
-    if (!element) {
-        return false;
-    }
-    pugi::xml_attribute nameAttr = element.append_attribute("name");
-    if (!nameAttr || !nameAttr.set_value(name.c_str())) {
-        return false;
-    }
-    pugi::xml_attribute valueAttr = element.append_attribute("value");
-    return valueAttr && valueAttr.set_value(valueText.c_str());
+    pugi::xml_node element = gf_findParameter(document, p.name);
+    p.setValue(element ? std::string(element.attribute("value").as_string("")) : p.defaultValue);
+    return static_cast<bool>(element);
 }
 
 const char* lf_boolText(bool v)
@@ -102,24 +88,47 @@ bool WindowControl::hasWindow() const
 
 // ---- element writers -------------------------------------------------------
 
+bool gf_appendNameValue(pugi::xml_node parent, const char* element, const std::string& name,
+                        const std::string& value)
+{
+    if (!parent || (parent.type() != pugi::node_document && parent.type() != pugi::node_element)) {
+        return false;
+    }
+    pugi::xml_node child = parent.append_child(element);
+    if (!child) {
+        return false;
+    }
+    pugi::xml_attribute nameAttr = child.append_attribute("name");
+    if (!nameAttr || !nameAttr.set_value(name.c_str())) {
+        return false;
+    }
+    pugi::xml_attribute valueAttr = child.append_attribute("value");
+    return valueAttr && valueAttr.set_value(value.c_str());
+}
+
 std::string gf_parameterXPath(const std::string& key)
 {
     return "/parameters/parameter[@name='" + key + "']";
 }
 
+pugi::xml_node gf_findParameter(const pugi::xml_document& document, const std::string& key)
+{
+    return document.select_node(gf_parameterXPath(key).c_str()).node();
+}
+
 bool gf_addBoolParameter(pugi::xml_node parent, const std::string& name, bool value)
 {
-    return lf_addParameter(parent, name, lf_boolText(value));
+    return gf_appendNameValue(parent, "parameter", name, lf_boolText(value));
 }
 
 bool gf_addIntParameter(pugi::xml_node parent, const std::string& name, int value)
 {
-    return lf_addParameter(parent, name, fmt::format("{}", value));
+    return gf_appendNameValue(parent, "parameter", name, fmt::format("{}", value));
 }
 
 bool gf_addStringParameter(pugi::xml_node parent, const std::string& name, const std::string& value)
 {
-    return lf_addParameter(parent, name, value);
+    return gf_appendNameValue(parent, "parameter", name, value);
 }
 
 // ---- BoolParameter ----------------------------------------------------------
@@ -132,7 +141,7 @@ BoolParameter::BoolParameter(std::string key, bool defaultVal, std::uint16_t id,
 
 bool BoolParameter::readFromXml(const pugi::xml_document& document)
 {
-    pugi::xml_node element = lf_findParameter(document, name);
+    pugi::xml_node element = gf_findParameter(document, name);
     const bool found = static_cast<bool>(element);
     // pugixml's rule: true when the text starts with 1, t, T, y or Y.
     value = found ? element.attribute("value").as_bool(false) : defaultValue;
@@ -177,7 +186,7 @@ IntParameter::IntParameter(std::string key, int defaultVal, int minVal, int maxV
 
 bool IntParameter::readFromXml(const pugi::xml_document& document, bool log)
 {
-    pugi::xml_node element = lf_findParameter(document, name);
+    pugi::xml_node element = gf_findParameter(document, name);
     const bool found = static_cast<bool>(element);
     // pugixml's rule: blanks skipped, sign, 0x for hex, stops at the first
     // non-digit, saturates at the int range, 0 without digits.
@@ -225,18 +234,14 @@ void StringParameter::setValue(std::string v)
 
 bool StringParameter::readFromXml(const pugi::xml_document& document)
 {
-    pugi::xml_node element = lf_findParameter(document, name);
-    const bool found = static_cast<bool>(element);
-    setValue(found ? std::string(element.attribute("value").as_string("")) : defaultValue);
+    const bool found = lf_readText(document, *this);
     logValue();
     return found;
 }
 
 bool StringParameter::readFolderFromXml(const pugi::xml_document& document)
 {
-    pugi::xml_node element = lf_findParameter(document, name);
-    const bool found = static_cast<bool>(element);
-    setValue(found ? std::string(element.attribute("value").as_string("")) : defaultValue);
+    const bool found = lf_readText(document, *this);
     if (!value().empty()) {
         logValue();
     }

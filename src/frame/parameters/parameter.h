@@ -66,6 +66,13 @@ public:
 
 // "/parameters/parameter[@name='KEY']"
 std::string gf_parameterXPath(const std::string& key);
+// The first element of the key in document order (null when there is none).
+pugi::xml_node gf_findParameter(const pugi::xml_document& document, const std::string& key);
+// Append <element name=".." value=".."/> to parent (attributes in that order);
+// false when parent is null, is neither a document nor an element, or an
+// append failed. The one writer behind the parameter and meta-block elements.
+bool gf_appendNameValue(pugi::xml_node parent, const char* element, const std::string& name,
+                        const std::string& value);
 // Append <parameter name=".." value=".."/> to parent; false when parent is null,
 // cannot take children or an append failed.
 bool gf_addBoolParameter(pugi::xml_node parent, const std::string& name, bool value);

@@ -80,17 +80,31 @@ pugi::xml_node lf_firstParametersElement(const pugi::xml_document& document)
     return document.child("parameters");
 }
 
+// Takes the key's first element out of the document; true when there was one.
+// The element is unlinked from the parameters element that holds it, so the
+// removal that is logged is really made.
+bool lf_removeParameter(pugi::xml_document& document, const std::string& name)
+{
+    pugi::xml_node element = gf_findParameter(document, name);
+    if (!element) {
+        return false;
+    }
+    element.parent().remove_child(element);
+    gf_log("Parameter " + name + " removed");
+    return true;
+}
+
 // The saver common to all kinds: set or append this key's element.
-void lf_saveValue(const Parameter& parameter, const std::string& valueText,
-                  void (*logLine)(const Parameter&))
+template <typename P>
+void lf_saveValue(const P& parameter, const std::string& valueText)
 {
     std::lock_guard lock(gf_parametersFileMutex());
     const fs::path file = gf_parametersFile();
     pugi::xml_document document;
     pugi::xml_parse_result loaded = lf_loadFile(document, file);
     pugi::xml_node parameters = loaded ? lf_firstParametersElement(document) : pugi::xml_node();
-    if (loaded && parameters) {
-        pugi::xml_node element = document.select_node(gf_parameterXPath(parameter.name).c_str()).node();
+    if (parameters) {
+        pugi::xml_node element = gf_findParameter(document, parameter.name);
         if (element) {
             // An element that lost its value attribute gets one again, so the
             // change is really stored.
@@ -108,7 +122,7 @@ void lf_saveValue(const Parameter& parameter, const std::string& valueText,
         }
         gf_addStringParameter(document.append_child("parameters"), parameter.name, valueText);
     }
-    logLine(parameter);
+    parameter.logValue();
     if (!lf_saveQuietly(document, file)) {
         gf_log("saving xml did not work?");
     }
@@ -124,8 +138,7 @@ void lf_readInt(const pugi::xml_document& document, pugi::xml_node parameters, I
         }
         return;
     }
-    pugi::xml_node element = document.select_node(gf_parameterXPath(p.name).c_str()).node();
-    pugi::xml_attribute stored = element.attribute("value");
+    pugi::xml_attribute stored = gf_findParameter(document, p.name).attribute("value");
     if (stored && stored.as_int(0) != p.value) {
         stored.set_value(p.value.load());
     }
@@ -159,16 +172,7 @@ bool Parameter::removeFromXml() const
     if (!lf_loadFile(document, file)) {
         return false;
     }
-    bool removed = false;
-    pugi::xml_node parameters = lf_firstParametersElement(document);
-    pugi::xml_node element = document.select_node(gf_parameterXPath(name).c_str()).node();
-    if (element) {
-        if (parameters && element.parent() == parameters) {
-            parameters.remove_child(element);
-        }
-        gf_log("Parameter " + name + " removed");
-        removed = true;
-    }
+    const bool removed = lf_removeParameter(document, name);
     if (!lf_saveQuietly(document, file)) {
         gf_log("saving xml did not work?");
     }
@@ -229,13 +233,7 @@ void gf_readParameters(const ParameterLists& lists)
             if (gf_isFolderKey(p->name)) {
                 p->readFolderFromXml(document);
                 if (p->value().empty()) {
-                    pugi::xml_node element = document.select_node(gf_parameterXPath(p->name).c_str()).node();
-                    if (element) {
-                        if (parameters && element.parent() == parameters) {
-                            parameters.remove_child(element);
-                        }
-                        gf_log("Parameter " + p->name + " removed");
-                    }
+                    lf_removeParameter(document, p->name);
                 }
             } else if (!p->readFromXml(document) && parameters) {
                 gf_addStringParameter(parameters, p->name, p->value());
@@ -256,20 +254,17 @@ void gf_readParameters(const ParameterLists& lists)
 
 void gf_saveBoolParameter(BoolParameter& parameter)
 {
-    lf_saveValue(parameter, parameter.value ? "true" : "false",
-                 [](const Parameter& p) { static_cast<const BoolParameter&>(p).logValue(); });
+    lf_saveValue(parameter, parameter.value ? "true" : "false");
 }
 
 void gf_saveIntParameter(IntParameter& parameter)
 {
-    lf_saveValue(parameter, fmt::format("{}", parameter.value.load()),
-                 [](const Parameter& p) { static_cast<const IntParameter&>(p).logValue(); });
+    lf_saveValue(parameter, fmt::format("{}", parameter.value.load()));
 }
 
 void gf_saveStringParameter(StringParameter& parameter)
 {
-    lf_saveValue(parameter, parameter.value(),
-                 [](const Parameter& p) { static_cast<const StringParameter&>(p).logValue(); });
+    lf_saveValue(parameter, parameter.value());
 }
 
 // ---- check box toggle ---------------------------------------------------------

@@ -68,9 +68,12 @@ void gf_applyAutoRange(const AutoRangeInputs& inputs, void (*rangeChanged)())
 AutoRangeInputs gf_currentAutoRangeInputs()
 {
     AutoRangeInputs inputs;
+    // The window and stand-file threads call this too: take the user state
+    // as one copy.
+    const UserAircraftState user = gf_userStateCopy();
     inputs.onGround = g_userOnGround;
-    inputs.altitudeFt = g_userState.altitude;
-    inputs.user = LatLon{g_userState.latitude, g_userState.longitude};
+    inputs.altitudeFt = user.altitude;
+    inputs.user = LatLon{user.latitude, user.longitude};
     if (!g_parkAirports.empty()) {
         inputs.parkAirport = g_parkAirports.front().position;
     }

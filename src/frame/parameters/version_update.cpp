@@ -70,11 +70,7 @@ void lf_forceScan(BoolParameter& scan)
 
 void gf_versionUpdate()
 {
-    gf_versionUpdateAs(g_programVersion);
-}
-
-void gf_versionUpdateAs(const Version& runningVersion)
-{
+    const Version& runningVersion = g_programVersion;
     const std::string running = runningVersion.toString();
     const std::string recorded = PROGRAM_VERSION.value();
     if (recorded.empty()) {

@@ -283,6 +283,19 @@ struct SimStandin::Impl {
         queue(s, lf_makeRecord(x, SimRecvId::Exception));
     }
 
+    // The session's definition; an unknown one is a violation and comes back
+    // as an unrecognised-id exception (index: the argument at fault).
+    const Definition* knownDefinition(Session& s, std::uint32_t defineId, std::uint32_t packet, std::uint32_t index,
+                                      const std::string& what)
+    {
+        auto it = s.definitions.find(defineId);
+        if (it != s.definitions.end())
+            return &it->second;
+        violation(what + " of unknown definition " + std::to_string(defineId));
+        queueException(s, SimException::UnrecognizedId, packet, index);
+        return nullptr;
+    }
+
     // For every open session subscribed to the system event: its client id.
     template <typename F>
     void forSubscribers(const char* systemEvent, F&& f)
@@ -315,6 +328,24 @@ struct SimStandin::Impl {
             e.objectType = static_cast<std::uint32_t>(obj.type);
             queueLater(s, delayUs, lf_makeRecord(e, SimRecvId::EventObjectAddRemove));
         });
+    }
+
+    // An aircraft of the simulator's own traffic, from now on.
+    SimObjectRecord& addForeign(const SimForeignAircraft& f)
+    {
+        SimObjectRecord obj;
+        obj.objectId = nextObjectId++;
+        obj.ours = false;
+        obj.type = f.helicopter ? SimObjectType::Helicopter : SimObjectType::Aircraft;
+        obj.title = f.title;
+        obj.atcId = f.atcId.substr(0, lf_maxAtcIdLength);
+        obj.pose.latitude = f.latitude;
+        obj.pose.longitude = f.longitude;
+        obj.pose.altitudeFt = f.altitudeFt;
+        obj.pose.headingRad = f.headingRad;
+        obj.createFrame = frames;
+        obj.createTimeMs = nowMs();
+        return objects[obj.objectId] = std::move(obj);
     }
 
     SimObjectRecord* liveObject(std::uint32_t id)
@@ -620,19 +651,8 @@ SimStandin::SimStandin(SimScenario scenario, SimClockMode mode) : m_mode(mode), 
     w.zuluEpochAtZero = scenario.zuluStartEpoch != 0
                             ? scenario.zuluStartEpoch
                             : std::chrono::duration_cast<std::chrono::seconds>(gf_systemNow().time_since_epoch()).count();
-    for (const auto& f : scenario.foreignAircraft) {
-        SimObjectRecord obj;
-        obj.objectId = w.nextObjectId++;
-        obj.ours = false;
-        obj.type = f.helicopter ? SimObjectType::Helicopter : SimObjectType::Aircraft;
-        obj.title = f.title;
-        obj.atcId = f.atcId.substr(0, lf_maxAtcIdLength);
-        obj.pose.latitude = f.latitude;
-        obj.pose.longitude = f.longitude;
-        obj.pose.altitudeFt = f.altitudeFt;
-        obj.pose.headingRad = f.headingRad;
-        w.objects[obj.objectId] = obj;
-    }
+    for (const auto& f : scenario.foreignAircraft)
+        w.addForeign(f);
     if (mode == SimClockMode::RealTime) {
         w.recordLimit = 2000;
         m_ticker = std::jthread([this](std::stop_token stop) { runTicker(stop); });
@@ -788,21 +808,9 @@ std::uint32_t SimStandin::addForeignAircraft(const SimForeignAircraft& aircraft)
 {
     std::lock_guard lock(m_impl->mutex);
     Impl& w = *m_impl;
-    SimObjectRecord obj;
-    obj.objectId = w.nextObjectId++;
-    obj.ours = false;
-    obj.type = aircraft.helicopter ? SimObjectType::Helicopter : SimObjectType::Aircraft;
-    obj.title = aircraft.title;
-    obj.atcId = aircraft.atcId.substr(0, lf_maxAtcIdLength);
-    obj.pose.latitude = aircraft.latitude;
-    obj.pose.longitude = aircraft.longitude;
-    obj.pose.altitudeFt = aircraft.altitudeFt;
-    obj.pose.headingRad = aircraft.headingRad;
-    obj.createFrame = w.frames;
-    obj.createTimeMs = w.nowMs();
-    auto& stored = w.objects[obj.objectId] = obj;
+    const SimObjectRecord& stored = w.addForeign(aircraft);
     w.sendAddRemove("ObjectAdded", stored, w.objectAddedDelayUs);
-    return obj.objectId;
+    return stored.objectId;
 }
 
 void SimStandin::setStaticCg(const std::string& title, double cgFt, double pitchRad)
@@ -1126,13 +1134,10 @@ HRESULT SimStandin::clientRequestData(std::uint32_t sessionId, std::uint32_t req
     return w.call("SimConnect_RequestDataOnSimObject", sessionId,
                   {requestId, defineId, objectId, static_cast<std::int64_t>(period)}, "",
                   [&](Session& s, std::uint32_t packet) {
-                      auto def = s.definitions.find(defineId);
-                      if (def == s.definitions.end()) {
-                          w.violation("request " + std::to_string(requestId) + " of unknown definition " +
-                                      std::to_string(defineId));
-                          w.queueException(s, SimException::UnrecognizedId, packet, 2);
+                      const Definition* def =
+                          w.knownDefinition(s, defineId, packet, 2, "request " + std::to_string(requestId));
+                      if (!def)
                           return S_OK;
-                      }
                       std::uint32_t actual = objectId == SIMCONNECT_OBJECT_ID_USER ? w.scenario.userObjectId : objectId;
                       if (actual != w.scenario.userObjectId && !w.liveObject(actual)) {
                           w.violation("request " + std::to_string(requestId) + " on unknown object " +
@@ -1146,7 +1151,7 @@ HRESULT SimStandin::clientRequestData(std::uint32_t sessionId, std::uint32_t req
                           break;
                       case SimPeriod::Once:
                           s.periodic.erase(requestId);
-                          w.queue(s, w.objectData(SimRecvId::SimObjectData, requestId, defineId, def->second, actual,
+                          w.queue(s, w.objectData(SimRecvId::SimObjectData, requestId, defineId, *def, actual,
                                                   1, 1));
                           break;
                       default:
@@ -1165,13 +1170,10 @@ HRESULT SimStandin::clientRequestDataByType(std::uint32_t sessionId, std::uint32
     return w.call("SimConnect_RequestDataOnSimObjectType", sessionId,
                   {requestId, defineId, radiusMeters, static_cast<std::int64_t>(type)}, "",
                   [&](Session& s, std::uint32_t packet) {
-                      auto def = s.definitions.find(defineId);
-                      if (def == s.definitions.end()) {
-                          w.violation("request " + std::to_string(requestId) + " by type of unknown definition " +
-                                      std::to_string(defineId));
-                          w.queueException(s, SimException::UnrecognizedId, packet, 2);
+                      const Definition* def = w.knownDefinition(s, defineId, packet, 2,
+                                                                "request " + std::to_string(requestId) + " by type");
+                      if (!def)
                           return S_OK;
-                      }
                       double radius = std::min(radiusMeters, lf_maxByTypeRadiusM);
                       std::vector<std::uint32_t> ids;
                       if (type == SimObjectType::Aircraft || type == SimObjectType::All || type == SimObjectType::User)
@@ -1188,7 +1190,7 @@ HRESULT SimStandin::clientRequestDataByType(std::uint32_t sessionId, std::uint32
                       auto n = static_cast<std::uint32_t>(ids.size());
                       for (std::uint32_t i = 0; i < n; ++i)
                           w.queueLater(s, w.byTypeDelayUs,
-                                       w.objectData(SimRecvId::SimObjectDataByType, requestId, defineId, def->second,
+                                       w.objectData(SimRecvId::SimObjectDataByType, requestId, defineId, *def,
                                                     ids[i], i + 1, n));
                       return S_OK;
                   });
@@ -1201,12 +1203,9 @@ HRESULT SimStandin::clientSetData(std::uint32_t sessionId, std::uint32_t defineI
     Impl& w = *m_impl;
     return w.call("SimConnect_SetDataOnSimObject", sessionId, {defineId, objectId}, "",
                   [&](Session& s, std::uint32_t packet) {
-                      auto def = s.definitions.find(defineId);
-                      if (def == s.definitions.end()) {
-                          w.violation("set data of unknown definition " + std::to_string(defineId));
-                          w.queueException(s, SimException::UnrecognizedId, packet, 1);
+                      const Definition* def = w.knownDefinition(s, defineId, packet, 1, "set data");
+                      if (!def)
                           return S_OK;
-                      }
                       SimObjectRecord* obj = w.liveObject(objectId);
                       if (objectId <= w.scenario.userObjectId || !obj) {
                           w.violation("set data " + std::to_string(defineId) + " on " +
@@ -1215,7 +1214,7 @@ HRESULT SimStandin::clientSetData(std::uint32_t sessionId, std::uint32_t defineI
                           w.queueException(s, SimException::UnrecognizedId, packet, 2);
                           return S_OK;
                       }
-                      const Definition& d = def->second;
+                      const Definition& d = *def;
                       if (d.hasStringV || unitSize != d.fixedSize || arrayCount > 1 || !data) {
                           w.violation("set data " + std::to_string(defineId) + " with " + std::to_string(unitSize) +
                                       " bytes, the definition has " + std::to_string(d.fixedSize));

@@ -102,7 +102,7 @@ struct WindowSpec {
     int x = 0;                // client origin on the screen
     int y = 0;
     int clientWidth = 880;
-    int clientHeight = 516;
+    int clientHeight = 476;
     int fontSize = 12;        // pixels
 };
 

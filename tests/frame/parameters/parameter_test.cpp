@@ -2,6 +2,7 @@
 #include "options_fixture.h"
 
 #include "frame/parameters/parameter.h"
+#include "platform/ui/headless_backend.h"
 
 namespace jvt::test {
 namespace {
@@ -130,6 +131,62 @@ TEST_F(ParameterTest, AddToXmlWritesTheDefaultAndResetsTheValue)
     failing.addToXml(pugi::xml_node());
     EXPECT_EQ(failing.value, 4);
     EXPECT_EQ(countInLog("===> adding init xml parameter F with 8 failed!"), 1);
+}
+
+TEST_F(ParameterTest, ControlsAreCreatedWhereAndHowTheWindowExpects)
+{
+    using namespace jvt::platform::ui;
+    BoolParameter check("CHK", true, 40001, 100);
+    PushButton button("Flush static", 40002, 120);
+    IntEditParameter number("NUM", 7, 0, 9, 40003, 140);
+    StringEditParameter text("TXT", "", 40004, 160);
+    struct Handler : WindowHandler {
+        BoolParameter* c; PushButton* b; IntEditParameter* n; StringEditParameter* t;
+        void onCreate(Window& w) override
+        {
+            c->createWindow(w, 10);
+            b->createWindow(w, 20, 80);
+            n->createEdit(w, 30, 40);
+            t->createEdit(w, 40, 60);
+        }
+        void onPaint(Window&, Painter&) override {}
+    } handler;
+    handler.c = &check; handler.b = &button; handler.n = &number; handler.t = &text;
+    HeadlessWindow window;
+    ASSERT_TRUE(window.create(WindowSpec{"t"}, handler));
+
+    const auto c = window.control(check.controlId);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->rect, (Rect{10, 102, 22, 114}));
+    EXPECT_TRUE(c->enabled);
+    EXPECT_TRUE(c->checked);
+    const auto b = window.control(button.controlId);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->rect, (Rect{20, 120, 100, 140}));
+    EXPECT_FALSE(b->enabled);
+    EXPECT_EQ(b->text, "Flush static");
+    const auto n = window.control(number.controlId);
+    ASSERT_TRUE(n);
+    EXPECT_EQ(n->rect, (Rect{30, 140, 70, 156}));
+    EXPECT_FALSE(n->enabled);
+    EXPECT_EQ(n->text, "");
+
+    number.value = 5;
+    number.showValue();
+    text.setValue("EGLL");
+    text.showValue();
+    number.enable();
+    check.value = false;
+    check.showValue();
+    EXPECT_EQ(window.text(number.controlId), "5");
+    EXPECT_EQ(window.text(text.controlId), "EGLL");
+    EXPECT_TRUE(window.isEnabled(number.controlId));
+    EXPECT_FALSE(window.isChecked(check.controlId));
+
+    // without a window the control calls do nothing
+    gf_setParameterWindow(nullptr);
+    number.showValue();
+    EXPECT_FALSE(number.hasWindow());
 }
 
 } // namespace

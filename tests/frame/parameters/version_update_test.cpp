@@ -10,7 +10,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const Version running{10, 4, 3};
 const char* const templateText = R"({"License":"fill in your license here","Name":"not relevant"})";
 
 class VersionUpdateTest : public OptionsTest {
@@ -23,10 +22,17 @@ protected:
     fs::path serviceLicense() const { return appDataRoot() / "InsideSystems" / "RealTraffic.lic"; }
 };
 
+// The cases below are written for the running version 10.4.3.
+TEST(ProgramVersion, IsTenFourThree)
+{
+    EXPECT_EQ(g_programVersion, (Version{10, 4, 3}));
+    EXPECT_EQ(g_programVersion.toString(), "10.4.3");
+}
+
 TEST_F(VersionUpdateTest, FirstRunWithoutAnyCredentialWritesTheTemplate)
 {
     loadWith("");
-    gf_versionUpdateAs(running);
+    gf_versionUpdate();
     EXPECT_EQ(PROGRAM_VERSION.value(), "10.4.3");
     EXPECT_EQ(storedValue("PROGRAM_VERSION"), "10.4.3");
     ASSERT_TRUE(fs::exists(programDir() / "RealTraffic.lic"));
@@ -40,7 +46,7 @@ TEST_F(VersionUpdateTest, FirstRunLeavesTheServiceCredentialWhereItIs)
 {
     writeFile(serviceLicense(), R"({"License":"SECRET-KEY-123"})");
     loadWith("");
-    gf_versionUpdateAs(running);
+    gf_versionUpdate();
     EXPECT_EQ(storedValue("PROGRAM_VERSION"), "10.4.3");
     // no second clear copy, no template beside it
     EXPECT_FALSE(fs::exists(programDir() / "RealTraffic.lic"));
@@ -49,7 +55,7 @@ TEST_F(VersionUpdateTest, FirstRunLeavesTheServiceCredentialWhereItIs)
     EXPECT_EQ(countInLog("This is a version update"), 0);
 
     // the next start (same version) still writes no template
-    gf_versionUpdateAs(running);
+    gf_versionUpdate();
     EXPECT_FALSE(fs::exists(programDir() / "RealTraffic.lic"));
 }
 
@@ -57,7 +63,7 @@ TEST_F(VersionUpdateTest, FirstRunKeepsTheProgramFolderCredential)
 {
     writeFile(programDir() / "RealTraffic.lic", R"({"License":"mine"})");
     loadWith("");
-    gf_versionUpdateAs(running);
+    gf_versionUpdate();
     EXPECT_EQ(readFile(programDir() / "RealTraffic.lic"), R"({"License":"mine"})");
     EXPECT_EQ(countInLog("created to fill in"), 0);
 }
@@ -75,7 +81,7 @@ TEST_F(VersionUpdateTest, UpdateFromBeforeTenRemovesObsoleteKeysAndForcesScans)
              "<parameter name=\"ANOTHER_USER_KEY\" value=\"1\"/>");
     ASSERT_FALSE(SCAN_LIVERIES.value);
     ASSERT_EQ(MAX_LIVE.value, 300);
-    gf_versionUpdateAs(running);
+    gf_versionUpdate();
 
     EXPECT_EQ(countInLog("This is a version update from 9.8.1 -> 10.4.3"), 1);
     EXPECT_EQ(storedValue("PROGRAM_VERSION"), "10.4.3");
@@ -116,7 +122,7 @@ TEST_F(VersionUpdateTest, RecordedVersionsAgainstTheRunningOne)
                              "<parameter name=\"MAX_LIVE\" value=\"250\"/>",
                              c.recorded));
         const int updatesBefore = countInLog("This is a version update");
-        gf_versionUpdateAs(running);
+        gf_versionUpdate();
         EXPECT_EQ(countInLog("This is a version update") - updatesBefore, c.update ? 1 : 0);
         EXPECT_EQ(SCAN_LIVERIES.value, c.forcedScans);
         EXPECT_EQ(storedValue("PROGRAM_VERSION"), "10.4.3");
@@ -128,7 +134,7 @@ TEST_F(VersionUpdateTest, SameVersionWritesOnlyAMissingTemplate)
 {
     loadWith("<parameter name=\"PROGRAM_VERSION\" value=\"10.4.3\"/>");
     const std::string before = readFile(paramsFile());
-    gf_versionUpdateAs(running);
+    gf_versionUpdate();
     EXPECT_EQ(readFile(paramsFile()), before);
     EXPECT_EQ(readFile(programDir() / "RealTraffic.lic"), templateText);
 }

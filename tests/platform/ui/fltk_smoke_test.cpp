@@ -7,6 +7,13 @@
 #include <cstdlib>
 #include <thread>
 
+// The font library keeps its caches until the process ends; under the leak
+// checker of the sanitizer build that is not a leak of ours.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig\n";
+}
+
 namespace jvt::platform::ui {
 namespace {
 
@@ -24,7 +31,7 @@ public:
     }
     void onPaint(Window& window, Painter& painter) override
     {
-        painter.fillRect(Rect{0, 0, 880, 516}, Rgb{153, 204, 255});
+        painter.fillRect(Rect{0, 0, 880, 476}, Rgb{153, 204, 255});
         painter.line(0, 28, 880, 28, Rgb{255, 255, 255});
         painter.text(3, 7, "Version 0.1.0", Rgb{50, 205, 50});
         extent = painter.textExtent("Version 0.1.0");
@@ -58,7 +65,7 @@ TEST(FltkWindow, OpensPaintsAndTakesMessagesFromAnotherThread)
     SmokeProcedure procedure;
     std::unique_ptr<Window> window = gf_createWindow(Backend::fltk);
     ASSERT_EQ(window->backend(), Backend::fltk);
-    ASSERT_TRUE(window->create(WindowSpec{"QORV_P3D", 40, 30, 880, 516, 12}, procedure));
+    ASSERT_TRUE(window->create(WindowSpec{"QORV_P3D", 40, 30, 880, 476, 12}, procedure));
     window->show();
     window->setTopMost(true);
 

@@ -34,7 +34,7 @@ public:
     }
     void onPaint(Window&, Painter& painter) override
     {
-        painter.fillRect(Rect{0, 0, 880, 516}, Rgb{0, 0, 0});
+        painter.fillRect(Rect{0, 0, 880, 476}, Rgb{0, 0, 0});
         painter.line(0, 28, 880, 28, Rgb{255, 255, 255});
         painter.fillRect(g_statusBand, g_lime);
         std::lock_guard lock(mutex);
@@ -101,7 +101,7 @@ class HeadlessWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(window.create(WindowSpec{"QORV_P3D", 400, 20, 880, 516, 12}, procedure));
+        ASSERT_TRUE(window.create(WindowSpec{"QORV_P3D", 400, 20, 880, 476, 12}, procedure));
         window.show();
         window.pump();
     }

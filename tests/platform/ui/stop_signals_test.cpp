@@ -23,7 +23,7 @@ TEST(StopSignals, SigtermAndSigintBecomeTheCloseMessageOnTheWindowThread)
     for (int signal : {SIGTERM, SIGINT}) {
         CloseCounter procedure;
         HeadlessWindow window;
-        ASSERT_TRUE(window.create(WindowSpec{"QORV_P3D", 0, 0, 880, 516, 12}, procedure));
+        ASSERT_TRUE(window.create(WindowSpec{"QORV_P3D", 0, 0, 880, 476, 12}, procedure));
         StopSignals stop(window);
         window.startLoopThread();
         std::raise(signal);

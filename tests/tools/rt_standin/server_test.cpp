@@ -102,6 +102,17 @@ protected:
     }
 };
 
+TEST_F(StandInServer, StopRightAfterStartEndsTheServer)
+{
+    // A stop that came before the listening loop ran used to leave it running for ever.
+    for (int i = 0; i < 20; ++i) {
+        RtStandIn quick(recorded(), options());
+        quick.start();
+        quick.stop();
+        EXPECT_FALSE(quick.running());
+    }
+}
+
 TEST_F(StandInServer, ReplaysTheRecordedSessionMovedToThePresent)
 {
     startWith(recorded());

@@ -1,0 +1,74 @@
+#include "feed/json_access.h"
+
+#include <limits>
+
+namespace jvt {
+
+const Json* gf_jsonElement(const Json& array, std::size_t index)
+{
+    if (!array.is_array() || index >= array.size())
+        return nullptr;
+    return &array[index];
+}
+
+const Json* gf_jsonMember(const Json& object, const char* key)
+{
+    if (!object.is_object())
+        return nullptr;
+    auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
+
+std::optional<double> gf_jsonNumber(const Json* value)
+{
+    if (value == nullptr || !value->is_number())
+        return std::nullopt;
+    return value->get<double>();
+}
+
+std::optional<int> gf_jsonInt(const Json* value)
+{
+    if (value == nullptr)
+        return std::nullopt;
+    if (value->is_number_unsigned()) {
+        const auto v = value->get<std::uint64_t>();
+        if (v > static_cast<std::uint64_t>(std::numeric_limits<int>::max()))
+            return std::nullopt;
+        return static_cast<int>(v);
+    }
+    if (value->is_number_integer()) {
+        const auto v = value->get<std::int64_t>();
+        if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+            return std::nullopt;
+        return static_cast<int>(v);
+    }
+    return std::nullopt;
+}
+
+std::string gf_jsonString(const Json* value)
+{
+    if (value == nullptr || !value->is_string())
+        return {};
+    return value->get<std::string>();
+}
+
+bool gf_jsonEmpty(const Json* value)
+{
+    if (value == nullptr || value->is_null())
+        return true;
+    if (value->is_object() || value->is_array())
+        return value->empty();
+    return false;
+}
+
+std::optional<int> gf_replyStatus(const Json& reply)
+{
+    return gf_jsonInt(gf_jsonMember(reply, "status"));
+}
+
+std::string gf_replyMessage(const Json& reply)
+{
+    return gf_jsonString(gf_jsonMember(reply, "message"));
+}
+
+} // namespace jvt

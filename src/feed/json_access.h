@@ -1,0 +1,33 @@
+#pragma once
+// Bounds-safe, kind-checked reads of the service's JSON replies. Replies are
+// kept in document order, so members are walked in the order the service
+// wrote them.
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace jvt {
+
+using Json = nlohmann::ordered_json;
+
+// The element at index of an array; nullptr past its end or for a non-array.
+const Json* gf_jsonElement(const Json& array, std::size_t index);
+// The member of an object; nullptr when missing or for a non-object.
+const Json* gf_jsonMember(const Json& object, const char* key);
+// Any JSON number (whole or decimal) as a double; nullopt for everything else
+// (null and the text "null" included).
+std::optional<double> gf_jsonNumber(const Json* value);
+// A JSON integer (signed or unsigned) that fits an int; nullopt otherwise.
+std::optional<int> gf_jsonInt(const Json* value);
+// The text of a JSON string; empty for every other kind.
+std::string gf_jsonString(const Json* value);
+// Missing, null, an empty object or an empty array.
+bool gf_jsonEmpty(const Json* value);
+// The integer "status" of a reply; nullopt when missing or of another kind.
+std::optional<int> gf_replyStatus(const Json& reply);
+// The "message" of a reply when it is a string, else empty.
+std::string gf_replyMessage(const Json& reply);
+
+} // namespace jvt

@@ -1,0 +1,149 @@
+#include "feed/parked_record.h"
+
+#include "feed/live_record.h"
+#include "frame/util/week_time.h"
+#include "liveries/type_data_least.h"
+#include "liveries/type_lookups_least.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <stdexcept>
+
+namespace jvt {
+
+namespace {
+
+void lf_eraseOldParked(std::vector<ParkedTrafficRecord>& parked, int maxFit)
+{
+    std::erase_if(parked, [maxFit](const ParkedTrafficRecord& r) { return r.slot > maxFit; });
+}
+
+} // namespace
+
+std::string gf_parkedType(const std::string& type)
+{
+    if (type == "0" || type == "ZZZZ") return {};
+    if (type == "A380") return "A388";
+    if (type == "B767") return "B763";
+    if (type == "B747") return "B744";
+    if (type == "B757") return "B752";
+    return type;
+}
+
+ParkedDrop gf_parseParkedRecord(const std::string& key, const Json& value, const ParkedParseContext& context,
+                                ParkedTrafficRecord& out)
+{
+    if (!value.is_array())
+        throw std::runtime_error(std::string("a parked record must be an array, not ") + value.type_name());
+    out = ParkedTrafficRecord{};
+
+    // 1. Hex id from the member name.
+    const auto hex = gf_parseHexId(key);
+    if (!hex || *hex <= 10000u)
+        return ParkedDrop::badHexId;
+    out.hexid = static_cast<int>(*hex);
+
+    // 2. Report time: any number.
+    const auto time = gf_jsonNumber(gf_jsonElement(value, 5));
+    if (!time || !std::isfinite(*time))
+        throw std::runtime_error("parked record " + key + ": the report time is not a number");
+    out.slot = gf_halfHourOf(static_cast<std::time_t>(*time));
+
+    // 3. Registration.
+    std::string registration = gf_jsonString(gf_jsonElement(value, 4));
+    if (registration.size() > 12 || registration == "null")
+        registration.clear();
+    out.identity.registration = registration;
+
+    // 4. Type.
+    out.identity.type = gf_parkedType(gf_jsonString(gf_jsonElement(value, 3)));
+
+    // 5. Position: any number.
+    out.latitude = gf_jsonNumber(gf_jsonElement(value, 0)).value_or(0.0);
+    out.longitude = gf_jsonNumber(gf_jsonElement(value, 1)).value_or(0.0);
+    if (!(out.latitude >= -90.0 && out.latitude <= 90.0) || !(out.longitude >= -180.0 && out.longitude <= 180.0) ||
+        !gf_isPositionKnown({out.latitude, out.longitude}))
+        return ParkedDrop::badPosition;
+
+    // 6. Callsign.
+    std::string callsign = gf_jsonString(gf_jsonElement(value, 6));
+    if (callsign == "null" || callsign.find('@') != std::string::npos || callsign.find("00000") != std::string::npos ||
+        callsign.size() > 8)
+        callsign.clear();
+    else if (!callsign.empty() && callsign.front() == '.')
+        callsign.erase(0, 1);
+    out.identity.callsign = callsign;
+
+    // 7. Airline and type from the registration.
+    if (!registration.empty()) {
+        std::optional<RegistrationRecord> found;
+        for (const std::string& variant : gf_regVariants(registration))
+            if (gf_dbaseLookup(found, variant))
+                break;
+        if (found) {
+            out.identity.airline = found->operatorCode.empty() ? found->airline : found->operatorCode;
+            out.identity.type = found->type;
+            if (out.identity.callsign.empty())
+                out.identity.callsign = registration;
+        }
+    }
+
+    // 8. - 9. Type and category.
+    if (!gf_isValidType(out.identity.type))
+        return ParkedDrop::invalidType;
+    const int category = gf_typeCategory(out.identity.type);
+    const bool wanted = (category >= 1 && category <= 3) || (category == 0 && context.lightAircraft) ||
+                        (category == 4 && context.highPerfAircraft) || (category == 5 && context.helicopters);
+    if (!wanted)
+        return ParkedDrop::unwantedCategory;
+    out.identity.flag = false;
+
+    // 11. - 12. Stand.
+    const Json* stand = gf_jsonElement(value, 2);
+    if (stand == nullptr || !stand->is_string())
+        return ParkedDrop::noStand;
+    out.stand = stand->get<std::string>();
+    if (out.stand == context.userStandName || out.stand == context.closestStandName)
+        return ParkedDrop::userStand;
+    return ParkedDrop::none;
+}
+
+bool gf_addUniqueParked(std::vector<ParkedTrafficRecord>& parked)
+{
+    std::vector<ParkedTrafficRecord> unique;
+    unique.reserve(parked.size());
+    std::set<std::string> stands, callsigns;
+    bool dropped = false;
+    for (const ParkedTrafficRecord& r : parked) {
+        const bool sameStand = stands.count(r.stand) != 0;
+        const bool sameCallsign = !r.identity.callsign.empty() && callsigns.count(r.identity.callsign) != 0;
+        if (sameStand || sameCallsign) {
+            dropped = true;
+            continue;
+        }
+        stands.insert(r.stand);
+        if (!r.identity.callsign.empty())
+            callsigns.insert(r.identity.callsign);
+        unique.push_back(r);
+    }
+    if (dropped)
+        parked = std::move(unique);
+    return dropped;
+}
+
+void gf_finishParked(std::vector<ParkedTrafficRecord>& parked, int nowSlot, int maxFit, bool parkTrafficOnly)
+{
+    for (ParkedTrafficRecord& r : parked) {
+        r.slot = nowSlot - r.slot;
+        if (r.slot < 0)
+            r.slot += 48;
+    }
+    if (!parkTrafficOnly)
+        lf_eraseOldParked(parked, maxFit);
+    std::stable_sort(parked.begin(), parked.end(),
+                     [](const ParkedTrafficRecord& a, const ParkedTrafficRecord& b) { return a.slot < b.slot; });
+    gf_addUniqueParked(parked);
+}
+
+} // namespace jvt

@@ -1,0 +1,209 @@
+#include "feed/service_client.h"
+
+#include "frame/parameters/catalogue.h"
+#include "frame/util/clock.h"
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+
+namespace jvt {
+
+namespace {
+
+std::mutex lf_timeoutMutex;
+ServiceTimeouts lf_timeouts;
+
+std::atomic<long long> lf_lastSavedAccess{0};
+
+size_t lf_writeCallback(char* data, size_t size, size_t count, void* out)
+{
+    return gf_curlToString(data, size, count, static_cast<std::string*>(out));
+}
+
+std::string lf_lower(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+bool lf_isLoopbackHost(const std::string& host)
+{
+    if (host == "localhost" || host == "[::1]")
+        return true;
+    if (host.rfind("127.", 0) != 0)
+        return false;
+    int parts = 0;
+    size_t start = 0;
+    while (true) {
+        const size_t end = std::min(host.find('.', start), host.size());
+        const std::string piece = host.substr(start, end - start);
+        if (piece.empty() || piece.size() > 3 || piece.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoi(piece) > 255)
+            return false;
+        ++parts;
+        if (end == host.size())
+            break;
+        start = end + 1;
+    }
+    return parts == 4;
+}
+
+} // namespace
+
+ServiceTimeouts gf_serviceTimeouts()
+{
+    std::lock_guard lock(lf_timeoutMutex);
+    return lf_timeouts;
+}
+
+void gf_setServiceTimeouts(const ServiceTimeouts& timeouts)
+{
+    std::lock_guard lock(lf_timeoutMutex);
+    lf_timeouts = timeouts;
+}
+
+std::string gf_urlEncode(std::string_view text)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+            c == '_' || c == '~') {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back('%');
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 0x0F]);
+        }
+    }
+    return out;
+}
+
+std::string gf_formBody(std::initializer_list<std::pair<std::string_view, std::string>> fields)
+{
+    std::string body;
+    for (const auto& [name, value] : fields) {
+        if (!body.empty())
+            body.push_back('&');
+        body.append(name);
+        body.push_back('=');
+        body.append(gf_urlEncode(value));
+    }
+    return body;
+}
+
+ServiceAddress gf_checkServiceAddress(const std::string& url)
+{
+    ServiceAddress address;
+    std::string base = url;
+    while (!base.empty() && base.back() == '/')
+        base.pop_back();
+    const size_t schemeEnd = base.find("://");
+    if (schemeEnd == std::string::npos) {
+        address.problem = "the address has no scheme";
+        return address;
+    }
+    const std::string scheme = lf_lower(base.substr(0, schemeEnd));
+    std::string rest = base.substr(schemeEnd + 3);
+    const size_t pathStart = rest.find('/');
+    std::string authority = rest.substr(0, pathStart);
+    if (authority.find('@') != std::string::npos || authority.empty()) {
+        address.problem = "the address has no plain host";
+        return address;
+    }
+    std::string host = authority;
+    if (host.front() == '[') {
+        host = host.substr(0, host.find(']') + 1);
+    } else if (const size_t colon = host.find(':'); colon != std::string::npos) {
+        host = host.substr(0, colon);
+    }
+    host = lf_lower(host);
+    if (scheme == "https") {
+        address.accepted = true;
+    } else if (scheme == "http") {
+        address.accepted = lf_isLoopbackHost(host);
+        if (!address.accepted)
+            address.problem = "plain http is accepted only for a loopback address";
+    } else {
+        address.problem = "the scheme must be https";
+    }
+    if (address.accepted)
+        address.base = base;
+    return address;
+}
+
+ServiceAddress gf_serviceAddress()
+{
+    const char* env = std::getenv("QORV_RT_API_URL");
+    return gf_checkServiceAddress(env != nullptr && *env != '\0' ? std::string(env) : std::string(g_defaultRtApiUrl));
+}
+
+std::size_t gf_curlToString(const char* data, std::size_t size, std::size_t count, std::string* out)
+{
+    if (out == nullptr)
+        return 0;
+    out->append(data, size * count);
+    return size * count;
+}
+
+void gf_noteServiceAccess(bool save)
+{
+    const long long now =
+        std::chrono::duration_cast<std::chrono::seconds>(gf_systemNow().time_since_epoch()).count();
+    LAST_EPOCH_TIME.setClamped(static_cast<int>(std::min<long long>(now, LAST_EPOCH_TIME.maxValue)));
+    const long long last = lf_lastSavedAccess.load();
+    if (save || now - last >= 60 || now < last) {
+        lf_lastSavedAccess = now;
+        gf_saveIntParameter(LAST_EPOCH_TIME);
+    }
+}
+
+PostOutcome gf_servicePost(void** handleSlot, std::string_view path, const std::string& body, std::string& reply,
+                           long totalMs)
+{
+    PostOutcome outcome;
+    const ServiceAddress address = gf_serviceAddress();
+    if (!address.accepted) {
+        outcome.result = PostResult::refusedAddress;
+        outcome.error = "QORV_RT_API_URL refused: " + address.problem;
+        return outcome;
+    }
+    CURL* curl = curl_easy_init();
+    if (curl == nullptr) {
+        outcome.result = PostResult::noHandle;
+        return outcome;
+    }
+    if (handleSlot != nullptr)
+        *handleSlot = curl;
+    const ServiceTimeouts timeouts = gf_serviceTimeouts();
+    const std::string url = address.base + std::string(path);
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "deflate,gzip");
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &lf_writeCallback);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeouts.connectMs);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, totalMs > 0 ? totalMs : timeouts.requestMs);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);   // time-outs in threads without signals
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    const CURLcode code = curl_easy_perform(curl);
+    curl_easy_cleanup(curl);
+    if (handleSlot != nullptr)
+        *handleSlot = nullptr;
+    gf_noteServiceAccess(false);
+    if (code != CURLE_OK) {
+        outcome.result = PostResult::transportFailed;
+        outcome.error = curl_easy_strerror(code);
+    }
+    return outcome;
+}
+
+} // namespace jvt

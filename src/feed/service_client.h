@@ -1,0 +1,67 @@
+#pragma once
+// The transport of every request to the traffic service: one libcurl easy
+// handle per request, a form body of URL-encoded values, connect and total
+// time-outs, and the service's base address.
+//
+// The base address is QORV_RT_API_URL when set, else the real service over
+// HTTPS. Plain http is accepted only for a loopback host (the local stand-in);
+// any other address is refused and no request is sent, because the login
+// carries the license key in its body.
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace jvt {
+
+inline constexpr const char* g_defaultRtApiUrl = "https://rtwa.flyrealtraffic.com";
+
+// Time-outs of every request (milliseconds). The logout has its own, short
+// total time-out so that a stalled service cannot hold the exit.
+struct ServiceTimeouts {
+    long connectMs = 5000;
+    long requestMs = 20000;
+    long logoutMs = 3000;
+};
+ServiceTimeouts gf_serviceTimeouts();
+void gf_setServiceTimeouts(const ServiceTimeouts& timeouts);
+
+// Percent-encodes everything but A-Z a-z 0-9 - . _ ~ (a blank becomes %20).
+std::string gf_urlEncode(std::string_view text);
+// "name=value&name=value" with every value URL-encoded.
+std::string gf_formBody(std::initializer_list<std::pair<std::string_view, std::string>> fields);
+
+// A base address checked: https with any host, or http with a loopback host
+// (localhost, 127.x.x.x, [::1]). The trailing '/' is removed.
+struct ServiceAddress {
+    bool accepted = false;
+    std::string base;      // e.g. "https://rtwa.flyrealtraffic.com"
+    std::string problem;   // why it was refused
+};
+ServiceAddress gf_checkServiceAddress(const std::string& url);
+// The address in force (QORV_RT_API_URL as it is now, else the default).
+ServiceAddress gf_serviceAddress();
+
+enum class PostResult { ok, noHandle, refusedAddress, transportFailed };
+struct PostOutcome {
+    PostResult result = PostResult::ok;
+    std::string error;   // curl_easy_strerror or the refusal
+};
+
+// Posts body to base + path and appends the reply body to reply. The handle
+// is stored in *handleSlot while the request runs and cleaned up before the
+// call returns. totalMs 0 takes the request time-out. Every sent request is
+// noted as a service access (LAST_EPOCH_TIME).
+PostOutcome gf_servicePost(void** handleSlot, std::string_view path, const std::string& body, std::string& reply,
+                           long totalMs = 0);
+
+// The last access to the service: LAST_EPOCH_TIME holds it (seconds since
+// 1970). It is written to parameters.xml when save is set and otherwise at
+// most once a minute, so that polling does not rewrite the file each time.
+void gf_noteServiceAccess(bool save);
+
+// The libcurl write callback: appends size * count bytes to out; 0 when out
+// is null (libcurl then fails the transfer).
+std::size_t gf_curlToString(const char* data, std::size_t size, std::size_t count, std::string* out);
+
+} // namespace jvt

@@ -1,0 +1,438 @@
+#include "feed/rt_readers.h"
+
+#include "frame/run/exit.h"
+#include "feed/service_client.h"
+#include "frame/log/exceptions.h"
+#include "frame/log/log.h"
+#include "frame/parameters/catalogue.h"
+#include "frame/parameters/traffic_range.h"
+#include "frame/run/run_flags.h"
+#include "frame/util/clock.h"
+#include "frame/util/folders.h"
+#include "frame/util/week_time.h"
+#include "simlink/sim_events.h"
+#include "simlink/traffic_intake.h"
+#include "simlink/user_state.h"
+#include "stands/park_airports_state.h"
+#include "window/main_window.h"
+#include "window/status_line.h"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cmath>
+#include <numbers>
+#include <thread>
+
+namespace jvt {
+
+std::set<std::string> g_seenCallsigns;
+std::set<int> g_seenHexIds;
+
+namespace {
+
+constexpr const char* lf_bufferNames[] = {"buffer_4", "buffer_3", "buffer_2", "buffer_1", "buffer_0"};
+
+std::string lf_utcNow()
+{
+    return gf_utcTimeText(std::chrono::system_clock::to_time_t(gf_systemNow()));
+}
+
+std::string lf_boxBody(const std::string& guid, const TrafficBox& box, int toffset)
+{
+    return gf_formBody({{"GUID", guid},
+                        {"top", fmt::format("{:.2F}", box.top)},
+                        {"bottom", fmt::format("{:.2F}", box.bottom)},
+                        {"left", fmt::format("{:.2F}", box.left)},
+                        {"right", fmt::format("{:.2F}", box.right)},
+                        {"querytype", "locationtraffic"},
+                        {"toffset", fmt::format("{}", toffset)}});
+}
+
+void lf_trafficReaderThread()
+{
+    ++g_threadCount;
+    try {
+        gf_logConnected("Traffic Reader");
+        g_mainWindow.trafficLamp = g_lampOk;
+        g_mainWindow.invalidate(g_countersBand);
+        int status = 0;
+        g_trafficReader.run(status);
+        g_mainWindow.trafficLamp = g_lampOff;
+        g_mainWindow.invalidate(g_countersBand);
+        if (status != g_statusStopped) {
+            switch (status) {
+            case 401:
+                gf_logPrefixed(fmt::format("re-authentication to RT API is needed, restart {}", g_productShortName));
+                break;
+            case 400: gf_logPrefixed("Traffic RT API: parameter fault"); break;
+            case 403: gf_logPrefixed("Traffic RT API: No data for this license type"); break;
+            default: gf_logPrefixed(fmt::format("Traffic RT API error: {}", status)); break;
+            }
+            g_weatherReader.stop = true;
+            gf_readerStopped("Traffic Reader", status == 401);
+        }
+    } catch (const std::exception& e) {
+        gf_logPrefixed(fmt::format("Traffic RT API exception: {}", e.what()));
+        g_weatherReader.stop = true;
+        gf_readerStopped("Traffic Reader", false);
+    }
+    --g_threadCount;
+}
+
+// Every member of an object of records, in the reply's order.
+template <typename Fn>
+void lf_forEachRecord(const Json& records, Fn&& fn)
+{
+    if (!records.is_object())
+        throw std::runtime_error(std::string("traffic data must be an object, not ") + records.type_name());
+    for (const auto& [key, value] : records.items())
+        fn(key, value);
+}
+
+} // namespace
+
+void gf_startTrafficReader()
+{
+    std::thread(&lf_trafficReaderThread).detach();
+}
+
+TrafficReader::TrafficReader()
+{
+    batch.reserve(384);
+    reply.reserve(16384);
+}
+
+// ---- shared values ----------------------------------------------------------------
+
+TrafficBox TrafficReader::box() const
+{
+    std::lock_guard lock(m_sharedMutex);
+    return m_liveBox;
+}
+
+void TrafficReader::setBox(const TrafficBox& box)
+{
+    std::lock_guard lock(m_sharedMutex);
+    m_liveBox = box;
+}
+
+LatLon TrafficReader::userPositionCopy() const
+{
+    std::lock_guard lock(m_sharedMutex);
+    return m_userPosition;
+}
+
+void TrafficReader::setUserPosition(const LatLon& position)
+{
+    std::lock_guard lock(m_sharedMutex);
+    m_userPosition = position;
+}
+
+std::optional<double> TrafficReader::airportElevationCopy() const
+{
+    std::lock_guard lock(m_sharedMutex);
+    return m_airportElevation;
+}
+
+void TrafficReader::setAirportElevation(std::optional<double> elevation)
+{
+    std::lock_guard lock(m_sharedMutex);
+    m_airportElevation = elevation;
+}
+
+void TrafficReader::setLastRecordTime(double time)
+{
+    lastRecordTime = time;
+    g_lastRecordTime = time;
+}
+
+void TrafficReader::takeSeen(std::set<std::string>& callsigns, std::set<int>& hexIds)
+{
+    std::lock_guard lock(m_seenMutex);
+    callsigns = std::move(m_seenCallsigns);
+    hexIds = std::move(m_seenHexIds);
+    m_seenCallsigns.clear();
+    m_seenHexIds.clear();
+}
+
+void TrafficReader::refreshLiveContext()
+{
+    LiveParseContext c;
+    c.userPosition = userPositionCopy();
+    c.rangeNm = g_trafficRangeNm.load();
+    c.qnh = qnh.load();
+    c.airportElevation = airportElevationCopy();
+    const Airport park = gf_parkAirportCopy();
+    c.parkAirportCode = park.code;
+    c.parkAirportPosition = {park.latitude, park.longitude};
+    c.parkAirportAltitude = park.altitude;
+    c.parkAirportLoaded = g_parkAirportLoaded.load();
+    c.autoRangeTenNm = g_autoRangeTenNm.load();
+    c.blockCallsign = BLOCK_CALLSIGN.value();
+    m_context = std::move(c);
+}
+
+// ---- records ------------------------------------------------------------------
+
+void TrafficReader::processLine()
+{
+    try {
+        const LiveParseResult r = gf_parseLiveRecord(currentRecord, m_context, liveRecord);
+        setLastRecordTime(r.time);
+        ++dropCounts[static_cast<std::size_t>(r.drop)];
+        if (r.passedCallsignStep && collectSeen) {
+            std::lock_guard lock(m_seenMutex);
+            if (!liveRecord.identity.callsign.empty())
+                m_seenCallsigns.insert(liveRecord.identity.callsign);
+            m_seenHexIds.insert(liveRecord.hexid);
+        }
+        if (r.drop == LiveDrop::blocked) {
+            const BlockStep step = gf_blockedCallsignStep(blockState, m_context.blockCallsign);
+            if (step.action == BlockAction::announce) {
+                SimEvent event;
+                event.objectId = 0;
+                event.value = liveRecord.hexid;
+                event.counter = 0;
+                event.type = SimEventType::blocked;
+                gf_queueSimEvent(event);
+                gf_showStatus("Reader: Live aircraft " + step.callsign + " blocked", true);
+            } else if (step.action == BlockAction::noLongerBlocked) {
+                gf_showStatus("Reader: Live aircraft " + step.callsign + " no longer blocked", true);
+            }
+        }
+        if (r.drop == LiveDrop::none)
+            batch.push_back(liveRecord);
+    } catch (const SysErrorException&) {
+        // a record outside the world: dropped without a line
+    } catch (const std::exception& e) {
+        gf_logLine(fmt::format("exception in processLine: {}", e.what()));
+    }
+}
+
+// ---- the loop -------------------------------------------------------------------
+
+bool TrafficReader::run(int& status)
+{
+    if (guidCopy().empty())
+        return false;
+    if (!readBufferedTraffic(status) && !stop)
+        gf_logPrefixed(fmt::format("buffer failed {}", status));
+    while (!stop) {
+        if (!pollLiveTraffic(status)) {
+            if (stop)
+                break;
+            return false;
+        }
+        if (stop)
+            break;
+        pause(rrl);
+    }
+    status = g_statusStopped;
+    return false;
+}
+
+bool TrafficReader::readBufferedTraffic(int& status)
+{
+    const std::string guid = guidCopy();
+    if (guid.empty())
+        return false;
+    bool result = false;
+    bool reading = false;
+    reply.clear();
+    try {
+        const std::string body =
+            lf_boxBody(guid, box(), toffset) + "&" + gf_formBody({{"buffercount", "5"}, {"buffertime", "6"}});
+        const PostOutcome post = gf_servicePost(&curlHandle, "/v4/traffic", body, reply);
+        if (post.result == PostResult::noHandle) {
+            gf_logPrefixed("curl init error ?");
+        } else if (post.result != PostResult::ok) {
+            gf_logPrefixed(fmt::format("{} buffer traffic code_t: {}", lf_utcNow(), post.error));
+        } else if (reply.empty()) {
+            gf_logPrefixed("buffer traffic: empty content");
+        } else {
+            const Json answer = Json::parse(reply);
+            const std::optional<int> code = gf_replyStatus(answer);
+            if (code == 200) {
+                rrl = gf_rateLimitOf(answer, "rrl");
+                collectSeen = true;
+                const Json* data = gf_jsonMember(answer, "data");
+                if (!gf_jsonEmpty(data)) {
+                    reading = true;
+                    refreshLiveContext();
+                    int k = 0;
+                    for (const char* name : lf_bufferNames) {
+                        const Json* buffer = gf_jsonMember(*data, name);
+                        if (!gf_jsonEmpty(buffer)) {
+                            lf_forEachRecord(*buffer, [this](const std::string&, const Json& value) {
+                                if (gf_jsonEmpty(&value))
+                                    return;
+                                currentRecord = value;
+                                processLine();
+                            });
+                        }
+                        recordCount = static_cast<std::int64_t>(batch.size());
+                        gf_intakeTrafficBatch(*this, 6 * k);
+                        ++k;
+                    }
+                    result = true;
+                }
+            } else {
+                status = code.value_or(g_statusAbsent);
+                if (code == 406)
+                    gf_logPrefixed(fmt::format(" buffer traffic msg {}", gf_replyMessage(answer)));
+            }
+        }
+    } catch (const std::exception& e) {
+        gf_logPrefixed(fmt::format("buffer traffic exception: {}", e.what()));
+        batch.clear();
+        result = reading;
+    }
+    pause(rrl);
+    if (stop) {
+        status = g_statusStopped;
+        return false;
+    }
+    return result;
+}
+
+bool TrafficReader::pollLiveTraffic(int& status)
+{
+    const std::string guid = guidCopy();
+    reply.clear();
+    try {
+        const PostOutcome post = gf_servicePost(&curlHandle, "/v4/traffic", lf_boxBody(guid, box(), toffset), reply);
+        if (post.result == PostResult::noHandle) {
+            gf_logPrefixed("curl init error ?");
+            return true;
+        }
+        if (post.result != PostResult::ok) {
+            gf_logPrefixed(fmt::format("{} curl traffic code_t: {}", lf_utcNow(), post.error));
+            return true;
+        }
+        if (reply.empty()) {
+            gf_logPrefixed("traffic receive: empty content");
+            return true;
+        }
+        const Json answer = Json::parse(reply);
+        const std::optional<int> code = gf_replyStatus(answer);
+        if (code == 200) {
+            rrl = gf_rateLimitOf(answer, "rrl");
+            const Json* data = gf_jsonMember(answer, "data");
+            if (!gf_jsonEmpty(data)) {
+                refreshLiveContext();
+                lf_forEachRecord(*data, [this](const std::string&, const Json& value) {
+                    currentRecord = value;
+                    processLine();
+                });
+            }
+            recordCount = static_cast<std::int64_t>(batch.size());
+            gf_intakeTrafficBatch(*this, 30);
+            return true;
+        }
+        if (code == 406) {
+            gf_logPrefixed(fmt::format("curl traffic msg {}", gf_replyMessage(answer)));
+            return true;
+        }
+        status = code.value_or(g_statusAbsent);
+        return false;
+    } catch (const std::exception& e) {
+        gf_logPrefixed(fmt::format("traffic exception: {}", e.what()));
+        batch.clear();
+        return true;
+    }
+}
+
+// ---- box, seen sets, lamps, reset -------------------------------------------------
+
+TrafficBox gf_trafficBoxAround(const LatLon& position, double rangeNm)
+{
+    TrafficBox box;
+    const double dLat = rangeNm * 1.852 / 111.2;
+    box.top = position.latitude + dLat;
+    box.bottom = position.latitude - dLat;
+    LatLon edge;
+    box.left = gf_destinationPoint(edge, position, -std::numbers::pi / 2, rangeNm * 6076.11549).longitude;
+    box.right = gf_destinationPoint(edge, position, std::numbers::pi / 2, rangeNm * 6076.11549).longitude;
+    return box;
+}
+
+void gf_setTrafficBox()
+{
+    TrafficReader& reader = g_trafficReader;
+    const UserAircraftState user = gf_userStateCopy();
+    const LatLon position{user.latitude, user.longitude};
+    const double range = g_trafficRangeNm.load();
+    if (!gf_isPositionKnown(position))
+        return;
+    if (std::fabs(position.latitude - reader.boxCentre.latitude) < 0.00015 &&
+        std::fabs(position.longitude - reader.boxCentre.longitude) < 0.00015 && range == reader.boxRange)
+        return;
+    reader.boxCentre = position;
+    reader.boxRange = range;
+    reader.setBox(gf_trafficBoxAround(position, range));
+}
+
+void gf_publishSeenAircraft()
+{
+    g_trafficReader.collectSeen.exchange(false);
+    g_trafficReader.takeSeen(g_seenCallsigns, g_seenHexIds);
+}
+
+void gf_updateReaderLamps()
+{
+    if (!g_mainWindow.rtAuthenticated)
+        return;
+    WeatherReader& w = g_weatherReader;
+    if (!w.weatherOk) {
+        if (w.lampShown) {
+            g_mainWindow.weatherLamp = g_lampWaiting;
+            g_mainWindow.invalidate(g_countersBand);
+        }
+        w.lampShown = false;
+    } else if (!w.lampShown) {
+        w.lampShown = true;
+        g_mainWindow.weatherLamp = g_lampOk;
+        g_mainWindow.invalidate(g_countersBand);
+    }
+    TrafficReader& t = g_trafficReader;
+    if (t.recordCount > 0 && !t.lampShown) {
+        t.lampShown = true;
+        g_mainWindow.trafficLamp = g_lampOk;
+        g_mainWindow.invalidate(g_countersBand);
+    } else if (t.recordCount == 0 && t.lampShown) {
+        g_mainWindow.trafficLamp = g_lampWaiting;
+        g_mainWindow.invalidate(g_countersBand);
+        t.lampShown = false;
+    }
+}
+
+void TrafficReader::resetContents()
+{
+    reset();
+    {
+        // Both seen sets: hex ids of the previous run must not reach the next one.
+        std::lock_guard lock(m_seenMutex);
+        m_seenCallsigns.clear();
+        m_seenHexIds.clear();
+    }
+    setLastRecordTime(0.0);
+    collectSeen = false;
+    batch.clear();
+    liveRecord = LiveTrafficRecord{};
+    recordCount = 0;
+    setAirportElevation(std::nullopt);
+    qnh = 1013;
+    boxRange = -1.0;
+    lampShown = true;
+    boxCentre = {};
+    blockState.announcePending = true;
+    setBox(TrafficBox{});
+}
+
+void gf_resetTrafficReader()
+{
+    g_trafficReader.resetContents();
+}
+
+} // namespace jvt

@@ -1,0 +1,396 @@
+#include "frame/run/main_loop.h"
+
+#include "frame/log/log.h"
+#include "frame/parameters/catalogue.h"
+#include "frame/run/exit.h"
+#include "frame/run/run_flags.h"
+#include "frame/run/run_services.h"
+#include "frame/util/clock.h"
+#include "frame/util/week_time.h"
+#include "platform/system/timer_resolution.h"
+#include "simlink/ai_requests.h"
+#include "simlink/live_traffic_least.h"
+#include "simlink/sim_session.h"
+#include "simlink/user_state.h"
+#include "stands/static_parking_least.h"
+#include "window/main_window.h"
+#include "window/status_line.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+
+namespace jvt {
+
+std::atomic<int> g_secondsCounter{0};
+std::mutex g_mainLoopPassMutex;
+
+std::atomic<bool> g_rereadRequested{false};
+std::atomic<bool> g_flushStaticRequested{false};
+std::atomic<bool> g_blockedCallsignChanged{false};
+std::atomic<bool> g_parkedCycleRequested{false};
+std::atomic<bool> g_parkTrafficOnlyChanged{false};
+std::atomic<bool> g_clearNoMatchRequested{false};
+
+bool g_parkedCycleActive = false;
+bool g_flightNotRunningReported = false;
+int g_notRunningCountdown = 100;
+std::int64_t g_simTimeReference = 0;
+
+namespace {
+
+constexpr auto lf_passPeriod = std::chrono::milliseconds(10);
+constexpr int lf_notRunningPasses = 100;
+constexpr int lf_dayOfSeconds = 86400;
+
+bool lf_exitWanted()
+{
+    return g_exitRequested || g_userClosed;
+}
+
+void lf_copyUserPositionToReader()
+{
+    const UserAircraftState user = g_userState;
+    gf_runServices().setReaderUserPosition(LatLon{user.latitude, user.longitude});
+}
+
+void lf_rereadParkAirports()
+{
+    if (!g_rereadRequested || g_staticParkingBusy)
+        return;
+    std::string message;
+    if (gf_runServices().checkParkAirports(true, message))
+        gf_showStatus(message, true);
+    g_rereadButton.enable();
+    DESTINATION.enable();
+    g_rereadRequested = false;
+}
+
+// The per-second step's new live aircraft: its coupled callsign and the
+// static twin it may replace.
+void lf_takeNewLiveAircraft()
+{
+    if (g_newLiveHexids.empty())
+        return;
+    const int hexid = g_newLiveHexids.front();
+    g_newLiveHexids.erase(g_newLiveHexids.begin());
+    auto live = std::find_if(g_liveAircraft.begin(), g_liveAircraft.end(),
+                             [hexid](const LiveAircraft& a) { return a.record.hexid == hexid; });
+    if (live == g_liveAircraft.end())
+        return;
+    live->coupledCallsignSearched = true;
+    const std::string& callsign = live->record.identity.callsign;
+    if (callsign.empty())
+        return;
+    const std::string shortened = callsign.substr(0, callsign.size() - 1);
+    for (SimAircraft& s : g_staticAircraft) {
+        if (gf_staticSameAsNewLive(*live, shortened, live->onGround, s)) {
+            gf_removeAc(s);
+            break;
+        }
+    }
+}
+
+void lf_collisionsWithUser()
+{
+    if (g_userOnGround) {
+        if (COLLISION_USER_GND.value)
+            gf_removeAcAtUserPosition();
+        return;
+    }
+    if (!COLLISION_USER_AIR.value)
+        return;
+    for (LiveAircraft& a : g_liveAircraft)
+        if (gf_removeAcOnUserPath(a))
+            break;
+}
+
+void lf_liveAgainstStatic()
+{
+    if (!COLLISION_LIVE_PARKED_GND.value || g_staticAircraft.empty())
+        return;
+    for (LiveAircraft& a : g_liveAircraft) {
+        if (!a.onGround || (a.phase != g_phaseTaxi && a.phase != g_phaseToStand) || a.simState != g_simStateInSim ||
+            a.takeOffRunStarted || a.takeOffClimbing)
+            continue;
+        if (a.position.latitude == a.lastStaticCheckPosition.latitude && a.position.longitude == a.lastStaticCheckPosition.longitude)
+            continue;
+        a.lastStaticCheckPosition = a.position;
+        const LiveAircraft copy = a;
+        for (SimAircraft& s : g_staticAircraft)
+            if (gf_staticCollidesWithLive(copy, s))
+                break;
+    }
+}
+
+void lf_blockedCallsign()
+{
+    if (!g_blockedCallsignChanged)
+        return;
+    const std::string blocked = BLOCK_CALLSIGN.value();
+    if (!blocked.empty()) {
+        for (LiveAircraft& a : g_liveAircraft) {
+            if (a.record.identity.callsign == blocked && a.simState == g_simStateInSim) {
+                gf_removeAc(a);
+                break;
+            }
+        }
+    }
+    g_blockedCallsignChanged = false;
+}
+
+void lf_simTimeFollow()
+{
+    if (!g_rtProfessional || !SIM_TIME.value)
+        return;
+    const std::int64_t z = g_simZuluEpoch;
+    if (std::llabs(z - g_simTimeReference) >= 30) {
+        // The wall clock, not the program's shifted clock: the shift is the
+        // distance between the simulator's time and real time.
+        const int minutes = static_cast<int>((static_cast<std::int64_t>(gf_wallSeconds()) - z) / 60);
+        gf_runServices().timeShift(std::max(minutes, 0), false);
+    }
+    g_simTimeReference = z;
+}
+
+void lf_everySecond()
+{
+    if (g_flightNotRunningReported) {
+        g_flightNotRunningReported = false;
+        gf_logFormat("{} Flight resumed", gf_timeOfDayText());
+        gf_setMainLoopRunning(true);
+    }
+    gf_statusSecondTick();
+    gf_refreshCounters();
+    g_weekTimeNow = gf_weekTimeNow();
+    lf_simTimeFollow();
+    ++g_secondsCounter;
+    lf_takeNewLiveAircraft();
+    if (g_flushStaticRequested) {
+        gf_runServices().removeAllStatics();
+        g_flushStaticRequested = false;
+        if (!INITIAL_LOAD_ONLY.value) {
+            INITIAL_LOAD_ONLY.value = true;
+            INITIAL_LOAD_ONLY.showValue();
+        }
+    }
+    lf_collisionsWithUser();
+    lf_liveAgainstStatic();
+    lf_blockedCallsign();
+}
+
+void lf_every30Seconds()
+{
+    RunServices& services = gf_runServices();
+    const int s = g_secondsCounter;
+    if (g_clearNoMatchRequested) {
+        g_noMatchFound.clear();
+        g_clearNoMatchRequested = false;
+    }
+    if (AUTO_RANGE.value)
+        services.autoRange();
+    if (g_readerError) {
+        gf_showError("1001: RT error");
+        gf_requestExit(g_exitSystemError, 0);
+    }
+    gf_flushLog();
+    if (s % 60 == 0) {
+        g_mainWindow.minutesToRenewal = 20 - ((s / 60) % 20);
+        g_mainWindow.invalidate(g_optionsBand);
+    }
+    if (s % 1200 == 0) {
+        services.logNoMatchFound();
+        if (services.parkStandFileLoaded() && (!INITIAL_LOAD_ONLY.value || RT_PARKTRAFFIC_ONLY.value) &&
+            !g_parkedCycleRequested)
+            g_parkedCycleRequested = true;
+    }
+    if (s % lf_dayOfSeconds == 0) {
+        g_secondsCounter = 0;
+        services.logMatchingSummary();
+        g_hexidLiveryTitles.clear();
+    }
+}
+
+void lf_parkedTrafficCycle()
+{
+    if (!g_parkedCycleRequested)
+        return;
+    RunServices& services = gf_runServices();
+    if (!g_parkedCycleActive) {
+        g_parkedCycleActive = true;
+        services.lockParkingControls();
+        services.startSeenCollection();
+        return;
+    }
+    g_parkedCycleActive = false;
+    gf_clearErrorLine();
+    gf_clearStatus();
+    if (!g_parkAirport.code.empty() && !g_stands.empty()) {
+        services.parkingAdjustments(g_parkTrafficOnlyChanged);
+        g_parkTrafficOnlyChanged = false;
+    }
+    g_parkedCycleRequested = false;
+}
+
+void lf_flightNotRunning()
+{
+    RunServices& services = gf_runServices();
+    if (!g_flightNotRunningReported) {
+        gf_setMainLoopRunning(false);
+        g_flightNotRunningReported = true;
+        g_notRunningCountdown = lf_notRunningPasses;
+        {
+            std::lock_guard lock(g_simConnectMutex);
+            g_positionsBack->clear();
+            g_positionsFront->clear();
+        }
+        gf_logFormat("{} Flight not running", gf_timeOfDayText());
+    }
+    services.processSimEvents();
+    if (--g_notRunningCountdown <= 0) {
+        lf_rereadParkAirports();
+        services.setTrafficBox();
+        g_notRunningCountdown = lf_notRunningPasses;
+        gf_refreshCounters();
+        g_weekTimeNow = gf_weekTimeNow();
+    }
+}
+
+void lf_mainLoopPass()
+{
+    if (!g_simRunning) {
+        lf_flightNotRunning();
+        return;
+    }
+    RunServices& services = gf_runServices();
+    services.trafficPass();
+    bool tick = true;
+    if (!g_oneSecondTick.compare_exchange_strong(tick, false))
+        return;
+    lf_everySecond();
+    const int s = g_secondsCounter;
+    if (s % 15 == 0) {
+        services.updateReaderLamps();
+        lf_copyUserPositionToReader();
+        services.setTrafficBox();
+        if (!g_reservedStand.empty())
+            services.freeUserStand();
+        lf_rereadParkAirports();
+        lf_parkedTrafficCycle();
+        if (s % 30 == 0)
+            lf_every30Seconds();
+        return;
+    }
+    if (s % 16 == 0 && !g_parkedCycleActive)
+        services.staticParkingCheck(0);
+    if (s % 61 == 0 && !g_staticAircraft.empty())
+        services.removeStaticTwins();
+}
+
+// The 1 ms timer resolution while the loop runs.
+class TimerResolutionScope {
+public:
+    TimerResolutionScope() { platform::gf_beginTimerResolution(1); }
+    ~TimerResolutionScope() { platform::gf_endTimerResolution(1); }
+    TimerResolutionScope(const TimerResolutionScope&) = delete;
+    TimerResolutionScope& operator=(const TimerResolutionScope&) = delete;
+};
+
+} // namespace
+
+void gf_mainLoopPass()
+{
+    lf_mainLoopPass();
+}
+
+void gf_everySecond()
+{
+    lf_everySecond();
+}
+
+void gf_every30Seconds()
+{
+    lf_every30Seconds();
+}
+
+void gf_flightNotRunning()
+{
+    lf_flightNotRunning();
+}
+
+void gf_rereadParkAirports()
+{
+    lf_rereadParkAirports();
+}
+
+void gf_applySimTimeOption()
+{
+    RunServices& services = gf_runServices();
+    if (SIM_TIME.value) {
+        g_simTimeReference = 0;
+    } else {
+        services.showTimeShift(0);
+        services.timeShift(0, false);
+        g_simTimeReference = g_simZuluEpoch;
+    }
+    for (IntEditParameter* p : {&TIME_SHIFT_DAYS, &TIME_SHIFT_HOURS, &TIME_SHIFT_MINS})
+        SIM_TIME.value ? p->disable() : p->enable();
+}
+
+void gf_resetMainLoopState()
+{
+    g_parkedCycleRequested = false;
+    g_parkedCycleActive = false;
+    g_blockedCallsignChanged = false;
+    g_flightNotRunningReported = false;
+    g_notRunningCountdown = lf_notRunningPasses;
+    g_secondsCounter = 0;
+}
+
+int mainLoop()
+{
+    try {
+        gf_runServices().updateReaderLamps();
+        gf_flushLog();
+        g_secondsCounter = 0;
+        auto next = gf_steadyNow() + lf_passPeriod;
+        g_weekTimeNow = gf_weekTimeNow();
+        gf_setMainLoopRunning(true);
+        TimerResolutionScope resolution;
+        std::optional<std::chrono::steady_clock::time_point> exitSeenAt;
+        for (;;) {
+            {
+                std::lock_guard lock(g_mainLoopPassMutex);
+                lf_mainLoopPass();
+            }
+            auto now = gf_steadyNow();
+            if (std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count() > 0) {
+                gf_sleepFor(next - now);
+                now = gf_steadyNow();
+            }
+            if (g_oneSecondTick) {
+                next = now + lf_passPeriod;
+                if (lf_exitWanted())
+                    break;
+            } else {
+                next += lf_passPeriod;
+            }
+            // Without simulator seconds the loop would never see the exit:
+            // leave a little after the request all the same.
+            if (lf_exitWanted()) {
+                if (!exitSeenAt)
+                    exitSeenAt = now;
+                else if (now - *exitSeenAt >= g_exitWithoutTickAfter)
+                    break;
+            }
+        }
+    } catch (...) {
+        gf_reportException("mainLoop");
+    }
+    gf_setMainLoopRunning(false);
+    return 0;
+}
+
+} // namespace jvt
