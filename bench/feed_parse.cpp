@@ -94,6 +94,18 @@ void BM_ParseSynthetic3000(benchmark::State& state)
 }
 BENCHMARK(BM_ParseSynthetic3000)->Unit(benchmark::kMillisecond);
 
+// The JSON text alone, by reply size: the time per aircraft must stay flat
+// (a parse whose cost grows with the square of the reply shows here).
+void BM_JsonOnlyBySize(benchmark::State& state)
+{
+    const std::string text = lf_syntheticReply(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Json::parse(text));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_JsonOnlyBySize)->Arg(750)->Arg(1500)->Arg(3000)->Arg(6000)->Arg(12000)->Unit(benchmark::kMillisecond)->Complexity();
+
 // The record parser alone, the JSON already in memory.
 void BM_RecordsOnlySynthetic3000(benchmark::State& state)
 {

@@ -20,27 +20,11 @@ namespace {
 
 const fs::path lf_programLicenseFile{"RealTraffic.lic"};
 
-// The parser's fault without the text it read: nlohmann's parse errors quote
-// the input ("last read: ..."), which may be the key itself.
-std::string lf_faultWithoutContent(const nlohmann::json::exception& e)
-{
-    if (const auto* parse = dynamic_cast<const nlohmann::json::parse_error*>(&e))
-        return fmt::format("[json.exception.parse_error.{}] parse error at byte {}", parse->id, parse->byte);
-    return e.what();   // type errors name kinds, never values
-}
-
 } // namespace
 
 fs::path gf_rtAppLicenseFile()
 {
     return gf_getAppDataFolder() / "InsideSystems" / "RealTraffic.lic";
-}
-
-std::string gf_maskSecret(const std::string& secret)
-{
-    if (secret.size() < 12)
-        return fmt::format("**** ({} characters)", secret.size());
-    return fmt::format("****...{} ({} characters)", secret.substr(secret.size() - 2), secret.size());
 }
 
 std::string gf_readRtLicenseFile(const fs::path& path)
@@ -63,7 +47,7 @@ std::string gf_readRtLicenseFile(const fs::path& path)
         return license->get<std::string>();
     } catch (const nlohmann::json::exception& e) {
         throw UserErrorException(901, fmt::format("no license found in {} {}, problem:", path.string(),
-                                                  lf_faultWithoutContent(e)));
+                                                  gf_faultWithoutContent(e)));
     }
 }
 

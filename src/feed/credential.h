@@ -2,7 +2,7 @@
 // The traffic service's credential: RealTraffic.lic, one line of JSON with
 // the member "License", in the service application's folder or in the
 // program folder. The key itself never reaches the log, the window or any
-// file the program writes; at most its masked form is shown.
+// file the program writes, not even inside a parser's message.
 #include <filesystem>
 #include <string>
 
@@ -29,9 +29,5 @@ std::string gf_readRtLicenseFile(const std::filesystem::path& path);
 // Writes the template {"License":"fill in your license here","Name":"not relevant"}
 // as RealTraffic.lic into the current folder.
 void gf_createLicenseTemplate();
-
-// A short masked form of a secret: its length and at most its last 2
-// characters for keys of 12 or more ("****...ab (36 characters)").
-std::string gf_maskSecret(const std::string& secret);
 
 } // namespace jvt

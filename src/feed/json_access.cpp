@@ -1,6 +1,7 @@
 #include "feed/json_access.h"
 
 #include <limits>
+#include <string>
 
 namespace jvt {
 
@@ -69,6 +70,14 @@ std::optional<int> gf_replyStatus(const Json& reply)
 std::string gf_replyMessage(const Json& reply)
 {
     return gf_jsonString(gf_jsonMember(reply, "message"));
+}
+
+std::string gf_faultWithoutContent(const std::exception& e)
+{
+    if (const auto* parse = dynamic_cast<const Json::parse_error*>(&e))
+        return "[json.exception.parse_error." + std::to_string(parse->id) + "] parse error at byte " +
+               std::to_string(parse->byte);
+    return e.what();   // type errors name kinds, never values
 }
 
 } // namespace jvt

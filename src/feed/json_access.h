@@ -1,8 +1,12 @@
 #pragma once
-// Bounds-safe, kind-checked reads of the service's JSON replies. Replies are
-// kept in document order, so members are walked in the order the service
-// wrote them.
+// Bounds-safe, kind-checked reads of the service's JSON replies. Objects are
+// kept sorted by member name (nlohmann::json): nothing the program does with a
+// reply depends on the service's member order (the records of a batch are
+// stamped one by one, the parked records are sorted by age), and a document-
+// order object costs a linear search per member, which makes a large traffic
+// reply quadratic to parse.
 #include <cstddef>
+#include <exception>
 #include <optional>
 #include <string>
 
@@ -10,7 +14,7 @@
 
 namespace jvt {
 
-using Json = nlohmann::ordered_json;
+using Json = nlohmann::json;
 
 // The element at index of an array; nullptr past its end or for a non-array.
 const Json* gf_jsonElement(const Json& array, std::size_t index);
@@ -29,5 +33,8 @@ bool gf_jsonEmpty(const Json* value);
 std::optional<int> gf_replyStatus(const Json& reply);
 // The "message" of a reply when it is a string, else empty.
 std::string gf_replyMessage(const Json& reply);
+// The text of an exception, except that a JSON parse error is described
+// without the text it read ("last read: ..."), which may hold a secret.
+std::string gf_faultWithoutContent(const std::exception& e);
 
 } // namespace jvt

@@ -26,19 +26,22 @@ std::string gf_accountLine(bool professional, int days)
                        (days == 1 || days < 0) ? "" : "s");
 }
 
+std::string gf_loginFailureText(int status)
+{
+    if (status == g_statusAbsent)
+        return "RT login failed: the service's reply has no status";
+    const std::string meaning = gf_serviceStatusText(status);
+    return meaning.empty() ? fmt::format("RT login failed, status {}", status)
+                           : fmt::format("RT login failed, status {}: {}", status, meaning);
+}
+
 LoginReading gf_readLoginReply(const Json& reply, std::int64_t nowSeconds)
 {
     LoginReading r;
     const std::optional<int> status = gf_replyStatus(reply);
     r.status = status.value_or(g_statusAbsent);
     if (status != 200) {
-        if (!status) {
-            r.failure = "RT login failed: the service's reply has no status";
-        } else {
-            const std::string meaning = gf_serviceStatusText(*status);
-            r.failure = meaning.empty() ? fmt::format("RT login failed, status {}", *status)
-                                        : fmt::format("RT login failed, status {}: {}", *status, meaning);
-        }
+        r.failure = gf_loginFailureText(r.status);
         return r;
     }
     r.accepted = true;

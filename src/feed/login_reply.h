@@ -30,6 +30,9 @@ LoginReading gf_readLoginReply(const Json& reply, std::int64_t nowSeconds);
 // "RT {} license, {} day{} left".
 std::string gf_accountLine(bool professional, int days);
 
+// The status line of a failed login with that status (100: no status).
+std::string gf_loginFailureText(int status);
+
 // What a refused login means, for 400 .. 500; empty for other codes.
 std::string gf_serviceStatusText(int status);
 

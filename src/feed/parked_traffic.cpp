@@ -23,11 +23,6 @@ namespace {
 // The query did not reach the service or its answer could not be read.
 constexpr int lf_statusLost = -1;
 
-std::string lf_utcNow()
-{
-    return gf_utcTimeText(std::chrono::system_clock::to_time_t(gf_systemNow()));
-}
-
 } // namespace
 
 TrafficBox gf_parkedBoxAround(const LatLon& position)
@@ -75,7 +70,7 @@ bool TrafficReader::readParkedTraffic(int& status)
             return false;
         }
         if (post.result != PostResult::ok) {
-            gf_logPrefixed(fmt::format("{} curl parkedtraffic code_pt: {}", lf_utcNow(), post.error));
+            gf_logPrefixed(fmt::format("{} curl parkedtraffic code_pt: {}", gf_utcNowText(), post.error));
             status = lf_statusLost;
             return false;
         }

@@ -5,6 +5,8 @@
 #include "feed/service_client.h"
 #include "frame/log/exceptions.h"
 #include "frame/log/log.h"
+#include "frame/run/exit.h"
+#include "frame/run/run_flags.h"
 #include "frame/util/clock.h"
 #include "frame/util/folders.h"
 #include "frame/util/week_time.h"
@@ -33,12 +35,46 @@ std::int64_t lf_nowSeconds()
     return std::chrono::duration_cast<std::chrono::seconds>(gf_systemNow().time_since_epoch()).count();
 }
 
-std::string lf_utcNow()
+} // namespace
+
+std::string gf_utcNowText()
 {
     return gf_utcTimeText(static_cast<std::time_t>(lf_nowSeconds()));
 }
 
-} // namespace
+void gf_runReaderThread(std::string_view threadName, std::string_view apiName, std::atomic<int>& lamp,
+                        RtReader& otherReader, const std::function<void(int&)>& run)
+{
+    ++g_threadCount;
+    try {
+        gf_logConnected(threadName);
+        lamp = g_lampOk;
+        g_mainWindow.invalidate(g_countersBand);
+        int status = 0;
+        run(status);
+        lamp = g_lampOff;
+        g_mainWindow.invalidate(g_countersBand);
+        // The last request of this reader may be the last access of the run.
+        gf_saveServiceAccess();
+        if (status != g_statusStopped) {
+            switch (status) {
+            case 401:
+                gf_logPrefixed(fmt::format("re-authentication to RT API is needed, restart {}", g_productShortName));
+                break;
+            case 400: gf_logPrefixed(fmt::format("{} RT API: parameter fault", apiName)); break;
+            case 403: gf_logPrefixed(fmt::format("{} RT API: No data for this license type", apiName)); break;
+            default: gf_logPrefixed(fmt::format("{} RT API error: {}", apiName, status)); break;
+            }
+            otherReader.stop = true;
+            gf_readerStopped(threadName, status == 401);
+        }
+    } catch (const std::exception& e) {
+        gf_logPrefixed(fmt::format("{} RT API exception: {}", apiName, e.what()));
+        otherReader.stop = true;
+        gf_readerStopped(threadName, false);
+    }
+    --g_threadCount;
+}
 
 int gf_clampRateLimit(int ms)
 {
@@ -109,9 +145,9 @@ bool WeatherReader::authenticate(int& status)
     try {
         const std::string body = gf_formBody({{"license", g_rtLicense},
                                               {"software", fmt::format("{}_{}", g_productShortName, g_softwareVersion)}});
-        const PostOutcome post = gf_servicePost(&curlHandle, "/v4/auth", body, sessionReply);
+        const PostOutcome post = gf_servicePost(&curlHandle, "/v4/auth", body, sessionReply, 0, true);
         if (post.result == PostResult::transportFailed || post.result == PostResult::refusedAddress) {
-            gf_logLine(fmt::format("{} Authentication code: {}", lf_utcNow(), post.error));
+            gf_logLine(fmt::format("{} Authentication code: {}", gf_utcNowText(), post.error));
         } else if (post.result == PostResult::ok) {
             const LoginReading login = gf_readLoginReply(Json::parse(sessionReply), lf_nowSeconds());
             if (!login.accepted) {
@@ -131,9 +167,8 @@ bool WeatherReader::authenticate(int& status)
                     gf_showStatus("Warning: Your RT license will expire soon", true);
             }
         }
-        gf_noteServiceAccess(true);
     } catch (const std::exception& e) {
-        gf_logPrefixed(fmt::format("authentication exception: {}", e.what()));
+        gf_logPrefixed(fmt::format("authentication exception: {}", gf_faultWithoutContent(e)));
     }
     try {
         pause(wrrl);
@@ -162,10 +197,7 @@ void gf_authenticateRt()
             break;   // transport failure: logged by the login
         default:
             // 400, 401, 403, a reply without status: a failed login, said so.
-            gf_showStatus(status == g_statusAbsent
-                              ? std::string("RT login failed: the service's reply has no status")
-                              : fmt::format("RT login failed, status {}: {}", status, gf_serviceStatusText(status)),
-                          true);
+            gf_showStatus(gf_loginFailureText(status), true);
             break;
         }
         // No GUID: the run step's wait for it decides what follows.
@@ -180,10 +212,12 @@ void TrafficReader::deauthenticate()
 {
     sessionReply.clear();
     try {
-        const PostOutcome post = gf_servicePost(&curlHandle, "/v4/deauth", gf_formBody({{"GUID", guidCopy()}}),
-                                                sessionReply, gf_serviceTimeouts().logoutMs);
+        // No handle slot: a Traffic Reader still inside a slow request of its
+        // own keeps curlHandle to itself.
+        const PostOutcome post = gf_servicePost(nullptr, "/v4/deauth", gf_formBody({{"GUID", guidCopy()}}),
+                                                sessionReply, gf_serviceTimeouts().logoutMs, true);
         if (post.result == PostResult::transportFailed || post.result == PostResult::refusedAddress) {
-            gf_logLine(fmt::format("{} Deauthentication code: {}", lf_utcNow(), post.error));
+            gf_logLine(fmt::format("{} Deauthentication code: {}", gf_utcNowText(), post.error));
         } else if (post.result == PostResult::ok) {
             const Json answer = Json::parse(sessionReply);
             const int status = gf_replyStatus(answer).value_or(g_statusAbsent);
@@ -197,7 +231,6 @@ void TrafficReader::deauthenticate()
                 gf_logPrefixed(fmt::format("Deauthentication failed, status: {}", status));
             }
         }
-        gf_noteServiceAccess(true);
     } catch (const std::exception& e) {
         gf_logPrefixed(fmt::format("deauthentication exception: {} ", e.what()));
     }

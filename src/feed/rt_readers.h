@@ -17,6 +17,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -176,6 +177,15 @@ void gf_authenticateRt();
 
 // Writes "{} connected" indented.
 void gf_logConnected(std::string_view threadName);
+// The UTC time text of now, in front of the lines of failed requests.
+std::string gf_utcNowText();
+
+// The body of a reader thread: counted, "{threadName} connected", its lamp on
+// while run(status) runs; a status other than 9999 (or an exception) is
+// logged with apiName ("Weather", "Traffic"), stops the other reader and is
+// reported through gf_readerStopped (401 restarts).
+void gf_runReaderThread(std::string_view threadName, std::string_view apiName, std::atomic<int>& lamp,
+                        RtReader& otherReader, const std::function<void(int&)>& run);
 
 // Start the detached reader threads (run step).
 void gf_startWeatherReader();

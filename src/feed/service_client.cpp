@@ -1,11 +1,13 @@
 #include "feed/service_client.h"
 
 #include "frame/parameters/catalogue.h"
+#include "frame/parameters/parameter_store.h"
+#include "frame/run/exit.h"
 #include "frame/util/clock.h"
 
 #include <curl/curl.h>
 
-#include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
@@ -17,7 +19,12 @@ namespace {
 std::mutex lf_timeoutMutex;
 ServiceTimeouts lf_timeouts;
 
-std::atomic<long long> lf_lastSavedAccess{0};
+// Guards the noting of service accesses; lf_lastSavedAccess is the value last
+// written to parameters.xml; lf_accessPending is set while a noted access is
+// not written yet.
+std::mutex lf_accessMutex;
+long long lf_lastSavedAccess = 0;
+bool lf_accessPending = false;
 
 size_t lf_writeCallback(char* data, size_t size, size_t count, void* out)
 {
@@ -153,20 +160,38 @@ std::size_t gf_curlToString(const char* data, std::size_t size, std::size_t coun
     return size * count;
 }
 
+long long gf_accessSeconds(std::chrono::system_clock::time_point time)
+{
+    return std::chrono::ceil<std::chrono::seconds>(time.time_since_epoch()).count();
+}
+
 void gf_noteServiceAccess(bool save)
 {
-    const long long now =
-        std::chrono::duration_cast<std::chrono::seconds>(gf_systemNow().time_since_epoch()).count();
-    LAST_EPOCH_TIME.setClamped(static_cast<int>(std::min<long long>(now, LAST_EPOCH_TIME.maxValue)));
-    const long long last = lf_lastSavedAccess.load();
-    if (save || now - last >= 60 || now < last) {
+    // Under one lock, so the value never goes back when two threads finish
+    // their requests at once.
+    std::lock_guard lock(lf_accessMutex);
+    const long long now = std::clamp<long long>(gf_accessSeconds(gf_systemNow()), 0, LAST_EPOCH_TIME.maxValue);
+    LAST_EPOCH_TIME.setClamped(static_cast<int>(now));
+    lf_accessPending = true;
+    if (save || g_exitRequested || now - lf_lastSavedAccess >= 60 || now < lf_lastSavedAccess) {
         lf_lastSavedAccess = now;
+        lf_accessPending = false;
         gf_saveIntParameter(LAST_EPOCH_TIME);
     }
 }
 
+void gf_saveServiceAccess()
+{
+    std::lock_guard lock(lf_accessMutex);
+    if (!lf_accessPending)
+        return;
+    lf_lastSavedAccess = LAST_EPOCH_TIME.value;
+    lf_accessPending = false;
+    gf_saveIntParameter(LAST_EPOCH_TIME);
+}
+
 PostOutcome gf_servicePost(void** handleSlot, std::string_view path, const std::string& body, std::string& reply,
-                           long totalMs)
+                           long totalMs, bool saveAccess)
 {
     PostOutcome outcome;
     const ServiceAddress address = gf_serviceAddress();
@@ -198,7 +223,7 @@ PostOutcome gf_servicePost(void** handleSlot, std::string_view path, const std::
     curl_easy_cleanup(curl);
     if (handleSlot != nullptr)
         *handleSlot = nullptr;
-    gf_noteServiceAccess(false);
+    gf_noteServiceAccess(saveAccess);
     if (code != CURLE_OK) {
         outcome.result = PostResult::transportFailed;
         outcome.error = curl_easy_strerror(code);

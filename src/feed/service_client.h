@@ -7,6 +7,7 @@
 // HTTPS. Plain http is accepted only for a loopback host (the local stand-in);
 // any other address is refused and no request is sent, because the login
 // carries the license key in its body.
+#include <chrono>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -50,15 +51,24 @@ struct PostOutcome {
 
 // Posts body to base + path and appends the reply body to reply. The handle
 // is stored in *handleSlot while the request runs and cleaned up before the
-// call returns. totalMs 0 takes the request time-out. Every sent request is
-// noted as a service access (LAST_EPOCH_TIME).
+// call returns. totalMs 0 takes the request time-out. Every request that was
+// sent is noted as a service access (LAST_EPOCH_TIME); saveAccess writes it
+// to parameters.xml at once, whatever the reply holds (login and logout).
 PostOutcome gf_servicePost(void** handleSlot, std::string_view path, const std::string& body, std::string& reply,
-                           long totalMs = 0);
+                           long totalMs = 0, bool saveAccess = false);
 
-// The last access to the service: LAST_EPOCH_TIME holds it (seconds since
-// 1970). It is written to parameters.xml when save is set and otherwise at
+// The last access to the service: LAST_EPOCH_TIME holds it, in whole seconds
+// since 1970 rounded up, so that a start that reads it never comes back
+// within 2 seconds. A start reads it from parameters.xml, so the file is
+// current whenever a new start can follow: it is written when save is set,
+// for every access while an exit or restart is under way, and otherwise at
 // most once a minute, so that polling does not rewrite the file each time.
 void gf_noteServiceAccess(bool save);
+// Writes a noted access that is not in parameters.xml yet (a reader thread
+// that ends).
+void gf_saveServiceAccess();
+// Seconds since 1970 of a clock reading, rounded up.
+long long gf_accessSeconds(std::chrono::system_clock::time_point time);
 
 // The libcurl write callback: appends size * count bytes to out; 0 when out
 // is null (libcurl then fails the transfer).

@@ -33,11 +33,6 @@ namespace {
 
 constexpr const char* lf_bufferNames[] = {"buffer_4", "buffer_3", "buffer_2", "buffer_1", "buffer_0"};
 
-std::string lf_utcNow()
-{
-    return gf_utcTimeText(std::chrono::system_clock::to_time_t(gf_systemNow()));
-}
-
 std::string lf_boxBody(const std::string& guid, const TrafficBox& box, int toffset)
 {
     return gf_formBody({{"GUID", guid},
@@ -47,37 +42,6 @@ std::string lf_boxBody(const std::string& guid, const TrafficBox& box, int toffs
                         {"right", fmt::format("{:.2F}", box.right)},
                         {"querytype", "locationtraffic"},
                         {"toffset", fmt::format("{}", toffset)}});
-}
-
-void lf_trafficReaderThread()
-{
-    ++g_threadCount;
-    try {
-        gf_logConnected("Traffic Reader");
-        g_mainWindow.trafficLamp = g_lampOk;
-        g_mainWindow.invalidate(g_countersBand);
-        int status = 0;
-        g_trafficReader.run(status);
-        g_mainWindow.trafficLamp = g_lampOff;
-        g_mainWindow.invalidate(g_countersBand);
-        if (status != g_statusStopped) {
-            switch (status) {
-            case 401:
-                gf_logPrefixed(fmt::format("re-authentication to RT API is needed, restart {}", g_productShortName));
-                break;
-            case 400: gf_logPrefixed("Traffic RT API: parameter fault"); break;
-            case 403: gf_logPrefixed("Traffic RT API: No data for this license type"); break;
-            default: gf_logPrefixed(fmt::format("Traffic RT API error: {}", status)); break;
-            }
-            g_weatherReader.stop = true;
-            gf_readerStopped("Traffic Reader", status == 401);
-        }
-    } catch (const std::exception& e) {
-        gf_logPrefixed(fmt::format("Traffic RT API exception: {}", e.what()));
-        g_weatherReader.stop = true;
-        gf_readerStopped("Traffic Reader", false);
-    }
-    --g_threadCount;
 }
 
 // Every member of an object of records, in the reply's order.
@@ -94,7 +58,10 @@ void lf_forEachRecord(const Json& records, Fn&& fn)
 
 void gf_startTrafficReader()
 {
-    std::thread(&lf_trafficReaderThread).detach();
+    std::thread([] {
+        gf_runReaderThread("Traffic Reader", "Traffic", g_mainWindow.trafficLamp, g_weatherReader,
+                           [](int& status) { g_trafficReader.run(status); });
+    }).detach();
 }
 
 TrafficReader::TrafficReader()
@@ -247,7 +214,7 @@ bool TrafficReader::readBufferedTraffic(int& status)
         if (post.result == PostResult::noHandle) {
             gf_logPrefixed("curl init error ?");
         } else if (post.result != PostResult::ok) {
-            gf_logPrefixed(fmt::format("{} buffer traffic code_t: {}", lf_utcNow(), post.error));
+            gf_logPrefixed(fmt::format("{} buffer traffic code_t: {}", gf_utcNowText(), post.error));
         } else if (reply.empty()) {
             gf_logPrefixed("buffer traffic: empty content");
         } else {
@@ -307,7 +274,7 @@ bool TrafficReader::pollLiveTraffic(int& status)
             return true;
         }
         if (post.result != PostResult::ok) {
-            gf_logPrefixed(fmt::format("{} curl traffic code_t: {}", lf_utcNow(), post.error));
+            gf_logPrefixed(fmt::format("{} curl traffic code_t: {}", gf_utcNowText(), post.error));
             return true;
         }
         if (reply.empty()) {

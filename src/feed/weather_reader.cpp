@@ -22,11 +22,6 @@ namespace jvt {
 
 namespace {
 
-std::string lf_utcNow()
-{
-    return gf_utcTimeText(std::chrono::system_clock::to_time_t(gf_systemNow()));
-}
-
 void lf_publishQnh(WeatherReader& reader, int q)
 {
     reader.lastQnh = q;
@@ -38,42 +33,14 @@ void lf_publishQnh(WeatherReader& reader, int q)
     g_mainWindow.invalidate(g_countersBand);
 }
 
-void lf_weatherReaderThread()
-{
-    ++g_threadCount;
-    try {
-        gf_logConnected("Weather Reader");
-        g_mainWindow.weatherLamp = g_lampOk;
-        g_mainWindow.invalidate(g_countersBand);
-        int status = 0;
-        g_weatherReader.run(status);
-        g_mainWindow.weatherLamp = g_lampOff;
-        g_mainWindow.invalidate(g_countersBand);
-        if (status != g_statusStopped) {
-            switch (status) {
-            case 401:
-                gf_logPrefixed(fmt::format("re-authentication to RT API is needed, restart {}", g_productShortName));
-                break;
-            case 400: gf_logPrefixed("Weather RT API: parameter fault"); break;
-            case 403: gf_logPrefixed("Weather RT API: No data for this license type"); break;
-            default: gf_logPrefixed(fmt::format("Weather RT API error: {}", status)); break;
-            }
-            g_trafficReader.stop = true;
-            gf_readerStopped("Weather Reader", status == 401);
-        }
-    } catch (const std::exception& e) {
-        gf_logPrefixed(fmt::format("Weather RT API exception: {}", e.what()));
-        g_trafficReader.stop = true;
-        gf_readerStopped("Weather Reader", false);
-    }
-    --g_threadCount;
-}
-
 } // namespace
 
 void gf_startWeatherReader()
 {
-    std::thread(&lf_weatherReaderThread).detach();
+    std::thread([] {
+        gf_runReaderThread("Weather Reader", "Weather", g_mainWindow.weatherLamp, g_trafficReader,
+                           [](int& status) { g_weatherReader.run(status); });
+    }).detach();
 }
 
 void gf_resetWeatherReader()
@@ -131,7 +98,7 @@ bool WeatherReader::readNearestMetar(int& status)
                                               {"lon", fmt::format("{:.4F}", user.longitude)}});
         const PostOutcome post = gf_servicePost(&curlHandle, "/v4/nearestmetar", body, reply);
         if (post.result == PostResult::transportFailed || post.result == PostResult::refusedAddress) {
-            gf_logPrefixed(fmt::format("{} nearestmetar code_w: {}", lf_utcNow(), post.error));
+            gf_logPrefixed(fmt::format("{} nearestmetar code_w: {}", gf_utcNowText(), post.error));
         } else if (post.result == PostResult::ok) {
             if (reply.empty()) {
                 gf_logPrefixed("nearest metar: empty content");
@@ -195,7 +162,7 @@ bool WeatherReader::readWeather(int& status, bool& endLoop)
             return false;
         }
         if (post.result != PostResult::ok) {
-            gf_logPrefixed(fmt::format("{} weather code_w: {}", lf_utcNow(), post.error));
+            gf_logPrefixed(fmt::format("{} weather code_w: {}", gf_utcNowText(), post.error));
             return false;
         }
         if (reply.empty()) {

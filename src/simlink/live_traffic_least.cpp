@@ -5,7 +5,6 @@
 #include "frame/util/folders.h"
 #include "simlink/ai_requests.h"
 #include "simlink/sim_client.h"
-#include "simlink/sim_connection.h"
 #include "simlink/sim_events.h"
 #include "simlink/sim_session.h"
 #include "simlink/user_state.h"
@@ -33,6 +32,8 @@ namespace {
 
 constexpr const char* lf_flightPlanFolderName = "orig_dest";
 constexpr std::size_t lf_dueRecordsKept = 4096;
+constexpr std::int64_t lf_passesPerUserState = 100;
+constexpr std::int64_t lf_passesPerRemoval = 10;
 
 template <typename C>
 void lf_reserve(C& container, std::size_t room)
@@ -95,6 +96,15 @@ void lf_takeDue(std::vector<LiveTrafficRecord>& from, std::int64_t pass)
 void gf_trafficPass()
 {
     const std::int64_t pass = ++g_passCounter;
+    gf_processSimEvents();
+    if (pass % lf_passesPerUserState == 0) {
+        UserAircraftState user;
+        gf_setUserState(gf_requestUserAcPosition(user));
+    }
+    if (pass % lf_passesPerRemoval == 0 && !g_removalQueue.empty()) {
+        gf_queueRemoveAi(g_removalQueue.front());
+        g_removalQueue.erase(g_removalQueue.begin());
+    }
     std::lock_guard lock(g_trafficMutex);
     lf_takeDue(g_incomingBuffer, pass);
     lf_takeDue(g_delayedTraffic, pass);
@@ -154,6 +164,26 @@ bool gf_cancelQueuedLiveCreate(const std::string& callsign)
     return dropped;
 }
 
+void gf_removeAllLiveAircraft()
+{
+    // A withdrawn creation erases its aircraft from the list: note the
+    // callsigns first, then withdraw.
+    std::vector<std::string> queued;
+    for (LiveAircraft& a : g_liveAircraft) {
+        if (a.simState == g_simStateInSim)
+            gf_removeAc(a);
+        else if (a.simState == g_simStateCreationRequested)
+            queued.push_back(a.record.identity.callsign);
+    }
+    for (const std::string& callsign : queued) {
+        if (gf_cancelQueuedLiveCreate(callsign))
+            continue;
+        for (LiveAircraft& a : g_liveAircraft)
+            if (a.simState == g_simStateCreationRequested && a.record.identity.callsign == callsign)
+                a.removeWhenSetUp = true;
+    }
+}
+
 bool gf_staticSameAsNewLive(const LiveAircraft& live, const std::string& callsign, bool onGround,
                             const SimAircraft& staticAircraft)
 {
@@ -198,7 +228,7 @@ bool gf_removeAcOnUserPath(LiveAircraft& aircraft)
 
 void gf_removeAcAtUserPosition()
 {
-    const UserAircraftState user = g_userState;
+    const UserAircraftState user = gf_userStateCopy();
     const LatLon at{user.latitude, user.longitude};
     const double userSpan = gf_userHalfWingSpanNm().value_or(0.0);
     for (LiveAircraft& a : g_liveAircraft) {
@@ -255,14 +285,6 @@ void gf_logNoMatchFound()
     gf_logLine("\nNo match found for: ");
     for (const std::string& entry : g_noMatchFound)
         gf_logLine(entry);
-}
-
-bool gf_requestUserOnGroundEverySecond()
-{
-    std::lock_guard lock(g_simConnectMutex);
-    return platform::SimConnect_RequestDataOnSimObject(
-               g_simConnectHandle, gf_idNumber(RequestId::userOnGround), gf_idNumber(DataDefinitionId::userOnGround),
-               platform::SIMCONNECT_OBJECT_ID_USER, platform::SimPeriod::Second, 0, 0, 0, 0) == platform::S_OK;
 }
 
 void gf_startSimClientThread()

@@ -83,8 +83,10 @@ bool gf_mainLoopRunning();
 // has it is left alone).
 void gf_reserveTrafficContainers();
 
-// One pass of the running loop: counts the pass (g_passCounter) and moves
-// the records due by now out of the incoming and the delayed traffic.
+// One pass of the running loop: counts the pass (g_passCounter), handles the
+// simulator events, refreshes g_userState every 100 passes, sends one queued
+// removal every 10 passes and moves the records due by now out of the
+// incoming and the delayed traffic.
 void gf_trafficPass();
 // Handles and clears the queued simulator events; a blocked hex id has its
 // records dropped from the incoming buffer.
@@ -97,6 +99,11 @@ void gf_removeAc(SimAircraft& aircraft);
 // Drops the queued creations with that callsign as tail number and erases
 // that live aircraft; true when a creation was dropped.
 bool gf_cancelQueuedLiveCreate(const std::string& callsign);
+// Takes every live aircraft out of the simulator (the exit, a time shift):
+// one in the simulator is removed; one whose creation is queued has that
+// creation withdrawn (and leaves the list), or, when it was already sent,
+// is removed as soon as its object is set up. Each aircraft is handled once.
+void gf_removeAllLiveAircraft();
 // The static aircraft in the simulator is the new live one's airframe (same
 // hex id from parked traffic, same registration, same or coupled callsign).
 bool gf_staticSameAsNewLive(const LiveAircraft& live, const std::string& callsign, bool onGround,
@@ -119,9 +126,6 @@ bool gf_removeFlightPlanFolder();
 // "\nNo match found for: " and every entry of g_noMatchFound.
 void gf_logNoMatchFound();
 
-// The run step's one request of the user's on-ground state every second
-// (request 108, definition 409); false when the call failed.
-bool gf_requestUserOnGroundEverySecond();
 // Replaces g_simConnectThread with a new link thread (a previous joinable
 // one is asked to stop and joined first).
 void gf_startSimClientThread();

@@ -100,6 +100,14 @@ void gf_requestUserAcTitleAndModel()
     }
 }
 
+bool gf_requestUserOnGroundEverySecond()
+{
+    std::lock_guard lock(g_simConnectMutex);
+    return SimConnect_RequestDataOnSimObject(g_simConnectHandle, gf_idNumber(RequestId::userOnGround),
+                                             gf_idNumber(DataDefinitionId::userOnGround), SIMCONNECT_OBJECT_ID_USER,
+                                             SimPeriod::Second, 0, 0, 0, 0) == S_OK;
+}
+
 void gf_resetSimSessionForRestart()
 {
     g_simRunning = false;

@@ -88,6 +88,10 @@ int gf_simconRequestError();
 UserAircraftState& gf_requestUserAcPosition(UserAircraftState& out);
 // Asks once for the user aircraft's title and model (under g_simConnectMutex).
 void gf_requestUserAcTitleAndModel();
+// The run step's request of the user's on-ground state every second
+// (request 108, definition 409, under g_simConnectMutex); its replies raise
+// g_oneSecondTick. False when the call failed (the caller logs and counts it).
+bool gf_requestUserOnGroundEverySecond();
 
 // The session values a restart puts back (the exit thread, after the link
 // thread has ended): not running, no handle (a session a user error left

@@ -86,6 +86,32 @@ bool gf_checkParkAirports(bool checkStand, std::string& message)
     return true;
 }
 
+void gf_promoteParkAirport(const std::string& code, const LatLon& position)
+{
+    auto it = std::find_if(g_parkAirports.begin(), g_parkAirports.end(),
+                           [&](const ParkAirport& p) { return p.code == code; });
+    ParkAirport first;
+    if (it != g_parkAirports.end()) {
+        first = std::move(*it);
+        g_parkAirports.erase(it);
+    } else {
+        first.code = code;
+    }
+    first.position = position;
+    g_parkAirports.insert(g_parkAirports.begin(), std::move(first));
+    Airport airport = gf_findAirport(code).value_or(Airport{});
+    airport.code = code;
+    airport.latitude = position.latitude;
+    airport.longitude = position.longitude;
+    gf_setParkAirport(airport);
+}
+
+void gf_searchForCoupledCsAroundThisTime(DayHalfHour now, SimAircraft& aircraft)
+{
+    (void)now;
+    (void)aircraft;
+}
+
 void gf_staticParkingCheck(int first)
 {
     (void)first;
@@ -126,7 +152,7 @@ void gf_flushStatic()
 {
     gf_removeAllStatics();
     g_stands.clear();
-    g_parkAirport = Airport{};
+    gf_setParkAirport(Airport{});
     g_parkAirportLoaded = false;
     if (g_pendingMaxLive != MAX_LIVE.value) {
         MAX_LIVE.setClamped(g_pendingMaxLive);

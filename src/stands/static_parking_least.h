@@ -6,6 +6,7 @@
 //
 // Threads: main-loop thread (and the start-up thread before the loop runs);
 // the exit changes the containers only under g_mainLoopPassMutex.
+#include "frame/util/week_time.h"
 #include "simlink/live_traffic_least.h"
 #include "stands/park_airports_state.h"
 
@@ -43,6 +44,13 @@ std::optional<Airport> gf_findAirport(const std::string& code);
 bool gf_readParkAirports();
 // Reads the park airports again; message "park airports and stands are okay".
 bool gf_checkParkAirports(bool checkStand, std::string& message);
+// Makes the airport the first park-airport candidate (added when it is not
+// listed) and the park airport (a destination the user entered).
+void gf_promoteParkAirport(const std::string& code, const LatLon& position);
+// Looks the new live aircraft up in the park airport's learned stand options
+// around the time of week and takes over their callsign pair; no learned
+// options yet, so nothing changes.
+void gf_searchForCoupledCsAroundThisTime(DayHalfHour now, SimAircraft& aircraft);
 // The static-parking check: nothing to place yet.
 void gf_staticParkingCheck(int first);
 // Applies a parked-traffic answer: nothing parked yet.

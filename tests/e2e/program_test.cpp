@@ -13,9 +13,12 @@
 #include "frame/util/clock.h"
 #include "frame/util/folders.h"
 #include "platform/simconnect/sim_standin.h"
+#include "platform/system/scoped_env.h"
 #include "platform/ui/headless_backend.h"
 #include "rt-standin/rt_standin.h"
+#include "simlink/ai_requests.h"
 #include "simlink/live_traffic_least.h"
+#include "simlink/sim_session.h"
 #include "support/paths.h"
 #include "window/main_window.h"
 #include "window/status_line.h"
@@ -82,27 +85,6 @@ private:
     milliseconds m_advanced{0};
 };
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv()
-    {
-        if (m_old)
-            ::setenv(m_name, m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
-
 // Waits in real time (bounded) until the condition holds.
 bool lf_waitUntil(const std::function<bool()>& condition, seconds limit = seconds(60))
 {
@@ -125,6 +107,7 @@ protected:
         g_userClosed = false;
         g_restarting = false;
         g_readerError = false;
+        g_liveAircraft.clear();
         gf_clearErrorLine();
         gf_clearStatus();
         m_program = m_dir / "program";
@@ -258,6 +241,31 @@ TEST_F(ProgramTest, StartsToTheMainLoopAndEndsCleanlyWhenTheWindowCloses)
     EXPECT_TRUE(gf_statusLineState().errorText.empty()) << gf_statusLineState().errorText;
     EXPECT_TRUE(g_mainWindow.simConnected);
 
+    // One AI aircraft in the simulator, known to the main loop as a live one.
+    static const std::string title = "Test Livery";
+    {
+        std::lock_guard lock(g_simConnectMutex);
+        AiCreateRequest create;
+        create.initPos.latitude = 51.2900;
+        create.initPos.longitude = 6.7700;
+        create.initPos.altitude = 147;
+        create.initPos.onGround = 1;
+        create.tailNumber = "TST123";
+        create.containerTitle = title;
+        create.hexid = 0x3c0001;
+        g_createQueue.push_back(create);
+    }
+    ASSERT_TRUE(lf_waitUntil([this] { return m_sim->objectByTail("TST123").has_value(); }));
+    const std::uint32_t objectId = m_sim->objectByTail("TST123")->objectId;
+    gf_withMainLoopData([objectId] {
+        LiveAircraft live;
+        live.objectId = objectId;
+        live.simState = g_simStateInSim;
+        live.record.identity.callsign = "TST123";
+        g_liveAircraft.push_back(live);
+    });
+    EXPECT_EQ(m_sim->liveObjectCount(), 1u);
+
     m_window->pressClose();
     EXPECT_EQ(m_window->joinLoop(), 0);
     m_loopEnded = true;
@@ -265,6 +273,7 @@ TEST_F(ProgramTest, StartsToTheMainLoopAndEndsCleanlyWhenTheWindowCloses)
     EXPECT_TRUE(logHas("User closed QORV_P3D\n"));
     EXPECT_FALSE(m_rt->requests(standin::Endpoint::Deauth).empty());
     EXPECT_TRUE(m_rt->currentGuid().empty());
+    EXPECT_TRUE(m_sim->object(objectId)->removed);
     EXPECT_EQ(m_sim->liveObjectCount(), 0u);
     endProgram();
     EXPECT_EQ(g_threadCount, 0);

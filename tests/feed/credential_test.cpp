@@ -109,13 +109,5 @@ TEST_F(Credential, TemplateReadsBackAsPlaceholder)
     EXPECT_EQ(g_rtLicense, g_licensePlaceholder);
 }
 
-TEST_F(Credential, MaskedForm)
-{
-    const std::string masked = gf_maskSecret(lf_keyA);
-    EXPECT_EQ(masked.find("secret"), std::string::npos);
-    EXPECT_EQ(masked, "****...pp (26 characters)");
-    EXPECT_EQ(gf_maskSecret("short"), "**** (5 characters)");
-}
-
 } // namespace
 } // namespace jvt

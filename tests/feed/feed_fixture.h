@@ -20,6 +20,7 @@
 #include "simlink/user_state.h"
 #include "stands/park_airports_state.h"
 #include "support/paths.h"
+#include "support/scratch_program.h"
 #include "window/main_window.h"
 #include "window/status_line.h"
 
@@ -33,16 +34,6 @@
 #include <vector>
 
 namespace jvt::test {
-
-inline void resetFeedOptions()
-{
-    const ParameterLists& lists = gf_parameterLists();
-    for (BoolParameter* p : lists.checkBoxes) p->value = p->defaultValue;
-    for (IntParameter* p : lists.hiddenInts) p->value = p->defaultValue;
-    for (IntEditParameter* p : lists.intEdits) p->value = p->defaultValue;
-    for (StringParameter* p : lists.strings) p->setValue(p->defaultValue);
-    for (StringEditParameter* p : lists.stringEdits) p->setValue(p->defaultValue);
-}
 
 // Dusseldorf: the real replies were recorded around it.
 inline constexpr double g_eddlLat = 51.2895;
@@ -100,14 +91,8 @@ class FeedTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_appData = std::make_unique<TempDir>();
-        m_program = std::make_unique<TempDir>();
-        ::setenv("QORV_APPDATA", m_appData->path().c_str(), 1);
-        gf_recomputeFolders();
-        std::filesystem::create_directories(g_appDataFolder);
-        m_cwd = std::make_unique<ScopedCurrentDir>(m_program->path());
-        gf_openLogAt((m_program->path() / "Log.txt").string());
-        resetFeedOptions();
+        m_world = std::make_unique<ScratchProgram>();
+        resetAllOptions();
         m_clock = std::make_unique<ManualClock>();
         m_scopedClock = std::make_unique<ScopedClock>(*m_clock);
         resetFeedState();
@@ -117,17 +102,12 @@ protected:
     {
         resetFeedState();
         m_scopedClock.reset();
-        gf_closeLog();
-        m_cwd.reset();
+        m_world.reset();
         ::unsetenv("QORV_RT_API_URL");
-        resetFeedOptions();
+        resetAllOptions();
     }
 
-    std::string logText()
-    {
-        gf_flushLog();
-        return readFile(m_program->path() / "Log.txt");
-    }
+    std::string logText() { return m_world->logText(); }
     std::vector<std::string> logLines()
     {
         std::istringstream in(logText());
@@ -140,14 +120,12 @@ protected:
     }
     bool logHas(const std::string& text) { return logText().find(text) != std::string::npos; }
 
-    std::filesystem::path appDataRoot() const { return m_appData->path(); }
-    std::filesystem::path programDir() const { return m_program->path(); }
+    std::filesystem::path appDataRoot() const { return m_world->appDataRoot(); }
+    std::filesystem::path programDir() const { return m_world->programDir(); }
     ManualClock& clock() { return *m_clock; }
 
 private:
-    std::unique_ptr<TempDir> m_appData;
-    std::unique_ptr<TempDir> m_program;
-    std::unique_ptr<ScopedCurrentDir> m_cwd;
+    std::unique_ptr<ScratchProgram> m_world;
     std::unique_ptr<ManualClock> m_clock;
     std::unique_ptr<ScopedClock> m_scopedClock;
 };

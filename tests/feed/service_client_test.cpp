@@ -2,10 +2,12 @@
 #include "feed/rt_readers.h"
 #include "feed/service_client.h"
 #include "feed/weather_qnh.h"
+#include "frame/run/startup.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 
 namespace jvt {
@@ -64,6 +66,26 @@ TEST(ServiceClient, RateLimitsHeldToRange)
     EXPECT_EQ(gf_rateLimitOf(Json::parse(R"({"rrl":"100"})"), "rrl"), 2000);
     EXPECT_EQ(gf_rateLimitOf(Json::parse(R"({"rrl":1500.0})"), "rrl"), 2000);
     EXPECT_EQ(gf_rateLimitOf(Json::parse(R"({})"), "wrrl"), 2000);
+}
+
+// The start-up reads the last access in whole seconds and holds 2 minus the
+// seconds passed: with the access rounded up, the next login never comes
+// sooner than 2 s after it, whatever the fractions of both moments.
+TEST(ServiceClient, LastAccessKeepsTheNextLoginTwoSecondsAway)
+{
+    using namespace std::chrono;
+    const system_clock::time_point base{seconds(1'700'000'000)};
+    for (const int accessMs : {0, 1, 300, 999, 1000}) {
+        const system_clock::time_point access = base + milliseconds(accessMs);
+        const long long stored = gf_accessSeconds(access);
+        EXPECT_GE(system_clock::time_point(seconds(stored)), access);
+        for (int laterMs = 0; laterMs <= 3000; laterMs += 50) {
+            const system_clock::time_point start = access + milliseconds(laterMs);
+            const long long startSeconds = floor<seconds>(start.time_since_epoch()).count();
+            const int hold = gf_holdSeconds(static_cast<int>(startSeconds - stored));
+            EXPECT_GE(start + seconds(hold), access + seconds(2)) << accessMs << " " << laterMs;
+        }
+    }
 }
 
 TEST(LoginReply, Readings)

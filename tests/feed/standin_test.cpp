@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <pugixml.hpp>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace jvt {
@@ -23,6 +25,16 @@ using standin::FaultKind;
 using standin::RtStandIn;
 
 constexpr const char* lf_license = "standin-demo-license";
+
+// A fault of the stand-in; set adds what differs from the defaults.
+Fault lf_fault(Endpoint endpoint, FaultKind kind, const std::function<void(Fault&)>& set = {})
+{
+    Fault fault;
+    fault.endpoint = endpoint;
+    fault.kind = kind;
+    if (set) set(fault);
+    return fault;
+}
 
 struct IntakeCall {
     int delay = 0;
@@ -182,17 +194,93 @@ TEST_F(StandInFeed, LoginRefusals)
         }
         EXPECT_EQ(gf_statusLineState().statusText, c.statusLine);
         EXPECT_TRUE(g_weatherReader.guidCopy().empty());
-        if (!c.userError && !c.sysError) EXPECT_TRUE(g_trafficReader.guidCopy().empty());
+        if (!c.userError && !c.sysError) {
+            EXPECT_TRUE(g_trafficReader.guidCopy().empty());
+        }
         EXPECT_FALSE(g_mainWindow.rtAuthenticated);
     }
 }
 
 TEST_F(StandInFeed, LoginWithoutStatusIsAFailedLogin)
 {
-    standIn->addFault(Fault{Endpoint::Auth, FaultKind::Malformed, 1, 0, 0, {}, std::string(R"({"GUID":"g"})")});
+    standIn->addFault(lf_fault(Endpoint::Auth, FaultKind::Malformed, [](Fault& f) { f.body = R"({"GUID":"g"})"; }));
     gf_authenticateRt();
     EXPECT_TRUE(g_trafficReader.guidCopy().empty());
     EXPECT_EQ(gf_statusLineState().statusText, "RT login failed: the service's reply has no status");
+}
+
+// A reply that is not JSON and quotes the key: the parser's message about it
+// must not carry the key into the log.
+TEST_F(StandInFeed, LoginReplyEchoingTheKeyStaysOutOfTheLog)
+{
+    standIn->addFault(lf_fault(Endpoint::Auth, FaultKind::Malformed,
+                               [](Fault& f) { f.body = std::string("bad request: license=") + lf_license; }));
+    gf_authenticateRt();
+    EXPECT_TRUE(g_trafficReader.guidCopy().empty());
+    EXPECT_TRUE(logHas("authentication exception: [json.exception.parse_error.101] parse error at byte 1"));
+    EXPECT_EQ(logText().find(lf_license), std::string::npos);
+    EXPECT_EQ(gf_statusLineState().statusText.find(lf_license), std::string::npos);
+}
+
+// A new start reads LAST_EPOCH_TIME from parameters.xml for its two-second
+// rule: the file holds the login and the logout at once, every access while
+// an exit is under way, and the last access of a reader that ends; other
+// polls reach it at most once a minute. The time is rounded up, so the rule
+// never lets a login come sooner than 2 s after the last access.
+TEST_F(StandInFeed, LastServiceAccessOnDiskForTheNextStart)
+{
+    const auto stored = [] {
+        pugi::xml_document document;
+        document.load_file(g_parametersXmlPath.c_str());
+        for (pugi::xml_node n : document.child("parameters").children("parameter"))
+            if (std::string_view(n.attribute("name").value()) == "LAST_EPOCH_TIME")
+                return n.attribute("value").as_llong();
+        return -1LL;
+    };
+    const auto nowRoundedUp = [] { return gf_accessSeconds(gf_systemNow()); };
+    const long long start = 1'700'000'000;
+
+    // A login whose reply cannot be read counts as well.
+    clock().advance(std::chrono::milliseconds(300));
+    standIn->addFault(lf_fault(Endpoint::Auth, FaultKind::Malformed));
+    gf_authenticateRt();
+    EXPECT_EQ(stored(), start + 1);   // 0.3 s rounded up
+    login();
+    const long long loggedIn = stored();
+    EXPECT_EQ(loggedIn, start + 3);
+
+    // Polling: noted, written at most once a minute.
+    int status = 0;
+    clock().advance(std::chrono::seconds(10));
+    ASSERT_TRUE(pollAfterPause(status));
+    EXPECT_EQ(LAST_EPOCH_TIME.value, nowRoundedUp());
+    EXPECT_EQ(stored(), loggedIn);
+    clock().advance(std::chrono::seconds(60));
+    ASSERT_TRUE(pollAfterPause(status));
+    EXPECT_EQ(stored(), nowRoundedUp());
+
+    // While an exit is under way every access is written.
+    g_exitRequested = true;
+    ASSERT_TRUE(pollAfterPause(status));
+    EXPECT_EQ(stored(), nowRoundedUp());
+    g_exitRequested = false;
+
+    // A reader that ends writes its last access.
+    ASSERT_TRUE(pollAfterPause(status));
+    ASSERT_LT(stored(), LAST_EPOCH_TIME.value);
+    g_trafficReader.stop = true;
+    std::thread([] {
+        gf_runReaderThread("Traffic Reader", "Traffic", g_mainWindow.trafficLamp, g_weatherReader,
+                           [](int&) {});
+    }).join();
+    EXPECT_EQ(stored(), LAST_EPOCH_TIME.value);
+
+    // The logout, whatever its reply.
+    clock().advance(std::chrono::seconds(5));
+    standIn->addFault(lf_fault(Endpoint::Deauth, FaultKind::Malformed));
+    g_trafficReader.deauthenticate();
+    EXPECT_EQ(stored(), nowRoundedUp());
+    EXPECT_TRUE(logHas("deauthentication exception: "));
 }
 
 TEST_F(StandInFeed, WeatherReaderPublishesQnhAtThePace)
@@ -308,9 +396,13 @@ TEST_F(StandInFeed, TrafficFaultsKeepPolling)
 {
     login();
     standIn->failNext(Endpoint::Traffic, 406);
-    standIn->addFault(Fault{Endpoint::Traffic, FaultKind::Malformed, 1, 1});
-    standIn->addFault(Fault{Endpoint::Traffic, FaultKind::Drop, 1, 2});
-    standIn->addFault(Fault{Endpoint::Traffic, FaultKind::RateLimits, 1, 3, 0, {}, std::nullopt, 0, 0});
+    standIn->addFault(lf_fault(Endpoint::Traffic, FaultKind::Malformed, [](Fault& f) { f.after = 1; }));
+    standIn->addFault(lf_fault(Endpoint::Traffic, FaultKind::Drop, [](Fault& f) { f.after = 2; }));
+    standIn->addFault(lf_fault(Endpoint::Traffic, FaultKind::RateLimits, [](Fault& f) {
+        f.after = 3;
+        f.rrl = 0;
+        f.wrrl = 0;
+    }));
     int status = 0;
     for (int i = 0; i < 4; ++i) EXPECT_TRUE(pollAfterPause(status)) << i;
     EXPECT_EQ(status, 0);
@@ -325,7 +417,7 @@ TEST_F(StandInFeed, SlowReplyEndsAtTheTimeOut)
 {
     login();
     gf_setServiceTimeouts({2000, 300, 300});
-    standIn->addFault(Fault{Endpoint::Traffic, FaultKind::Slow, 1, 0, 0, {}, std::nullopt, 3000});
+    standIn->addFault(lf_fault(Endpoint::Traffic, FaultKind::Slow, [](Fault& f) { f.delayMs = 3000; }));
     int status = 0;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(pollAfterPause(status));
@@ -447,7 +539,7 @@ TEST_F(StandInFeed, ParkedFailures)
 {
     login();
     g_trafficReader.parked.resize(2);
-    standIn->addFault(Fault{Endpoint::Parked, FaultKind::Drop});
+    standIn->addFault(lf_fault(Endpoint::Parked, FaultKind::Drop));
     EXPECT_FALSE(gf_readParkedTraffic());   // lost in transport: not an empty answer
     EXPECT_TRUE(logHas(" curl parkedtraffic code_pt: "));
     standIn->failNext(Endpoint::Parked, 400);
@@ -457,7 +549,7 @@ TEST_F(StandInFeed, ParkedFailures)
     standIn->failNext(Endpoint::Parked, 401);
     EXPECT_FALSE(gf_readParkedTraffic());
     EXPECT_TRUE(logHas("RT Parked traffic: re-authentication to RT API is needed QORV_P3D"));
-    standIn->addFault(Fault{Endpoint::Parked, FaultKind::Malformed});
+    standIn->addFault(lf_fault(Endpoint::Parked, FaultKind::Malformed));
     EXPECT_FALSE(gf_readParkedTraffic());
     EXPECT_TRUE(logHas("parkedtraffic exception: "));
 }
@@ -479,7 +571,7 @@ TEST_F(StandInFeed, StalledLogoutEndsAtItsTimeOut)
 {
     login();
     const std::string guid = g_trafficReader.guidCopy();
-    standIn->addFault(Fault{Endpoint::Deauth, FaultKind::Slow, 1, 0, 0, {}, std::nullopt, 5000});
+    standIn->addFault(lf_fault(Endpoint::Deauth, FaultKind::Slow, [](Fault& f) { f.delayMs = 5000; }));
     const auto start = std::chrono::steady_clock::now();
     g_trafficReader.deauthenticate();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3000));

@@ -23,8 +23,6 @@
 #include <fmt/format.h>
 
 #include <chrono>
-#include <new>
-#include <stdexcept>
 #include <thread>
 
 namespace jvt {
@@ -59,12 +57,7 @@ void lf_resetTimeShiftParameters()
 void lf_removeAllAircraft()
 {
     std::lock_guard lock(g_mainLoopPassMutex);
-    for (LiveAircraft& a : g_liveAircraft) {
-        if (a.simState == g_simStateInSim)
-            gf_removeAc(a);
-        else if (a.simState == g_simStateCreationRequested && !gf_cancelQueuedLiveCreate(a.record.identity.callsign))
-            a.removeWhenSetUp = true;
-    }
+    gf_removeAllLiveAircraft();
     gf_runServices().removeAllStatics();
     for (std::uint32_t id : g_removalQueue)
         gf_queueRemoveAi(id);
@@ -99,7 +92,7 @@ void lf_resetForRestart(int reason)
     g_readerError = false;
     g_userClosed = false;
     g_exitRequested = false;
-    g_userState = UserAircraftState{};
+    gf_setUserState(UserAircraftState{});
     g_rtProfessional = false;
     gf_resetMainLoopState();
     gf_clearStockSceneryPath();
@@ -187,7 +180,7 @@ void lf_finalExitSteps(int seconds)
         services.logMatchingSummary();
         services.logNoMatchFound();
     }
-    if (!g_parkAirport.code.empty()) {
+    if (!gf_parkAirportCopy().code.empty()) {
         std::lock_guard lock(g_mainLoopPassMutex);
         services.flushStatic();
     }
@@ -206,16 +199,17 @@ void lf_finalExitSteps(int seconds)
         lf_resetForRestart(reason);
         lf_restartCountdown(seconds);
         // An exit asked for during the countdown has its own exit thread:
-        // this one gives way and starts nothing.
+        // this one gives way and starts nothing. (g_exitRequested was
+        // cleared by the reset; a start-up that still meets an exit in its
+        // first step does nothing.)
         if (lf_exitOrClosed()) {
             gf_logLine("The restart gives way to the exit");
             return;
         }
-        g_exitRequested = false;
         services.postToWindow(platform::ui::g_msgStart);
         return;
     }
-    g_ghostCallsigns.clear();
+    gf_withMainLoopData([] { g_ghostCallsigns.clear(); });
     services.postToWindow(platform::ui::g_msgEnd);
 }
 
@@ -293,16 +287,9 @@ void gf_reportException(std::string_view where)
         gf_showError(e.what());
     } catch (const fmt::format_error& e) {
         gf_showError(fmt::format("std::format error: {}", e.what()));
-    } catch (const std::bad_alloc& e) {
-        gf_showError(fmt::format("{}: {}", where, e.what()));
-        lf_requestSystemErrorExit();
-    } catch (const std::out_of_range& e) {
-        gf_showError(fmt::format("{}: {}", where, e.what()));
-        lf_requestSystemErrorExit();
-    } catch (const std::runtime_error& e) {
-        gf_showError(fmt::format("{}: {}", where, e.what()));
-        lf_requestSystemErrorExit();
     } catch (const std::exception& e) {
+        // std::bad_alloc, std::out_of_range, std::runtime_error (with
+        // SysErrorException) and every other standard exception alike.
         gf_showError(fmt::format("{}: {}", where, e.what()));
         lf_requestSystemErrorExit();
     } catch (...) {

@@ -45,6 +45,17 @@ constexpr auto lf_passPeriod = std::chrono::milliseconds(10);
 constexpr int lf_notRunningPasses = 100;
 constexpr int lf_dayOfSeconds = 86400;
 
+// Set while this thread runs a pass.
+thread_local bool lf_inPass = false;
+
+class PassScope {
+public:
+    PassScope() { lf_inPass = true; }
+    ~PassScope() { lf_inPass = false; }
+    PassScope(const PassScope&) = delete;
+    PassScope& operator=(const PassScope&) = delete;
+};
+
 bool lf_exitWanted()
 {
     return g_exitRequested || g_userClosed;
@@ -52,7 +63,7 @@ bool lf_exitWanted()
 
 void lf_copyUserPositionToReader()
 {
-    const UserAircraftState user = g_userState;
+    const UserAircraftState user = gf_userStateCopy();
     gf_runServices().setReaderUserPosition(LatLon{user.latitude, user.longitude});
 }
 
@@ -72,7 +83,7 @@ void lf_rereadParkAirports()
 // static twin it may replace.
 void lf_takeNewLiveAircraft()
 {
-    if (g_newLiveHexids.empty())
+    if (g_newLiveHexids.empty() || g_liveAircraft.empty())
         return;
     const int hexid = g_newLiveHexids.front();
     g_newLiveHexids.erase(g_newLiveHexids.begin());
@@ -80,7 +91,10 @@ void lf_takeNewLiveAircraft()
                              [hexid](const LiveAircraft& a) { return a.record.hexid == hexid; });
     if (live == g_liveAircraft.end())
         return;
-    live->coupledCallsignSearched = true;
+    if (!live->coupledCallsignSearched) {
+        gf_searchForCoupledCsAroundThisTime(g_weekTimeNow, *live);
+        live->coupledCallsignSearched = true;
+    }
     const std::string& callsign = live->record.identity.callsign;
     if (callsign.empty())
         return;
@@ -227,7 +241,7 @@ void lf_parkedTrafficCycle()
     g_parkedCycleActive = false;
     gf_clearErrorLine();
     gf_clearStatus();
-    if (!g_parkAirport.code.empty() && !g_stands.empty()) {
+    if (!gf_parkAirportCopy().code.empty() && !g_stands.empty()) {
         services.parkingAdjustments(g_parkTrafficOnlyChanged);
         g_parkTrafficOnlyChanged = false;
     }
@@ -302,7 +316,18 @@ public:
 
 void gf_mainLoopPass()
 {
+    PassScope pass;
     lf_mainLoopPass();
+}
+
+void gf_withMainLoopData(const std::function<void()>& work)
+{
+    if (lf_inPass) {
+        work();
+        return;
+    }
+    std::lock_guard lock(g_mainLoopPassMutex);
+    work();
 }
 
 void gf_everySecond()
@@ -363,7 +388,7 @@ int mainLoop()
         for (;;) {
             {
                 std::lock_guard lock(g_mainLoopPassMutex);
-                lf_mainLoopPass();
+                gf_mainLoopPass();
             }
             auto now = gf_steadyNow();
             if (std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count() > 0) {

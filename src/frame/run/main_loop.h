@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 namespace jvt {
@@ -19,6 +20,10 @@ extern std::atomic<int> g_secondsCounter;
 // Held by every main-loop pass; the exit takes it to change the containers
 // the loop owns (live and static aircraft, queues, memories).
 extern std::mutex g_mainLoopPassMutex;
+
+// Runs work on the containers the loop owns: at once when called from inside
+// a pass (the loop's own thread), else under g_mainLoopPassMutex.
+void gf_withMainLoopData(const std::function<void()>& work);
 
 // Requests that other threads raise and the loop serves.
 extern std::atomic<bool> g_rereadRequested;         // "Re-read"

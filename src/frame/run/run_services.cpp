@@ -4,18 +4,15 @@
 #include "feed/rt_readers.h"
 #include "frame/log/log.h"
 #include "frame/parameters/auto_range.h"
-#include "frame/parameters/catalogue.h"
-#include "frame/util/week_time.h"
-#include "platform/ui/window_layer.h"
 #include "simlink/live_traffic_least.h"
+#include "simlink/sim_session.h"
 #include "stands/park_airports_state.h"
 #include "stands/static_parking_least.h"
 #include "window/main_window.h"
-#include "window/status_line.h"
+#include "window/option_services.h"
 
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <mutex>
 #include <set>
 
@@ -28,76 +25,6 @@ namespace {
 std::function<void()> lf_skipped(const char* step)
 {
     return [step] { gf_logSkippedStep(step); };
-}
-
-// ---- window operations the frame needs (the window's own versions replace these) ----
-
-constexpr int lf_maxTimeShiftMinutes = 40320;
-
-int lf_timeShift(int minutes, bool quiet)
-{
-    minutes = std::clamp(minutes, 0, lf_maxTimeShiftMinutes);
-    g_timeShiftActive = minutes > 0;
-    if (!quiet)
-        gf_showStatus(minutes > 0 ? fmt::format("Time shift {} minutes", minutes) : std::string("Time shift off"),
-                      true);
-    g_mainWindow.invalidate(g_countersBand);
-    return minutes;
-}
-
-void lf_showTimeShift(int minutes)
-{
-    minutes = std::max(minutes, 0);
-    TIME_SHIFT_DAYS.setClamped(minutes / 1440);
-    TIME_SHIFT_HOURS.setClamped(minutes % 1440 / 60);
-    TIME_SHIFT_MINS.setClamped(minutes % 60);
-    for (IntEditParameter* p : {&TIME_SHIFT_DAYS, &TIME_SHIFT_HOURS, &TIME_SHIFT_MINS}) {
-        gf_saveIntParameter(*p);
-        p->showValue();
-    }
-}
-
-void lf_enableTimeShiftControls(bool enable)
-{
-    for (WindowControl* c : std::initializer_list<WindowControl*>{&TIME_SHIFT_DAYS, &TIME_SHIFT_HOURS,
-                                                                  &TIME_SHIFT_MINS, &SIM_TIME, &KEEP_SIM_TIME_PAR})
-        enable ? c->enable() : c->disable();
-    if (!enable) {
-        g_mainWindow.timeShiftEnabled = false;
-        g_mainWindow.invalidate(g_countersBand);
-    }
-}
-
-void lf_setDestination(const std::string& code, const LatLon& position)
-{
-    DESTINATION.setValue(code);
-    gf_saveStringParameter(DESTINATION);
-    DESTINATION.showValue();
-    gf_showStatus(fmt::format("New destination: {}", code), true);
-    g_parkAirport.code = code;
-    g_parkAirport.latitude = position.latitude;
-    g_parkAirport.longitude = position.longitude;
-    g_rereadButton.disable();
-}
-
-void lf_enableParkControls()
-{
-    const bool on = !RT_PARKTRAFFIC_ONLY.value;
-    for (WindowControl* c : std::initializer_list<WindowControl*>{&parking_percentage, &MAX_FIT_FL,
-                                                                  &INITIAL_LOAD_ONLY, &PARK_SOFT, &PARK_FAKE, &WEEK})
-        on ? c->enable() : c->disable();
-    g_mainWindow.invalidate(g_optionsBand);
-}
-
-void lf_lockParkingControls()
-{
-    g_staticParkingBusy = true;
-    for (WindowControl* c : std::initializer_list<WindowControl*>{
-             &parking_percentage, &INITIAL_LOAD_ONLY, &PARK_FAKE, &PARK_SOFT, &CUSTOM_MAX_PARK, &RT_PARKTRAFFIC_ONLY,
-             &MAX_FIT_FL, &WEEK, &g_flushStaticButton, &g_rereadButton})
-        c->disable();
-    gf_clearStatus();
-    g_mainWindow.invalidate(g_optionsBand);
 }
 
 // The restart's reset of both readers.
@@ -185,12 +112,12 @@ RunServices gf_defaultRunServices()
     s.logNoMatchFound = gf_logNoMatchFound;
 
     s.autoRange = gf_autoRange;
-    s.timeShift = lf_timeShift;
-    s.showTimeShift = lf_showTimeShift;
-    s.enableTimeShiftControls = lf_enableTimeShiftControls;
-    s.setDestination = lf_setDestination;
-    s.enableParkControls = lf_enableParkControls;
-    s.lockParkingControls = lf_lockParkingControls;
+    s.timeShift = gf_timeShift;
+    s.showTimeShift = gf_showTimeShift;
+    s.enableTimeShiftControls = gf_enableTimeShiftControls;
+    s.setDestination = gf_setDestination;
+    s.enableParkControls = gf_enableParkControls;
+    s.lockParkingControls = gf_lockParkingControls;
     s.postToWindow = [](unsigned message) { g_mainWindow.post(message); };
     return s;
 }

@@ -57,12 +57,12 @@ bool lf_waitForSimulator()
     for (;;) {
         const UserAircraftState latest = gf_latestUserState();
         if (g_userOnGroundKnown && !gf_isUserPositionUnknown(latest.latitude, latest.longitude)) {
-            g_userState = latest;
+            gf_setUserState(latest);
             break;
         }
         UserAircraftState state;
         gf_requestUserAcPosition(state);
-        g_userState = state;
+        gf_setUserState(state);
         gf_sleepMs(500);
         if (lf_exitOrClosed())
             break;
@@ -147,7 +147,7 @@ void lf_runSteps()
         gf_logFormat("First QNH {} hPa", qnh);
     services.startTrafficReader();
     {
-        const UserAircraftState user = g_userState;
+        const UserAircraftState user = gf_userStateCopy();
         services.setReaderUserPosition(LatLon{user.latitude, user.longitude});
     }
     if (g_readerError) {

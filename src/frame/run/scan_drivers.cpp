@@ -4,8 +4,9 @@
 #include "frame/log/log.h"
 #include "frame/parameters/catalogue.h"
 #include "frame/run/run_services.h"
-#include "frame/run/sim_detection.h"
+#include "frame/update/sim_detection.h"
 #include "platform/system/windows_path.h"
+#include "window/option_services.h"
 #include "window/status_line.h"
 
 #include <fmt/format.h>
@@ -43,7 +44,7 @@ std::string lf_joinWindowsPath(const std::string& folder, const char* name)
 [[noreturn]] void lf_throwNoInstallPath()
 {
     ALL_INSTALL_PATH.setValue({});
-    ALL_INSTALL_PATH.showValue();
+    gf_showStringValue(ALL_INSTALL_PATH);
     throw UserErrorException(151, "No P3D install path detected, type full Install Path above, and press Enter");
 }
 
@@ -97,7 +98,7 @@ void gf_detectSimulator()
     case DetectionOutcome::found:
         gf_logLine(fmt::format("P3Dv{}detected", d.version));
         ALL_INSTALL_PATH.setValue(d.path);
-        ALL_INSTALL_PATH.showValue();
+        gf_showStringValue(ALL_INSTALL_PATH);
         SIM_INSTALL_PATH.setValue(d.path);
         gf_saveStringParameter(SIM_INSTALL_PATH);
         return;

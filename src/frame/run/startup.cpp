@@ -17,6 +17,7 @@
 #include "platform/system/processor_count.h"
 #include "stands/static_parking_least.h"
 #include "window/main_window.h"
+#include "window/option_services.h"
 #include "window/status_line.h"
 
 #include <fmt/format.h>
@@ -125,12 +126,6 @@ void lf_prepareDataFolders()
     lf_removeFileWhenPresent("input/dbase.xml");
 }
 
-void lf_clearEdit(WindowControl& control)
-{
-    if (platform::ui::Window* w = gf_parameterWindow())
-        w->setText(control.controlId, {});
-}
-
 void lf_enableRunControls()
 {
     RunServices& services = gf_runServices();
@@ -157,7 +152,7 @@ void lf_enableRunControls()
                TIME_SHIFT_HOURS.value == TIME_SHIFT_HOURS.defaultValue &&
                TIME_SHIFT_MINS.value == TIME_SHIFT_MINS.defaultValue) {
         for (IntEditParameter* p : {&TIME_SHIFT_DAYS, &TIME_SHIFT_HOURS, &TIME_SHIFT_MINS})
-            lf_clearEdit(*p);
+            gf_clearEdit(p->controlId);
     } else {
         services.timeShift(TIME_SHIFT_DAYS.value * 1440 + TIME_SHIFT_HOURS.value * 60 + TIME_SHIFT_MINS.value, true);
     }
@@ -187,17 +182,17 @@ void lf_startUpSteps()
     }
     ALL_INSTALL_PATH.setValue(SIM_INSTALL_PATH.value());
     ALL_INSTALL_PATH.enable();
-    ALL_INSTALL_PATH.showValue();
+    gf_showStringValue(ALL_INSTALL_PATH);
     if (ALL_INSTALL_PATH.value().empty())
         gf_detectSimulator();
     g_mainWindow.invalidate(g_optionsBand);
 
     LIG_PRIORITIZE.enable();
     parking_percentage.disable();
-    lf_clearEdit(parking_percentage);
+    gf_clearEdit(parking_percentage.controlId);
     MAX_FIT_FL.value = static_cast<float>(MAX_FIT.value) * 0.5f + 0.5f;
     MAX_FIT_FL.disable();
-    lf_clearEdit(MAX_FIT_FL);
+    gf_clearEdit(MAX_FIT_FL.controlId);
     for (WindowControl* c : std::initializer_list<WindowControl*>{
              &SCAN_LIVERIES, &LIG_AUTOMATIC, &SCAN_AIRPORTS, &AFG_AUTOMATIC, &LIGHT_AIRCRAFT, &HELICOPTERS,
              &HIGH_PERF_AIRCRAFT, &DESTINATION, &AIRPORT_RANGE, &AIRPORT_HEIGHT})
@@ -230,6 +225,10 @@ void lf_holdForTheService(int secondsPassed)
 
 void lf_startUpQORV()
 {
+    // A start message that crossed an exit (a close during the restart
+    // countdown) starts nothing beside it.
+    if (lf_exitOrClosed())
+        return;
     CountedThread counted;
     try {
         std::error_code ec;

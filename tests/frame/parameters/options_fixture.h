@@ -6,11 +6,11 @@
 #include "frame/parameters/catalogue.h"
 #include "frame/util/folders.h"
 #include "support/paths.h"
+#include "support/scratch_program.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -18,27 +18,11 @@
 
 namespace jvt::test {
 
-inline void resetAllOptions()
-{
-    const ParameterLists& lists = gf_parameterLists();
-    for (BoolParameter* p : lists.checkBoxes) p->value = p->defaultValue;
-    for (IntParameter* p : lists.hiddenInts) p->value = p->defaultValue;
-    for (IntEditParameter* p : lists.intEdits) p->value = p->defaultValue;
-    for (StringParameter* p : lists.strings) p->setValue(p->defaultValue);
-    for (StringEditParameter* p : lists.stringEdits) p->setValue(p->defaultValue);
-}
-
 class OptionsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_appData = std::make_unique<TempDir>();
-        m_program = std::make_unique<TempDir>();
-        ::setenv("QORV_APPDATA", m_appData->path().c_str(), 1);
-        gf_recomputeFolders();
-        std::filesystem::create_directories(g_appDataFolder);
-        m_cwd = std::make_unique<ScopedCurrentDir>(m_program->path());
-        gf_openLogAt((m_program->path() / "Log.txt").string());
+        m_world = std::make_unique<ScratchProgram>();
         resetAllOptions();
         gf_setParameterWindow(nullptr);
     }
@@ -46,25 +30,20 @@ protected:
     void TearDown() override
     {
         gf_setParameterWindow(nullptr);
-        gf_closeLog();
-        m_cwd.reset();
+        m_world.reset();
         resetAllOptions();
     }
 
     std::filesystem::path paramsFile() const { return g_parametersXmlPath; }
-    std::filesystem::path programDir() const { return m_program->path(); }
-    std::filesystem::path appDataRoot() const { return m_appData->path(); }
+    std::filesystem::path programDir() const { return m_world->programDir(); }
+    std::filesystem::path appDataRoot() const { return m_world->appDataRoot(); }
 
     void writeParams(const std::string& body)
     {
         writeFile(paramsFile(), "<?xml version=\"1.0\"?>\n<parameters>\n" + body + "</parameters>\n");
     }
 
-    std::string logText()
-    {
-        gf_flushLog();
-        return readFile(m_program->path() / "Log.txt");
-    }
+    std::string logText() { return m_world->logText(); }
 
     int countInLog(const std::string& part)
     {
@@ -93,9 +72,7 @@ protected:
     }
 
 private:
-    std::unique_ptr<TempDir> m_appData;
-    std::unique_ptr<TempDir> m_program;
-    std::unique_ptr<ScopedCurrentDir> m_cwd;
+    std::unique_ptr<ScratchProgram> m_world;
 };
 
 } // namespace jvt::test

@@ -90,7 +90,16 @@ TEST_F(ExitTest, UserClosedEndsTheSessionRemovesTheAircraftAndEndsTheProgram)
     LiveAircraft inSim;
     inSim.objectId = 1001;
     inSim.simState = g_simStateInSim;
-    g_liveAircraft.push_back(inSim);
+    LiveAircraft queued;
+    queued.simState = g_simStateCreationRequested;
+    queued.record.identity.callsign = "EWG7";
+    g_liveAircraft = {queued, inSim, queued};
+    {
+        std::lock_guard lock(g_simConnectMutex);
+        AiCreateRequest create;
+        create.tailNumber = "EWG7";
+        g_createQueue.push_back(create);
+    }
 
     runExit(g_exitUserClosedSim, 0);
 
@@ -108,6 +117,8 @@ TEST_F(ExitTest, UserClosedEndsTheSessionRemovesTheAircraftAndEndsTheProgram)
         EXPECT_EQ(g_removeQueue, (std::vector<std::uint32_t>{1001}));
     }
     EXPECT_TRUE(g_removalQueue.empty());
+    ASSERT_EQ(g_liveAircraft.size(), 1u);   // the queued creations withdrawn
+    EXPECT_EQ(g_liveAircraft.front().objectId, 1001u);
     EXPECT_TRUE(g_userClosed);
     EXPECT_TRUE(g_exitRequested);   // nothing starts a second exit while the window closes
     const std::string parameters = parametersText();

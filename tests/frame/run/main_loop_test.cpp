@@ -4,7 +4,9 @@
 #include "run_test_support.h"
 
 #include "frame/log/exceptions.h"
+#include "feed/rt_readers.h"
 #include "frame/util/week_time.h"
+#include "window/option_services.h"
 
 namespace jvt::test {
 namespace {
@@ -60,6 +62,32 @@ TEST_F(MainLoopTest, PeriodicTasksRunAtTheirSecondsAndNotAtOthers)
         }
     }
     EXPECT_EQ(m_calls.count("trafficPass"), 1300);
+}
+
+// Every second of the first 1300: each task runs at exactly the seconds its
+// rule gives, a 15-second second runs neither the 16- nor the 61-second task.
+TEST_F(MainLoopTest, EachTaskRunsAtExactlyItsSeconds)
+{
+    runSeconds(1300);
+    struct Rule {
+        const char* task;
+        std::function<bool(int)> due;
+    };
+    const Rule rules[] = {
+        {"updateReaderLamps", [](int s) { return s % 15 == 0; }},
+        {"setTrafficBox", [](int s) { return s % 15 == 0; }},
+        {"autoRange", [](int s) { return s % 30 == 0; }},
+        {"staticParkingCheck", [](int s) { return s % 16 == 0 && s % 15 != 0; }},
+        {"removeStaticTwins", [](int s) { return s % 61 == 0 && s % 15 != 0; }},
+        {"logNoMatchFound", [](int s) { return s % 1200 == 0; }},
+    };
+    for (const Rule& rule : rules) {
+        std::vector<int> expected;
+        for (int s = 1; s <= 1300; ++s)
+            if (rule.due(s))
+                expected.push_back(s);
+        EXPECT_EQ(m_calls.secondsOf(rule.task), expected) << rule.task;
+    }
 }
 
 TEST_F(MainLoopTest, RenewalMinutesFollowTheMinuteTask)
@@ -208,6 +236,58 @@ TEST_F(MainLoopTest, ReReadIsServedUnlessTheStaticParkingIsBusy)
     EXPECT_EQ(m_calls.count("checkParkAirports"), 1);
     EXPECT_FALSE(g_rereadRequested);
     EXPECT_EQ(gf_statusLineState().statusText, "park airports and stands are okay");
+}
+
+// The window's own time shift called from inside a pass: it reaches the
+// loop's containers without waiting for the lock the pass holds, and takes
+// the old time's traffic out.
+TEST_F(MainLoopTest, AFollowedSimTimeShiftsTheTrafficFromInsideThePass)
+{
+    RunServices services = gf_recordingServices(m_calls);
+    services.timeShift = gf_timeShift;
+    ScopedRunServices scoped(std::move(services));
+    g_rtProfessional = true;
+    SIM_TIME.value = true;
+    LiveAircraft inSim;
+    inSim.objectId = 1001;
+    inSim.simState = g_simStateInSim;
+    g_liveAircraft.push_back(inSim);
+    g_simZuluEpoch = gf_wallSeconds() - 2 * 3600;
+    {
+        std::lock_guard lock(g_mainLoopPassMutex);
+        g_oneSecondTick = true;
+        gf_mainLoopPass();
+    }
+    EXPECT_EQ(g_trafficReader.toffset, 120);
+    EXPECT_EQ(g_liveAircraft.front().simState, g_simStateRemoving);
+    EXPECT_TRUE(g_parkedCycleRequested);
+    g_rtProfessional = false;
+    gf_timeShift(0, true);
+}
+
+TEST_F(MainLoopTest, ANewLiveAircraftIsLookedUpOnceAndReplacesItsStaticTwin)
+{
+    g_staticAircraft.clear();
+    SimAircraft twin;
+    twin.objectId = 2001;
+    twin.simState = g_simStateInSim;
+    twin.record.identity.callsign = "KLM123*";
+    g_staticAircraft.push_back(twin);
+    LiveAircraft live;
+    live.record.hexid = 0x484506;
+    live.record.identity.callsign = "KLM1234";
+    live.simState = g_simStateInSim;
+    // An entry stays while there are no live aircraft at all.
+    g_newLiveHexids = {0x484506};
+    g_oneSecondTick = true;
+    gf_mainLoopPass();
+    EXPECT_EQ(g_newLiveHexids.size(), 1u);
+    g_liveAircraft.push_back(live);
+    g_newLiveHexids.push_back(0x111111);   // unknown: taken all the same
+    runSeconds(3);
+    EXPECT_TRUE(g_newLiveHexids.empty());
+    EXPECT_TRUE(g_liveAircraft.front().coupledCallsignSearched);
+    EXPECT_EQ(g_staticAircraft.front().simState, g_simStateRemoving);
 }
 
 TEST_F(MainLoopTest, SimTimeOffRemovesTheShift)

@@ -11,6 +11,7 @@
 #include "frame/run/run_services.h"
 #include "frame/util/clock.h"
 #include "frame/util/folders.h"
+#include "platform/system/scoped_env.h"
 #include "simlink/ai_requests.h"
 #include "simlink/live_traffic_least.h"
 #include "simlink/sim_session.h"
@@ -181,28 +182,6 @@ inline void gf_resetRunState()
     for (StringParameter* p : g_afolders)
         p->setValue({});
 }
-
-// Sets an environment variable for the life of a scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv()
-    {
-        if (m_old)
-            ::setenv(m_name, m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
 
 class RunTest : public ::testing::Test {
 protected:

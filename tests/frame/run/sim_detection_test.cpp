@@ -5,7 +5,7 @@
 
 #include "frame/log/exceptions.h"
 #include "frame/run/scan_drivers.h"
-#include "frame/run/sim_detection.h"
+#include "frame/update/sim_detection.h"
 
 namespace jvt::test {
 namespace {

@@ -76,6 +76,16 @@ TEST_F(StartUpTest, WithoutDocsErrorFortyOneAndNothingElseRuns)
     EXPECT_EQ(g_threadCount, 0);
 }
 
+TEST_F(StartUpTest, AStartMessageThatMeetsAnExitStartsNothing)
+{
+    ScopedCurrentDir here(m_program);
+    g_exitRequested = true;
+    gf_startUpThreadBody();
+    EXPECT_TRUE(m_calls.names().empty());
+    EXPECT_FALSE(std::filesystem::exists(m_program / "output"));
+    EXPECT_EQ(g_threadCount, 0);
+}
+
 TEST_F(StartUpTest, TheStepsRunInOrderUpToTheRunStep)
 {
     ScopedCurrentDir here(m_program);

@@ -20,14 +20,6 @@ std::string gf_p3dSetupPathIn(const platform::Registry& registry, int version);
 bool gf_isP3dInstalled(int version);
 std::string gf_p3dSetupPath(int version);
 
-// The installed versions, looked up once when first asked (the registry is
-// not expected to change while the program runs).
-struct InstalledSimulators {
-    bool v5 = false;
-    bool v6 = false;
-};
-const InstalledSimulators& gf_installedSimulators();
-
 // What the start-up's detection step decides when no installation folder is
 // configured.
 enum class DetectionOutcome {

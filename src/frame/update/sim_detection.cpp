@@ -1,4 +1,4 @@
-#include "frame/run/sim_detection.h"
+#include "frame/update/sim_detection.h"
 
 #include <fmt/format.h>
 
@@ -29,15 +29,6 @@ bool gf_isP3dInstalled(int version)
 std::string gf_p3dSetupPath(int version)
 {
     return gf_p3dSetupPathIn(platform::gf_loadRegistry(), version);
-}
-
-const InstalledSimulators& gf_installedSimulators()
-{
-    static const InstalledSimulators installed = [] {
-        const platform::Registry registry = platform::gf_loadRegistry();
-        return InstalledSimulators{gf_isP3dInstalledIn(registry, 5), gf_isP3dInstalledIn(registry, 6)};
-    }();
-    return installed;
 }
 
 Detection gf_decideSimulator(bool v5Installed, bool v6Installed, bool anyFolderOptionSet,
