@@ -116,14 +116,12 @@ void gf_lockParkingControls()
 
 void gf_showStringValue(StringEditParameter& parameter)
 {
-    parameter.showValue();
-    g_mainWindow.invalidate(g_optionsBand);
+    parameter.showValue();   // repaints the options band itself
 }
 
 void gf_clearEdit(std::uint16_t controlId)
 {
-    if (platform::ui::Window* w = gf_parameterWindow())
-        w->setText(controlId, {});
+    gf_withParameterWindow([controlId](platform::ui::Window& w) { w.setText(controlId, {}); });
 }
 
 } // namespace jvt

@@ -3,27 +3,34 @@
 #include "frame/parameters/parameter.h"
 
 #include "frame/log/log.h"
+#include "frame/util/geodesy.h"
 #include "platform/ui/window_layer.h"
+#include "window/main_window.h"
 
 #include <fmt/format.h>
 
+#include <shared_mutex>
 #include <utility>
 
 namespace jvt {
 
 namespace {
 
-std::mutex s_windowMutex;
+// Held shared while a thread uses s_window, exclusively while it is changed.
+std::shared_mutex& lf_windowUse()
+{
+    static std::shared_mutex use;
+    return use;
+}
 platform::ui::Window* s_window = nullptr;
 
-// Runs op on the parameter window under the window lock; nothing without one.
-template <typename Op>
-void lf_withWindow(Op&& op)
+// Sets the control's text and repaints the options band.
+void lf_showText(std::uint16_t controlId, const std::string& text)
 {
-    std::lock_guard lock(s_windowMutex);
-    if (s_window != nullptr) {
-        op(*s_window);
-    }
+    gf_withParameterWindow([&](platform::ui::Window& w) {
+        w.setText(controlId, text);
+        w.invalidate(g_optionsBand);
+    });
 }
 
 // The text of the key's value attribute (empty without one), else the default.
@@ -45,14 +52,17 @@ const char* lf_boolText(bool v)
 
 void gf_setParameterWindow(platform::ui::Window* window)
 {
-    std::lock_guard lock(s_windowMutex);
+    std::unique_lock lock(lf_windowUse());
     s_window = window;
 }
 
-platform::ui::Window* gf_parameterWindow()
+bool gf_withParameterWindow(const std::function<void(platform::ui::Window&)>& op)
 {
-    std::lock_guard lock(s_windowMutex);
-    return s_window;
+    std::shared_lock lock(lf_windowUse());
+    if (s_window == nullptr)
+        return false;
+    op(*s_window);
+    return true;
 }
 
 // ---- base objects ---------------------------------------------------------
@@ -71,18 +81,18 @@ void WindowControl::createEdit(platform::ui::Window& parent, int x, int width)
 
 void WindowControl::enable()
 {
-    lf_withWindow([this](platform::ui::Window& w) { w.setEnabled(controlId, true); });
+    gf_withParameterWindow([this](platform::ui::Window& w) { w.setEnabled(controlId, true); });
 }
 
 void WindowControl::disable()
 {
-    lf_withWindow([this](platform::ui::Window& w) { w.setEnabled(controlId, false); });
+    gf_withParameterWindow([this](platform::ui::Window& w) { w.setEnabled(controlId, false); });
 }
 
 bool WindowControl::hasWindow() const
 {
     bool has = false;
-    lf_withWindow([&](platform::ui::Window& w) { has = w.hasControl(controlId); });
+    gf_withParameterWindow([&](platform::ui::Window& w) { has = w.hasControl(controlId); });
     return has;
 }
 
@@ -173,7 +183,10 @@ void BoolParameter::createWindow(platform::ui::Window& parent, int x)
 void BoolParameter::showValue()
 {
     const bool v = value;
-    lf_withWindow([&](platform::ui::Window& w) { w.setChecked(controlId, v); });
+    gf_withParameterWindow([&](platform::ui::Window& w) {
+        w.setChecked(controlId, v);
+        w.invalidate(g_optionsBand);
+    });
 }
 
 // ---- IntParameter -------------------------------------------------------------
@@ -272,8 +285,7 @@ IntEditParameter::IntEditParameter(std::string key, int defaultVal, int minVal, 
 
 void IntEditParameter::showValue()
 {
-    const std::string text = fmt::format("{}", value.load());
-    lf_withWindow([&](platform::ui::Window& w) { w.setText(controlId, text); });
+    lf_showText(controlId, fmt::format("{}", value.load()));
 }
 
 FloatEditParameter::FloatEditParameter(std::string key, float defaultVal, float minVal, float maxVal,
@@ -285,8 +297,7 @@ FloatEditParameter::FloatEditParameter(std::string key, float defaultVal, float 
 
 void FloatEditParameter::showValue()
 {
-    const std::string text = fmt::format("{}", value.load());
-    lf_withWindow([&](platform::ui::Window& w) { w.setText(controlId, text); });
+    lf_showText(controlId, gf_numberText(value.load()));
 }
 
 StringEditParameter::StringEditParameter(std::string key, std::string defaultVal, std::uint16_t id,
@@ -297,8 +308,7 @@ StringEditParameter::StringEditParameter(std::string key, std::string defaultVal
 
 void StringEditParameter::showValue()
 {
-    const std::string text = value();
-    lf_withWindow([&](platform::ui::Window& w) { w.setText(controlId, text); });
+    lf_showText(controlId, value());
 }
 
 PushButton::PushButton(std::string caption, std::uint16_t id, std::int32_t rowY)

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -37,8 +38,15 @@ public:
 // The window whose controls show the options. The control-creating calls set
 // it; the main window clears it (nullptr) before its window goes away. Every
 // other control operation goes to it and does nothing while there is none.
+//
+// The window is only ever reached through gf_withParameterWindow, which holds
+// it (a shared lock) while op runs; gf_setParameterWindow takes that lock
+// exclusively, so clearing it waits until no thread is still using the old
+// window. op must not set the parameter window itself.
 void gf_setParameterWindow(platform::ui::Window* window);
-platform::ui::Window* gf_parameterWindow();
+// Runs op on the parameter window while holding it; false (op not run) while
+// there is none. From any thread.
+bool gf_withParameterWindow(const std::function<void(platform::ui::Window&)>& op);
 
 // The window part of the kinds that have a control. The control lives in the
 // window layer and is addressed by its id (also the id its commands carry).
@@ -90,7 +98,7 @@ public:
     void logValue() const;
     // Creates the check box at (x, row + 2), 12 x 12, enabled, showing the value.
     void createWindow(platform::ui::Window& parent, int x);
-    // Puts the current value into the check box.
+    // Puts the current value into the check box and repaints the options band.
     void showValue();
 
     const bool defaultValue;
@@ -142,7 +150,8 @@ class IntEditParameter : public IntParameter, public WindowControl {
 public:
     IntEditParameter(std::string key, int defaultVal, int minVal, int maxVal, std::uint16_t id,
                      std::int32_t rowY);
-    // Writes the value in decimal into the edit box (from any thread).
+    // Writes the value in decimal ("{}") into the edit box and repaints the
+    // options band (from any thread).
     void showValue();
 };
 
@@ -151,6 +160,8 @@ public:
     FloatEditParameter(std::string key, float defaultVal, float minVal, float maxVal, std::uint16_t id,
                        std::int32_t rowY);
     float clamp(float v) const { return v < minValue ? minValue : (v > maxValue ? maxValue : v); }
+    // Writes the value as gf_numberText ("24", "8.5") into the edit box and
+    // repaints the options band (from any thread).
     void showValue();
 
     const float defaultValue;
@@ -162,7 +173,8 @@ public:
 class StringEditParameter : public StringParameter, public WindowControl {
 public:
     StringEditParameter(std::string key, std::string defaultVal, std::uint16_t id, std::int32_t rowY);
-    // Writes the current text into the edit box (from any thread).
+    // Writes the current text into the edit box and repaints the options band
+    // (from any thread).
     void showValue();
 };
 

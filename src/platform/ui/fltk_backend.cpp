@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <map>
+#include <cstdio>
 
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
@@ -356,7 +357,7 @@ private:
         }
         bool becameVisible = false;
         if (props.visible && !m_frame->shown()) {
-            m_frame->show();
+            showAt(props.position);
             becameVisible = true;
         } else if (!props.visible && m_frame->shown()) {
             m_frame->hide();
@@ -364,6 +365,30 @@ private:
         if (m_frame->shown() && (becameVisible || props.topMost != m_topMostApplied)) {
             applyTopMost(props.topMost);
         }
+    }
+
+    // Maps the window with its client origin at `wanted`. FLTK moves a new
+    // top-level window so that a border it assumes (1 pixel at the sides and
+    // the bottom, 20 at the top) fits on the screen as well, which put a
+    // window whose client area ends on the screen's last column one pixel
+    // further left at every start. Only a client area that would not lie on
+    // the screen is moved here, and by the least amount.
+    void showAt(Point wanted)
+    {
+        int sx = 0;
+        int sy = 0;
+        int sw = 0;
+        int sh = 0;
+        Fl::screen_xywh(sx, sy, sw, sh, wanted.x, wanted.y);
+        const Point target = gf_placeOnScreen(wanted, m_frame->w(), m_frame->h(), Rect{sx, sy, sx + sw, sy + sh});
+        if (target.x != m_frame->x() || target.y != m_frame->y()) {
+            m_frame->position(target.x, target.y);
+        }
+        m_frame->show();
+        if (target.x != m_frame->x() || target.y != m_frame->y()) {
+            m_frame->position(target.x, target.y);
+        }
+        fprintf(stderr, "DBG after show %d %d target %d %d\n", m_frame->x(), m_frame->y(), target.x, target.y);
     }
 
     // No FLTK 1.3 call for this: ask the window manager through the EWMH state.

@@ -7,6 +7,27 @@
 
 namespace jvt::platform::ui {
 
+Point gf_placeOnScreen(Point wanted, int width, int height, const Rect& screen)
+{
+    if (screen.empty()) {
+        return wanted;
+    }
+    Point at = wanted;
+    if (at.x + width > screen.right) {
+        at.x = screen.right - width;
+    }
+    if (at.x < screen.left) {
+        at.x = screen.left;
+    }
+    if (at.y + height > screen.bottom) {
+        at.y = screen.bottom - height;
+    }
+    if (at.y < screen.top) {
+        at.y = screen.top;
+    }
+    return at;
+}
+
 Backend gf_chooseBackend(const char* headlessValue, const char* displayValue)
 {
     if (headlessValue != nullptr && std::string_view(headlessValue) == "1") {

@@ -161,6 +161,14 @@ public:
     virtual Backend backend() const = 0;
 };
 
+// Where a backend puts a new window whose client area (width x height) was
+// asked for at `wanted`, on the monitor area `screen`: exactly there when the
+// client area lies wholly on the screen, so a stored position reads back
+// unchanged; otherwise moved by the least amount that brings it onto the
+// screen (its left and top edges win when it is larger than the screen). An
+// empty screen leaves `wanted` as it is.
+Point gf_placeOnScreen(Point wanted, int width, int height, const Rect& screen);
+
 // Which backend to use: headless when QORV_HEADLESS is "1" or the display
 // variable is unset or empty. Pass the two environment values (null = unset).
 Backend gf_chooseBackend(const char* headlessValue, const char* displayValue);
