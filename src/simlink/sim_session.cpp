@@ -21,9 +21,9 @@ std::atomic<int> g_simconErrorCount{0};
 std::atomic<std::uint32_t> g_userObjectId{g_initialUserObjectId};
 std::atomic<std::int64_t> g_simZuluEpoch{0};
 std::atomic<float> g_simFrameRate{0.0f};
-LockedText g_userTitle;
-LockedText g_userStandNow;
-LockedText g_userStandForParkList;
+SharedText g_userTitle;
+SharedText g_userStandNow;
+SharedText g_userStandForParkList;
 LatLon g_lastUserPosition;
 std::vector<std::uint32_t> g_newObjectIds;
 

@@ -8,6 +8,7 @@
 // g_simConnectMutex while it does. The flags and numbers are atomics; the
 // texts are copied whole under their own lock.
 #include "frame/util/geodesy.h"
+#include "frame/util/shared_text.h"
 #include "simlink/user_state.h"
 
 #include <atomic>
@@ -17,25 +18,6 @@
 #include <vector>
 
 namespace jvt {
-
-// A text written by one thread and read by others, copied whole.
-class LockedText {
-public:
-    std::string get() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_text;
-    }
-    void set(std::string text)
-    {
-        std::lock_guard lock(m_mutex);
-        m_text = std::move(text);
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    std::string m_text;
-};
 
 // Guards every simulator call made off the link thread and the outgoing
 // queues (ai_requests.h). Taken after g_simEventMutex when both are needed.
@@ -60,11 +42,11 @@ extern std::atomic<float> g_simFrameRate;
 
 // The user aircraft's title (at most 48 characters) and the stand it stands
 // on now (empty when none). Written by the link thread.
-extern LockedText g_userTitle;
-extern LockedText g_userStandNow;
+extern SharedText g_userTitle;
+extern SharedText g_userStandNow;
 // The stand the user aircraft stood on (at most 2 kn) when the link last
 // looked; the park airports list takes it into its first entry.
-extern LockedText g_userStandForParkList;
+extern SharedText g_userStandForParkList;
 
 // Link thread only: the position of the previous user-state reply (for the
 // jump test) and the ids of aircraft announced by "ObjectAdded" and not yet

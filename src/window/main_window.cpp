@@ -234,18 +234,24 @@ void MainWindow::keepPosition(int oldX, int oldY)
     }
 }
 
-void MainWindow::invalidate(const Rect& band) const
+bool MainWindow::withWindow(const std::function<void(Window&)>& op) const
 {
     std::shared_lock lock(m_windowUse);
-    if (Window* w = m_window.load())
-        w->invalidate(band);
+    Window* w = m_window.load();
+    if (w == nullptr)
+        return false;
+    op(*w);
+    return true;
+}
+
+void MainWindow::invalidate(const Rect& band) const
+{
+    withWindow([&band](Window& w) { w.invalidate(band); });
 }
 
 void MainWindow::post(unsigned message) const
 {
-    std::shared_lock lock(m_windowUse);
-    if (Window* w = m_window.load())
-        w->post(message);
+    withWindow([message](Window& w) { w.post(message); });
 }
 
 void MainWindow::paint(Painter& painter)

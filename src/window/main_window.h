@@ -16,12 +16,14 @@
 //     g_mainWindow.invalidate(g_countersBand);
 #include "frame/parameters/parameter.h"
 #include "frame/util/folders.h"
+#include "frame/util/shared_text.h"
 #include "platform/ui/window_layer.h"
 #include "window/window_paint.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
@@ -67,31 +69,6 @@ struct GridLine {
     int x1, y1, x2, y2;
 };
 
-// A text field shared between a writing thread and the painter.
-class SharedText {
-public:
-    std::string get() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_text;
-    }
-    void set(std::string text)
-    {
-        std::lock_guard lock(m_mutex);
-        m_text = std::move(text);
-    }
-    void clear() { set({}); }
-    bool empty() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_text.empty();
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    std::string m_text;
-};
-
 // What the park band shows of the park airport and its stand file. The
 // stands code owns these values on the main-loop thread and publishes a copy
 // here whenever one of them changes (then invalidates g_parkBand).
@@ -127,9 +104,13 @@ public:
     void invalidate(const Rect& band) const;
     // Posts an application message to the window (from any thread).
     void post(unsigned message) const;
+    // Runs op on the window while holding it against release() (from any
+    // thread); false (op not run) while there is no window. op must not call
+    // release().
+    bool withWindow(const std::function<void(platform::ui::Window&)>& op) const;
     // The window, or nullptr (the layer's Window; its setters work from any
-    // thread). Window thread only: other threads use invalidate() and post(),
-    // which cannot race release().
+    // thread). Window thread only: other threads use invalidate(), post() or
+    // withWindow(), which cannot race release().
     platform::ui::Window* window() const { return m_window.load(); }
 
     // Draws the whole client area from the model (window thread).

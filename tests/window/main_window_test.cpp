@@ -103,6 +103,26 @@ TEST_F(MainWindowTest, EndSavesThePositionAndKeepsTheStartOneAtABound)
     EXPECT_NE(saved.find("name=\"MAIN_WINDOW_Y\" value=\"75\""), std::string::npos) << saved;
 }
 
+// Open, end message, close: the stored place comes back as it was, so the
+// window does not creep from one start to the next.
+TEST_F(MainWindowTest, AStoredPositionSurvivesAnOpenAndCloseUnchanged)
+{
+    const platform::ui::Point places[] = {{400, 20}, {0, 0}, {-29999, 29999}, {1, -7}};
+    for (const platform::ui::Point at : places) {
+        const std::string xml = "<?xml version=\"1.0\"?>\n<parameters>\n\t<parameter name=\"MAIN_WINDOW_X\" value=\"" +
+                                std::to_string(at.x) + "\" />\n\t<parameter name=\"MAIN_WINDOW_Y\" value=\"" +
+                                std::to_string(at.y) + "\" />\n</parameters>\n";
+        writeFile(m_dir / "parameters.xml", xml);
+        HeadlessWindow& window = openWindow();
+        EXPECT_EQ(window.position(), at);
+        window.post(platform::ui::g_msgEnd);
+        window.pump();
+        EXPECT_EQ(readFile(m_dir / "parameters.xml"), xml) << at.x << "," << at.y;
+        g_mainWindow.release();
+        m_window.reset();
+    }
+}
+
 TEST_F(MainWindowTest, CloseButtonAsksForTheExitAndTheEndMessageEndsTheLoop)
 {
     gf_openLogAt((m_dir / "Log.txt").string());

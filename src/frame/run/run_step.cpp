@@ -86,8 +86,7 @@ void lf_waitWhile(int times, int ms, Waiting waiting, Between between)
 void lf_runSteps()
 {
     RunServices& services = gf_runServices();
-    if (platform::ui::Window* w = g_mainWindow.window())
-        w->setTopMost(ALWAYS_ON_TOP.value);
+    g_mainWindow.withWindow([](platform::ui::Window& w) { w.setTopMost(ALWAYS_ON_TOP.value); });
     g_expectedSimVersion = P3D_VERSION.value.load();
     gf_reserveTrafficContainers();
     gf_reserveStandContainers();

@@ -8,7 +8,6 @@
 
 #include <atomic>
 #include <map>
-#include <cstdio>
 
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
@@ -31,6 +30,7 @@ struct lf_X11 {
     Atom (*internAtom)(Display*, const char*, int) = nullptr;
     int (*sendEvent)(Display*, ::Window, int, long, XEvent*) = nullptr;
     int (*flush)(Display*) = nullptr;
+    int (*moveWindow)(Display*, ::Window, int, int) = nullptr;
     bool loaded = false;
 };
 
@@ -43,7 +43,8 @@ const lf_X11& lf_x11()
         f.sendEvent = reinterpret_cast<int (*)(Display*, ::Window, int, long, XEvent*)>(
             dlsym(RTLD_DEFAULT, "XSendEvent"));
         f.flush = reinterpret_cast<int (*)(Display*)>(dlsym(RTLD_DEFAULT, "XFlush"));
-        f.loaded = f.openDisplay && f.internAtom && f.sendEvent && f.flush;
+        f.moveWindow = reinterpret_cast<int (*)(Display*, ::Window, int, int)>(dlsym(RTLD_DEFAULT, "XMoveWindow"));
+        f.loaded = f.openDisplay && f.internAtom && f.sendEvent && f.flush && f.moveWindow;
         return f;
     }();
     return functions;
@@ -367,12 +368,14 @@ private:
         }
     }
 
-    // Maps the window with its client origin at `wanted`. FLTK moves a new
-    // top-level window so that a border it assumes (1 pixel at the sides and
-    // the bottom, 20 at the top) fits on the screen as well, which put a
-    // window whose client area ends on the screen's last column one pixel
-    // further left at every start. Only a client area that would not lie on
-    // the screen is moved here, and by the least amount.
+    // Maps the window with its client origin at `wanted`. FLTK's show()
+    // creates a new top-level window where a border it assumes (1 pixel at
+    // the sides and the bottom, 20 at the top) fits on the screen too, while
+    // its own x() and y() keep the asked place until the server reports the
+    // move: a window whose client area ended on the screen's last column came
+    // back one pixel further left, and was saved so, at every start. The
+    // window is put back where it was asked to be; only a client area that
+    // would not lie on the screen is moved, and by the least amount.
     void showAt(Point wanted)
     {
         int sx = 0;
@@ -385,10 +388,12 @@ private:
             m_frame->position(target.x, target.y);
         }
         m_frame->show();
-        if (target.x != m_frame->x() || target.y != m_frame->y()) {
-            m_frame->position(target.x, target.y);
+        const lf_X11& x11 = lf_x11();
+        const ::Window xid = fl_xid(m_frame.get());
+        if (x11.loaded && fl_display != nullptr && xid != 0) {
+            x11.moveWindow(fl_display, xid, target.x, target.y);
+            x11.flush(fl_display);
         }
-        fprintf(stderr, "DBG after show %d %d target %d %d\n", m_frame->x(), m_frame->y(), target.x, target.y);
     }
 
     // No FLTK 1.3 call for this: ask the window manager through the EWMH state.

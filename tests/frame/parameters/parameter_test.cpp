@@ -3,6 +3,13 @@
 
 #include "frame/parameters/parameter.h"
 #include "platform/ui/headless_backend.h"
+#include "window/main_window.h"
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <thread>
 
 namespace jvt::test {
 namespace {
@@ -187,6 +194,86 @@ TEST_F(ParameterTest, ControlsAreCreatedWhereAndHowTheWindowExpects)
     gf_setParameterWindow(nullptr);
     number.showValue();
     EXPECT_FALSE(number.hasWindow());
+}
+
+// Every kind's showValue writes its control and repaints the options band;
+// the decimal edit writes its hours as the window shows numbers ("24", "3.1").
+TEST_F(ParameterTest, ShowValueWritesTheControlAndRepaintsTheOptionsBand)
+{
+    using namespace jvt::platform::ui;
+    BoolParameter check("CHK", true, 40011, 100);
+    IntEditParameter number("NUM", 7, -5, 9, 40012, 140);
+    FloatEditParameter hours("HOURS", 24.0f, 0.5f, 24.0f, 40013, 160);
+    StringEditParameter text("TXT", "", 40014, 180);
+    struct Handler : WindowHandler {
+        BoolParameter* c; IntEditParameter* n; FloatEditParameter* f; StringEditParameter* t;
+        void onCreate(Window& w) override
+        {
+            c->createWindow(w, 10);
+            n->createEdit(w, 30, 40);
+            f->createEdit(w, 50, 24);
+            t->createEdit(w, 70, 60);
+        }
+        void onPaint(Window&, Painter&) override {}
+    } handler;
+    handler.c = &check; handler.n = &number; handler.f = &hours; handler.t = &text;
+    HeadlessWindow window;
+    ASSERT_TRUE(window.create(WindowSpec{"t"}, handler));
+    window.pump();
+    (void)window.takeInvalidations();
+
+    const auto shows = [&](const std::function<void()>& show, ControlId id, const std::string& expected) {
+        show();
+        EXPECT_EQ(window.takeInvalidations(), (std::vector<Rect>{g_optionsBand})) << expected;
+        if (!expected.empty()) {
+            EXPECT_EQ(window.text(id), expected);
+        }
+    };
+    check.value = false;
+    shows([&] { check.showValue(); }, check.controlId, "");
+    EXPECT_FALSE(window.isChecked(check.controlId));
+    number.value = -3;
+    shows([&] { number.showValue(); }, number.controlId, "-3");
+    text.setValue("EDDL");
+    shows([&] { text.showValue(); }, text.controlId, "EDDL");
+    const std::pair<float, std::string> hourTexts[] = {
+        {24.0f, "24"}, {3.0f, "3"}, {8.5f, "8.5"}, {0.5f, "0.5"}, {3.14f, "3.1"}, {2.75f, "2.8"}};
+    for (const auto& [value, expected] : hourTexts) {
+        hours.value = value;
+        shows([&] { hours.showValue(); }, hours.controlId, expected);
+    }
+}
+
+// The parameter window is held while a thread uses it: clearing it waits
+// until that use is over, so a window never goes away under a caller.
+TEST_F(ParameterTest, ClearingTheParameterWindowWaitsForAThreadThatUsesIt)
+{
+    platform::ui::HeadlessWindow window;
+    gf_setParameterWindow(&window);
+    std::promise<void> inside;
+    std::promise<void> carryOn;
+    std::shared_future<void> carryOnSignal = carryOn.get_future().share();
+    std::atomic<bool> cleared{false};
+    bool clearedWhileUsed = true;
+    std::thread user([&] {
+        gf_withParameterWindow([&](platform::ui::Window&) {
+            inside.set_value();
+            carryOnSignal.wait();
+            clearedWhileUsed = cleared;
+        });
+    });
+    inside.get_future().wait();
+    std::future<void> clearing = std::async(std::launch::async, [&] {
+        gf_setParameterWindow(nullptr);
+        cleared = true;
+    });
+    EXPECT_EQ(clearing.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    carryOn.set_value();
+    user.join();
+    clearing.get();
+    EXPECT_FALSE(clearedWhileUsed);
+    EXPECT_TRUE(cleared);
+    EXPECT_FALSE(gf_withParameterWindow([](platform::ui::Window&) { ADD_FAILURE() << "no window is set"; }));
 }
 
 } // namespace

@@ -87,5 +87,47 @@ TEST(FltkWindow, OpensPaintsAndTakesMessagesFromAnotherThread)
     EXPECT_TRUE(window->isTopMost());
 }
 
+// Ends the loop at the first paint after the window has been mapped, so
+// position() then gives what the toolkit reports of the real window.
+class PlaceProcedure : public WindowHandler {
+public:
+    void onPaint(Window& window, Painter& painter) override
+    {
+        painter.fillRect(Rect{0, 0, 880, 476}, Rgb{0, 0, 0});
+        window.quit(0);
+    }
+};
+
+// Opens a window with its client origin at `at`, runs it to its first paint
+// and gives where it then is.
+Point lf_openAndClose(Point at)
+{
+    PlaceProcedure procedure;
+    std::unique_ptr<Window> window = gf_createWindow(Backend::fltk);
+    EXPECT_TRUE(window->create(WindowSpec{"QORV_P3D", at.x, at.y, 880, 476, 12}, procedure));
+    window->show();
+    window->invalidateAll();
+    EXPECT_EQ(window->run(), 0);
+    return window->position();
+}
+
+TEST(FltkWindow, AStoredPositionReadsBackUnchangedThroughAnOpenAndClose)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') {
+        GTEST_SKIP() << "no display";
+    }
+    // Places whose client area lies on any screen of at least 1024 x 600,
+    // the corner among them, where no room for a border is left.
+    for (const Point at : {Point{0, 0}, Point{10, 10}, Point{100, 19}, Point{144, 124}}) {
+        EXPECT_EQ(lf_openAndClose(at), at) << at.x << "," << at.y;
+    }
+    // A window asked for far off the screen comes up touching its right and
+    // bottom edges; that place, stored, reads back as it is.
+    const Point edge = lf_openAndClose(Point{30000, 30000});
+    EXPECT_EQ(lf_openAndClose(edge), edge) << edge.x << "," << edge.y;
+    EXPECT_EQ(lf_openAndClose(Point{-400, -400}), (Point{0, 0}));
+}
+
 } // namespace
 } // namespace jvt::platform::ui

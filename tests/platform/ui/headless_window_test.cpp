@@ -287,6 +287,33 @@ TEST_F(HeadlessWindowTest, WindowPropertiesReachTheBackend)
     EXPECT_TRUE(applied.visible);
 }
 
+struct PlaceCase {
+    Point wanted;
+    Rect screen;
+    Point placed;
+};
+
+TEST(WindowPlacement, AClientAreaOnTheScreenStaysWhereItWasAsked)
+{
+    const Rect screen{0, 0, 1280, 800};
+    const std::vector<PlaceCase> cases = {
+        {{400, 20}, screen, {400, 20}},          // the default place, ending on the last column
+        {{0, 0}, screen, {0, 0}},                // the top-left corner: no room kept for a border
+        {{400, 324}, screen, {400, 324}},        // ending on the last row
+        {{401, 20}, screen, {400, 20}},          // one column too far right
+        {{400, 325}, screen, {400, 324}},        // one row too low
+        {{-300, -5}, screen, {0, 0}},            // partly off at the left and the top
+        {{30000, 30000}, screen, {400, 324}},    // far off at the right and the bottom
+        {{1500, 20}, Rect{1280, 0, 3200, 1080}, {1500, 20}},   // on a second monitor
+        {{0, 0}, Rect{0, 0, 800, 400}, {0, 0}},  // larger than the screen: the top-left corner shows
+        {{-20, 7}, Rect{}, {-20, 7}},            // no screen known
+    };
+    for (const PlaceCase& c : cases) {
+        EXPECT_EQ(gf_placeOnScreen(c.wanted, 880, 476, c.screen), c.placed)
+            << c.wanted.x << "," << c.wanted.y << " on " << c.screen.right << "x" << c.screen.bottom;
+    }
+}
+
 TEST(HeadlessTextExtent, CountsCharactersNotBytes)
 {
     EXPECT_EQ(gf_headlessTextExtent("Sim", 12).width, 3 * gf_headlessTextExtent("x", 12).width);
