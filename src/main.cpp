@@ -31,7 +31,7 @@ bool lf_createMainWindow(std::unique_ptr<platform::ui::Window>& window)
     return g_mainWindow.create(*window);
 }
 
-int lf_initInstance()
+int initInstance()
 {
     std::unique_ptr<platform::ui::Window> window;
     if (!lf_createMainWindow(window)) {
@@ -64,7 +64,8 @@ int lf_initInstance()
     return code;
 }
 
-int lf_main()
+// The process entry of the program (its WinMain on the simulator's platform).
+int wWinMain()
 {
     gf_initFolders();
     std::string problem;
@@ -83,7 +84,7 @@ int lf_main()
         gf_logPrefixed(fmt::format("single instance not assured: {}", problem));
 
     try {
-        return lf_initInstance();
+        return initInstance();
     } catch (const std::exception& e) {
         gf_logPrefixed(fmt::format("initInstance: {}", e.what()));
         gf_closeLog();
@@ -96,5 +97,5 @@ int lf_main()
 
 int main()
 {
-    return jvt::lf_main();
+    return jvt::wWinMain();
 }
