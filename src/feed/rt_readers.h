@@ -13,6 +13,7 @@
 #include "feed/parked_record.h"
 #include "feed/traffic_records.h"
 #include "frame/util/geodesy.h"
+#include "frame/util/shared_value.h"
 
 #include <array>
 #include <atomic>
@@ -155,10 +156,9 @@ public:
     std::array<std::int64_t, 12> dropCounts{};
 
 private:
-    mutable std::mutex m_sharedMutex;
-    TrafficBox m_liveBox;
-    LatLon m_userPosition;
-    std::optional<double> m_airportElevation;
+    SharedValue<TrafficBox> m_liveBox;
+    SharedValue<LatLon> m_userPosition;
+    SharedValue<std::optional<double>> m_airportElevation;
     std::mutex m_seenMutex;
     std::set<std::string> m_seenCallsigns;
     std::set<int> m_seenHexIds;

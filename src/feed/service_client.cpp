@@ -4,6 +4,7 @@
 #include "frame/parameters/parameter_store.h"
 #include "frame/run/exit.h"
 #include "frame/util/clock.h"
+#include "frame/util/shared_value.h"
 
 #include <curl/curl.h>
 
@@ -16,8 +17,7 @@ namespace jvt {
 
 namespace {
 
-std::mutex lf_timeoutMutex;
-ServiceTimeouts lf_timeouts;
+SharedValue<ServiceTimeouts> lf_timeouts;
 
 // Guards the noting of service accesses; lf_lastSavedAccess is the value last
 // written to parameters.xml; lf_accessPending is set while a noted access is
@@ -63,17 +63,9 @@ bool lf_isLoopbackHost(const std::string& host)
 
 } // namespace
 
-ServiceTimeouts gf_serviceTimeouts()
-{
-    std::lock_guard lock(lf_timeoutMutex);
-    return lf_timeouts;
-}
+ServiceTimeouts gf_serviceTimeouts() { return lf_timeouts.get(); }
 
-void gf_setServiceTimeouts(const ServiceTimeouts& timeouts)
-{
-    std::lock_guard lock(lf_timeoutMutex);
-    lf_timeouts = timeouts;
-}
+void gf_setServiceTimeouts(const ServiceTimeouts& timeouts) { lf_timeouts.set(timeouts); }
 
 std::string gf_urlEncode(std::string_view text)
 {

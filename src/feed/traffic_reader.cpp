@@ -72,41 +72,17 @@ TrafficReader::TrafficReader()
 
 // ---- shared values ----------------------------------------------------------------
 
-TrafficBox TrafficReader::box() const
-{
-    std::lock_guard lock(m_sharedMutex);
-    return m_liveBox;
-}
+TrafficBox TrafficReader::box() const { return m_liveBox.get(); }
 
-void TrafficReader::setBox(const TrafficBox& box)
-{
-    std::lock_guard lock(m_sharedMutex);
-    m_liveBox = box;
-}
+void TrafficReader::setBox(const TrafficBox& box) { m_liveBox.set(box); }
 
-LatLon TrafficReader::userPositionCopy() const
-{
-    std::lock_guard lock(m_sharedMutex);
-    return m_userPosition;
-}
+LatLon TrafficReader::userPositionCopy() const { return m_userPosition.get(); }
 
-void TrafficReader::setUserPosition(const LatLon& position)
-{
-    std::lock_guard lock(m_sharedMutex);
-    m_userPosition = position;
-}
+void TrafficReader::setUserPosition(const LatLon& position) { m_userPosition.set(position); }
 
-std::optional<double> TrafficReader::airportElevationCopy() const
-{
-    std::lock_guard lock(m_sharedMutex);
-    return m_airportElevation;
-}
+std::optional<double> TrafficReader::airportElevationCopy() const { return m_airportElevation.get(); }
 
-void TrafficReader::setAirportElevation(std::optional<double> elevation)
-{
-    std::lock_guard lock(m_sharedMutex);
-    m_airportElevation = elevation;
-}
+void TrafficReader::setAirportElevation(std::optional<double> elevation) { m_airportElevation.set(elevation); }
 
 void TrafficReader::setLastRecordTime(double time)
 {

@@ -8,7 +8,7 @@
 // g_simConnectMutex while it does. The flags and numbers are atomics; the
 // texts are copied whole under their own lock.
 #include "frame/util/geodesy.h"
-#include "frame/util/shared_text.h"
+#include "frame/util/shared_value.h"
 #include "simlink/user_state.h"
 
 #include <atomic>

@@ -3,7 +3,6 @@
 // the program.
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 
 namespace jvt {
@@ -30,22 +29,14 @@ static_assert(sizeof(UserAircraftState) == 96, "the user-state block is 96 bytes
 extern std::atomic<bool> g_userOnGround;
 // An on-ground reply with a known user position has arrived.
 extern std::atomic<bool> g_userOnGroundKnown;
-// The copy made every 100 main-loop passes (traffic box, weather, auto range);
-// main loop and start-up thread only.
-extern UserAircraftState g_userState;
-// The state as last received by the link thread. Written by the link thread
-// under g_userStateLatestMutex; other threads copy it with
-// gf_latestUserState() so that a copy never mixes two replies.
-extern UserAircraftState g_userStateLatest;
-extern std::mutex g_userStateLatestMutex;
-
-// g_userState as a whole: writers (the main loop's copy, the start-up)
-// store it with gf_setUserState, reader threads copy it with
-// gf_userStateCopy(), so a copy never mixes two states.
-extern std::mutex g_userStateMutex;
+// The copy made every 100 main-loop passes (traffic box, weather, auto range):
+// written by the main loop and the start-up with gf_setUserState, copied whole
+// by other threads with gf_userStateCopy(), so a copy never mixes two states.
 UserAircraftState gf_userStateCopy();
 void gf_setUserState(const UserAircraftState& state);
 
+// The state as last received by the link thread, stored with
+// gf_storeLatestUserState and copied whole with gf_latestUserState().
 UserAircraftState gf_latestUserState();
 void gf_storeLatestUserState(const UserAircraftState& state);
 

@@ -1,35 +1,23 @@
 #include "stands/park_airports_state.h"
 
+#include "frame/util/shared_value.h"
+
 namespace jvt {
 
-Airport g_parkAirport;
 std::atomic<bool> g_parkAirportLoaded{false};
 std::vector<ParkAirport> g_parkAirports;
-std::mutex g_parkAirportMutex;
-std::string g_userStandName;
 
-Airport gf_parkAirportCopy()
-{
-    std::lock_guard lock(g_parkAirportMutex);
-    return g_parkAirport;
-}
+namespace {
 
-void gf_setParkAirport(const Airport& airport)
-{
-    std::lock_guard lock(g_parkAirportMutex);
-    g_parkAirport = airport;
-}
+SharedValue<Airport> lf_parkAirport;
+SharedValue<std::string> lf_userStandName;
 
-std::string gf_userStandNameCopy()
-{
-    std::lock_guard lock(g_parkAirportMutex);
-    return g_userStandName;
-}
+} // namespace
 
-void gf_setUserStandName(const std::string& name)
-{
-    std::lock_guard lock(g_parkAirportMutex);
-    g_userStandName = name;
-}
+Airport gf_parkAirportCopy() { return lf_parkAirport.get(); }
+void gf_setParkAirport(const Airport& airport) { lf_parkAirport.set(airport); }
+
+std::string gf_userStandNameCopy() { return lf_userStandName.get(); }
+void gf_setUserStandName(const std::string& name) { lf_userStandName.set(name); }
 
 } // namespace jvt

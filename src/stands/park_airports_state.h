@@ -3,7 +3,6 @@
 #include "frame/util/geodesy.h"
 
 #include <atomic>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -26,23 +25,19 @@ struct ParkAirport {
     double distanceNm = 0.0;  // from the user
 };
 
-// The current park airport.
-extern Airport g_parkAirport;
 // The park airport's stand file is loaded.
 extern std::atomic<bool> g_parkAirportLoaded;
 // The candidates, nearest to the user first; empty when none is known.
 extern std::vector<ParkAirport> g_parkAirports;
 
-// g_parkAirport as a whole: the main loop writes it with gf_setParkAirport,
-// other threads (the Traffic Reader) copy it with gf_parkAirportCopy(), so a
-// copy never sees a half-written code.
-extern std::mutex g_parkAirportMutex;
+// The current park airport (g_parkAirport) as a whole: the main loop writes
+// it with gf_setParkAirport, other threads (the Traffic Reader) copy it with
+// gf_parkAirportCopy(), so a copy never sees a half-written code.
 Airport gf_parkAirportCopy();
 void gf_setParkAirport(const Airport& airport);
 
-// The name of the stand the user's aircraft stands on; empty when none.
-// Written and read under g_parkAirportMutex through these two.
-extern std::string g_userStandName;
+// The name of the stand the user's aircraft stands on (g_userStandName);
+// empty when none. Written and copied whole through these two.
 std::string gf_userStandNameCopy();
 void gf_setUserStandName(const std::string& name);
 

@@ -16,7 +16,7 @@
 //     g_mainWindow.invalidate(g_countersBand);
 #include "frame/parameters/parameter.h"
 #include "frame/util/folders.h"
-#include "frame/util/shared_text.h"
+#include "frame/util/shared_value.h"
 #include "platform/ui/window_layer.h"
 #include "window/window_paint.h"
 

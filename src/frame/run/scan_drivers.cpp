@@ -5,6 +5,7 @@
 #include "frame/parameters/catalogue.h"
 #include "frame/run/run_services.h"
 #include "frame/update/sim_detection.h"
+#include "frame/util/shared_value.h"
 #include "platform/system/windows_path.h"
 #include "window/option_services.h"
 #include "window/status_line.h"
@@ -19,8 +20,7 @@ namespace jvt {
 
 namespace {
 
-std::mutex lf_stockMutex;
-std::string lf_stockScenery;
+SharedText lf_stockScenery;
 
 bool lf_anyFolderOptionSet()
 {
@@ -50,25 +50,14 @@ std::string lf_joinWindowsPath(const std::string& folder, const char* name)
 
 } // namespace
 
-std::string gf_stockSceneryPath()
-{
-    std::lock_guard lock(lf_stockMutex);
-    return lf_stockScenery;
-}
+std::string gf_stockSceneryPath() { return lf_stockScenery.get(); }
 
-void gf_clearStockSceneryPath()
-{
-    std::lock_guard lock(lf_stockMutex);
-    lf_stockScenery.clear();
-}
+void gf_clearStockSceneryPath() { lf_stockScenery.clear(); }
 
 void gf_setStockSceneryPath()
 {
     const std::string path = lf_joinWindowsPath(SIM_INSTALL_PATH.value(), "Scenery");
-    {
-        std::lock_guard lock(lf_stockMutex);
-        lf_stockScenery = path;
-    }
+    lf_stockScenery.set(path);
     std::error_code ec;
     const std::filesystem::path local = platform::gf_resolveWindowsPath(path);
     if (local.empty() || !std::filesystem::is_directory(local, ec))

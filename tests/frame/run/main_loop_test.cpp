@@ -146,7 +146,9 @@ TEST_F(MainLoopTest, APausedSimulationStopsTheTasksAndRefreshesAboutOnceASecond)
 
 TEST_F(MainLoopTest, AParkedTrafficCycleSpansTwoQuarterMinuteTicks)
 {
-    g_parkAirport.code = "EDDL";
+    Airport park = gf_parkAirportCopy();
+    park.code = "EDDL";
+    gf_setParkAirport(park);
     g_stands.push_back(Stand{"A1", false});
     runSeconds(44);
     g_parkedCycleRequested = true;

@@ -166,7 +166,7 @@ inline void gf_resetRunState()
     g_newLiveHexids.clear();
     g_stands.clear();
     g_reservedStand.clear();
-    g_parkAirport = Airport{};
+    gf_setParkAirport(Airport{});
     gf_clearRequestQueues();
     g_mainWindow.resetForRestart();
     g_staticParkingBusy = false;
