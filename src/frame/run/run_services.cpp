@@ -4,6 +4,7 @@
 #include "feed/rt_readers.h"
 #include "frame/log/log.h"
 #include "frame/parameters/auto_range.h"
+#include "frame/run/scan_drivers.h"
 #include "simlink/live_traffic_least.h"
 #include "simlink/sim_session.h"
 #include "stands/park_airports_state.h"
@@ -73,7 +74,7 @@ RunServices gf_defaultRunServices()
     s.scanLiveries = [](bool scan) {
         gf_logSkippedStep(scan ? "the livery scan" : "reading the scanned-livery catalogue");
     };
-    s.scanAddonAirports = lf_skipped("the add-on airport scan");
+    s.scanAddonAirports = gf_scanAddonAirportsStep;
     s.readAirports = gf_readAirports;
 
     s.setTrafficBox = gf_setTrafficBox;
