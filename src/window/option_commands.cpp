@@ -1,9 +1,9 @@
 #include "window/option_commands.h"
 
-#include "frame/parameters/auto_range.h"
 #include "frame/parameters/catalogue.h"
 #include "frame/parameters/traffic_range.h"
 #include "frame/run/main_loop.h"
+#include "frame/run/run_services.h"
 #include "frame/run/startup.h"
 #include "frame/util/folders.h"
 #include "simlink/ai_requests.h"
@@ -76,7 +76,7 @@ void lf_autoRange(Window&, bool on)
     if (on) {
         g_manualLateralRange = LATERAL_RANGE.value.load();
         // The auto range reads the park airports, which belong to the loop.
-        gf_withMainLoopData([] { gf_autoRange(); });
+        gf_withMainLoopData([] { gf_runServices().autoRange(); });
         return;
     }
     g_autoRangeTenNm = false;
