@@ -40,6 +40,9 @@ void gf_lineHasActiveTrue(bool& flag, std::string_view line);
 // The word is a plain text, not a pattern. Never throws.
 bool gf_containsIcase(const std::string& text, const std::string& word);
 
+// text with a-z raised to A-Z (every other byte as it is).
+std::string gf_upperCaseAscii(std::string text);
+
 // other with a-z raised to A-Z equals upper exactly (pass upper in capitals).
 bool gf_equalsUpperCase(const std::string& upper, std::string other);
 
