@@ -24,7 +24,6 @@ namespace jvt {
 
 std::atomic<bool> g_apfHandmade{false};
 std::atomic<int> g_rtTrafficWeek{0};
-std::atomic<bool> g_learnSettingsChanged{false};
 
 namespace {
 

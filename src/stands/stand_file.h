@@ -43,9 +43,6 @@ struct ApfInfo {
 extern std::atomic<bool> g_apfHandmade;
 // RT_traffic_week of the loaded park stand file (0 when absent).
 extern std::atomic<int> g_rtTrafficWeek;
-// A park setting changed since the park stand file was loaded; the reader
-// clears it, the window's park-setting edits set it.
-extern std::atomic<bool> g_learnSettingsChanged;
 
 // The parameter readers: the value of the first <parameter> under the
 // top-level <parameters> whose name is the key; empty when there is none,
