@@ -36,6 +36,7 @@ inline constexpr int g_simStateRemoving = 4;
 // MovementPhase values the frame tests.
 inline constexpr int g_phaseTaxi = 2;
 inline constexpr int g_phaseToStand = 5;
+inline constexpr int g_phaseAtStand = 6;
 
 // One aircraft in (or on its way into) the simulator, live or static.
 struct SimAircraft {
