@@ -1,6 +1,7 @@
 #include "liveries/type_lookups.h"
 
 #include "frame/util/strings.h"
+#include "stands/scan_messages.h"
 
 #include <fmt/format.h>
 
@@ -92,10 +93,10 @@ std::string gf_dbaseOperator(const std::string& registration)
     return found ? found->operatorCode : std::string();
 }
 
-std::string gf_publisherFromFilename(const std::string& fileName, std::string* scanMessage)
+std::string gf_publisherFromFilename(const std::string& fileName)
 {
     if (gf_containsIcase(fileName, "ORBX")) {
-        if (scanMessage != nullptr) *scanMessage = fmt::format("from filename => publisher  {}", "ORBX");
+        gf_addScanMessage(fmt::format("from filename => publisher  {}", "ORBX"));
         return "ORBX";
     }
     for (const std::vector<std::string>& names : g_publishers)

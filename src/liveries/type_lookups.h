@@ -42,10 +42,10 @@ std::string gf_dbaseType(const std::string& registration);
 std::string gf_dbaseOperator(const std::string& registration);
 
 // The scenery publisher of a scenery file name: "ORBX" when the name holds it
-// in any letter case (then *scanMessage, when given, gets "from filename =>
-// publisher  ORBX" for the scan report); else the first name of the first
-// publisher list of g_publishers one of whose names the file name holds (in
-// any letter case); else "unknown".
-std::string gf_publisherFromFilename(const std::string& fileName, std::string* scanMessage = nullptr);
+// in any letter case (adding the scan message "from filename => publisher
+// ORBX", two blanks before ORBX); else the first name of the first publisher
+// list of g_publishers one of whose names the file name holds (in any letter
+// case); else "unknown".
+std::string gf_publisherFromFilename(const std::string& fileName);
 
 } // namespace jvt

@@ -4,6 +4,7 @@
 
 #include "liveries/similar_models.h"
 #include "liveries/type_lookups.h"
+#include "stands/scan_messages.h"
 #include "support/scratch_program.h"
 
 #include <gmock/gmock.h>
@@ -107,14 +108,12 @@ TEST_F(LookupTest, RegistrationsBySpelling)
 
 TEST_F(LookupTest, PublisherFromFileName)
 {
-    std::string message;
-    EXPECT_EQ(gf_publisherFromFilename("C:\\Scenery\\orbx_egll.bgl", &message), "ORBX");
-    EXPECT_EQ(message, "from filename => publisher  ORBX");
-    message.clear();
-    EXPECT_EQ(gf_publisherFromFilename("ap_spub_eham.bgl", &message), "Second Pub");
+    gf_resetScanMessages(4);
+    EXPECT_EQ(gf_publisherFromFilename("C:\\Scenery\\orbx_egll.bgl"), "ORBX");
+    EXPECT_EQ(gf_publisherFromFilename("ap_spub_eham.bgl"), "Second Pub");
     EXPECT_EQ(gf_publisherFromFilename("alpha scenery ehrd.bgl"), "Alpha Scenery");
     EXPECT_EQ(gf_publisherFromFilename("nothing.bgl"), "unknown");
-    EXPECT_EQ(message, "");
+    EXPECT_EQ(gf_takeScanMessages(), std::vector<std::string>{"from filename => publisher  ORBX"});
     // An empty name in a list matches every file name that gets so far.
     g_publishers.insert(g_publishers.begin(), {"Greedy", ""});
     EXPECT_EQ(gf_publisherFromFilename("nothing.bgl"), "Greedy");
