@@ -10,28 +10,12 @@
 
 #include <fmt/format.h>
 
-#include <unordered_map>
 
 namespace jvt {
 
 namespace {
 
 constexpr double lf_noParkAirportReferenceFt = -1000.0;
-
-const std::unordered_map<int, CategoryMotion>& lf_categoryTable()
-{
-    // Degrees in the table, radians stored.
-    constexpr double d = g_degToRad;
-    static const std::unordered_map<int, CategoryMotion> table{
-        {0, {90, 40 * d, 0.035 * d, 0.01 * d, 0.15 * d, 0.5, 5}},
-        {1, {110, 35 * d, 0.0275 * d, 0.0085 * d, 0.1 * d, 0.75, 4.5}},
-        {2, {140, 30 * d, 0.02 * d, 0.0075 * d, 0.07 * d, 0.6, 4}},
-        {3, {150, 20 * d, 0.015 * d, 0.005 * d, 0.05 * d, 0.5, 3}},
-        {4, {220, 90 * d, 0.1 * d, 0.03 * d, 0.1 * d, 1.0, 4.5}},
-        {5, {0, 75 * d, 0.06 * d, 0.03 * d, 0.2 * d, 0.75, 5}},
-    };
-    return table;
-}
 
 bool lf_endsWithUnderscore(const std::string& s)
 {
@@ -59,11 +43,6 @@ TrackPoint gf_trackPointOf(const LiveTrafficRecord& r)
     p.stationary = r.stationary;
     p.headingReported = r.headingValid2;
     return p;
-}
-
-const CategoryMotion& gf_categoryMotion(int category)
-{
-    return lf_categoryTable().at(category);
 }
 
 std::string gf_liveStandLabel(int standId)

@@ -14,6 +14,7 @@
 // Threads: main-loop thread only.
 #include "feed/traffic_records.h"
 #include "frame/util/geodesy.h"
+#include "simlink/motion/category_motion.h"
 #include "simlink/sim_aircraft.h"
 
 #include <cmath>
@@ -59,19 +60,6 @@ enum class MovementPhase : int {
     atStand = 6,
     notPlaced = 7,
 };
-
-// Per-category motion constants (category 0..5); another category throws
-// std::out_of_range.
-struct CategoryMotion {
-    double takeOffSpeedKt;
-    double maxBank;           // radians
-    double bankRateLimit;     // radians per pass
-    double pitchRateLimit;    // radians per pass
-    double groundTurnRate;    // radians per pass
-    double maxClimbRate;      // feet per pass
-    double pushSpeedKt;
-};
-const CategoryMotion& gf_categoryMotion(int category);
 
 // At most this many points are queued; one more removes the aircraft.
 inline constexpr std::size_t g_maxTrackPoints = 200;

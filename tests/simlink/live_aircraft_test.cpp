@@ -36,15 +36,6 @@ TEST_F(LiveAircraftTest, PhaseChangesRememberTheOldPhaseOnlyWhenTheyChangeIt)
     EXPECT_EQ(a.previousPhase, MovementPhase::taxi);
 }
 
-TEST_F(LiveAircraftTest, CategoryTableCoversSixCategoriesInRadians)
-{
-    EXPECT_NEAR(gf_categoryMotion(2).groundTurnRate, 0.07 * g_degToRad, 1e-15);
-    EXPECT_EQ(gf_categoryMotion(3).pushSpeedKt, 3);
-    EXPECT_EQ(gf_categoryMotion(4).maxClimbRate, 1.0);
-    EXPECT_THROW(gf_categoryMotion(6), std::out_of_range);
-    EXPECT_THROW(gf_categoryMotion(-1), std::out_of_range);
-}
-
 struct MergeCase {
     const char* name;
     SimState state;
