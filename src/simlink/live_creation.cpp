@@ -121,7 +121,7 @@ void lf_takeRegistrationData(LiveAircraft& a)
             a.record.category = gf_typeCategory(id.type);
             a.record.halfSpanNm = gf_halfWingspanNm(id.type);
             const CategoryMotion& motion = gf_categoryMotion(a.record.category);
-            a.baseTurnRate = a.turnRate = motion.baseTurnRate;
+            a.baseTurnRate = a.turnRate = motion.groundTurnRate;
             a.maxClimbRate = motion.maxClimbRate;
             a.pushSpeed = motion.pushSpeedKt;
         }

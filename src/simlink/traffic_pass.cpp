@@ -107,8 +107,8 @@ void lf_considerNewRecord(const LiveTrafficRecord& r)
     aircraftRecord.hexid = r.hexid;
     LiveAircraft& a = g_liveAircraft.emplace_back(std::move(aircraftRecord), gf_trackPointOf(r), r.time);
     const CategoryMotion& motion = gf_categoryMotion(category);
-    a.baseTurnRate = motion.baseTurnRate;
-    a.turnRate = motion.baseTurnRate;
+    a.baseTurnRate = motion.groundTurnRate;
+    a.turnRate = motion.groundTurnRate;
     a.maxClimbRate = motion.maxClimbRate;
     a.pushSpeed = motion.pushSpeedKt;
 }

@@ -120,6 +120,18 @@ void gf_lockParkingControls()
     g_mainWindow.invalidate(g_optionsBand);
 }
 
+void gf_unlockParkingControls()
+{
+    g_staticParkingBusy = false;
+    g_mainWindow.minutesToRenewal = 19;
+    g_mainWindow.invalidate(g_optionsBand);
+    lf_setEnabled({&CUSTOM_MAX_PARK, &RT_PARKTRAFFIC_ONLY}, true);
+    gf_enableParkControls();
+    lf_setEnabled({&g_flushStaticButton, &g_rereadButton}, true);
+    gf_clearStatus();
+    g_mainWindow.invalidate(g_optionsBand);
+}
+
 void gf_showStringValue(StringEditParameter& parameter)
 {
     parameter.showValue();   // repaints the options band itself

@@ -39,6 +39,7 @@ std::atomic<bool> g_blockedCallsignChanged{false};
 std::atomic<bool> g_parkedCycleRequested{false};
 std::atomic<bool> g_parkTrafficOnlyChanged{false};
 std::atomic<bool> g_clearNoMatchRequested{false};
+std::atomic<bool> g_enforceMaxLiveRequested{false};
 
 bool g_parkedCycleActive = false;
 bool g_flightNotRunningReported = false;
@@ -197,6 +198,8 @@ void lf_everySecond()
             INITIAL_LOAD_ONLY.showValue();
         }
     }
+    if (g_enforceMaxLiveRequested.exchange(false))
+        gf_runServices().enforceMaxLive();
     lf_collisionsWithUser();
     lf_liveAgainstStatic();
     lf_blockedCallsign();
@@ -376,6 +379,7 @@ void gf_resetMainLoopState()
     g_parkedCycleRequested = false;
     g_parkedCycleActive = false;
     g_blockedCallsignChanged = false;
+    g_enforceMaxLiveRequested = false;
     g_flightNotRunningReported = false;
     g_notRunningCountdown = lf_notRunningPasses;
     g_secondsCounter = 0;

@@ -4,6 +4,7 @@
 #include "feed/rt_readers.h"
 #include "frame/log/log.h"
 #include "frame/parameters/auto_range.h"
+#include "frame/run/exit.h"
 #include "simlink/flight_plans.h"
 #include "simlink/live_encounters_least.h"
 #include "simlink/live_traffic.h"
@@ -103,6 +104,7 @@ RunServices gf_defaultRunServices()
     s.requestUserOnGroundEverySecond = gf_requestUserOnGroundEverySecond;
     s.trafficPass = gf_trafficPass;
     s.processSimEvents = gf_processSimEvents;
+    s.enforceMaxLive = lf_skipped("enforcing MAX_LIVE on the live aircraft");
 
     s.readParkAirports = gf_readParkAirports;
     s.checkParkAirports = gf_checkParkAirports;
@@ -125,6 +127,7 @@ RunServices gf_defaultRunServices()
     s.enableParkControls = gf_enableParkControls;
     s.lockParkingControls = gf_lockParkingControls;
     s.postToWindow = [](unsigned message) { g_mainWindow.post(message); };
+    s.requestExit = gf_requestExit;
     return s;
 }
 

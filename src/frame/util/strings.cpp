@@ -1,6 +1,7 @@
 #include "frame/util/strings.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace jvt {
 
@@ -81,10 +82,15 @@ bool gf_containsIcase(const std::string& text, const std::string& word)
     return it != text.end() || word.empty();
 }
 
+std::string gf_upperCaseAscii(std::string text)
+{
+    for (char& c : text) c = lf_upper(c);
+    return text;
+}
+
 bool gf_equalsUpperCase(const std::string& upper, std::string other)
 {
-    for (char& c : other) c = lf_upper(c);
-    return other == upper;
+    return gf_upperCaseAscii(std::move(other)) == upper;
 }
 
 bool gf_isStarredName(const std::string& name, std::string_view other)

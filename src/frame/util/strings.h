@@ -32,6 +32,9 @@ std::string gf_extractPath(std::string_view line);
 // The word is a plain text, not a pattern. Never throws.
 bool gf_containsIcase(const std::string& text, const std::string& word);
 
+// text with a-z raised to A-Z (every other byte as it is).
+std::string gf_upperCaseAscii(std::string text);
+
 // other with a-z raised to A-Z equals upper exactly (pass upper in capitals).
 bool gf_equalsUpperCase(const std::string& upper, std::string other);
 

@@ -119,6 +119,7 @@ inline RunServices gf_recordingServices(CallRecorder& r)
     s.requestUserOnGroundEverySecond = [&r] { r.add("requestUserOnGroundEverySecond"); return true; };
     s.trafficPass = rec("trafficPass");
     s.processSimEvents = rec("processSimEvents");
+    s.enforceMaxLive = rec("enforceMaxLive");
     s.readParkAirports = [&r] { r.add("readParkAirports"); return true; };
     s.checkParkAirports = [&r](bool, std::string& message) {
         r.add("checkParkAirports");
@@ -145,6 +146,10 @@ inline RunServices gf_recordingServices(CallRecorder& r)
     s.enableParkControls = rec("enableParkControls");
     s.lockParkingControls = rec("lockParkingControls");
     s.postToWindow = [&r](unsigned message) { r.add(fmt::format("post {:#x}", message)); };
+    s.requestExit = [&r](int reason, int seconds) {
+        r.add(fmt::format("requestExit({}, {})", reason, seconds));
+        return 0;
+    };
     return s;
 }
 
