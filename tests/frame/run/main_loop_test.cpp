@@ -149,7 +149,7 @@ TEST_F(MainLoopTest, AParkedTrafficCycleSpansTwoQuarterMinuteTicks)
     Airport park = gf_parkAirportCopy();
     park.code = "EDDL";
     gf_setParkAirport(park);
-    g_stands.push_back(Stand{"A1", false});
+    g_stands.push_back(Stand("A1", {}, {}, 30.0, false, false, false));
     runSeconds(44);
     g_parkedCycleRequested = true;
     runSeconds(60);
