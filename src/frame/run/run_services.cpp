@@ -5,6 +5,7 @@
 #include "frame/log/log.h"
 #include "frame/parameters/auto_range.h"
 #include "frame/run/exit.h"
+#include "frame/run/scan_drivers.h"
 #include "simlink/flight_plans.h"
 #include "simlink/live_encounters_least.h"
 #include "simlink/live_traffic.h"
@@ -80,7 +81,7 @@ RunServices gf_defaultRunServices()
     s.scanLiveries = [](bool scan) {
         gf_logSkippedStep(scan ? "the livery scan" : "reading the scanned-livery catalogue");
     };
-    s.scanAddonAirports = lf_skipped("the add-on airport scan");
+    s.scanAddonAirports = gf_scanAddonAirportsStep;
     s.readAirports = gf_readAirports;
 
     s.setTrafficBox = gf_setTrafficBox;
