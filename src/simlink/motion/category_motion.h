@@ -9,7 +9,7 @@ struct CategoryMotion {
     double maxBank = 0;          // radians
     double bankRateLimit = 0;    // radians per pass
     double pitchRateLimit = 0;   // radians per pass
-    double baseTurnRate = 0;     // ground turn, radians per pass
+    double groundTurnRate = 0;   // radians per pass
     double maxClimbRate = 0;     // feet per pass
     double pushSpeedKt = 0;
 };

@@ -28,7 +28,7 @@ TEST(CategoryMotion, TableInDegreesStoredInRadians)
         EXPECT_DOUBLE_EQ(m.maxBank, r.bank * kDeg) << r.category;
         EXPECT_DOUBLE_EQ(m.bankRateLimit, r.bankRate * kDeg) << r.category;
         EXPECT_DOUBLE_EQ(m.pitchRateLimit, r.pitchRate * kDeg) << r.category;
-        EXPECT_DOUBLE_EQ(m.baseTurnRate, r.turn * kDeg) << r.category;
+        EXPECT_DOUBLE_EQ(m.groundTurnRate, r.turn * kDeg) << r.category;
         EXPECT_DOUBLE_EQ(m.maxClimbRate, r.climb) << r.category;
         EXPECT_DOUBLE_EQ(m.pushSpeedKt, r.push) << r.category;
     }
