@@ -4,6 +4,25 @@ namespace jvt {
 
 std::set<std::string> g_validTypes;
 std::unordered_map<std::string, RegistrationRecord> g_registrations;
+std::set<std::string> g_icaoAirlines;
+std::unordered_map<std::string, std::string> g_modelFixes;
+std::set<std::string> g_pvtFixes;
+std::set<std::string> g_govFixes;
+
+namespace {
+
+// While a table is empty: codes of the given lengths made of capitals and digits.
+bool lf_plainCode(const std::string& code, std::size_t shortest, std::size_t longest)
+{
+    if (code.size() < shortest || code.size() > longest)
+        return false;
+    for (char c : code)
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    return true;
+}
+
+} // namespace
 
 bool gf_isValidType(const std::string& type)
 {
@@ -11,12 +30,16 @@ bool gf_isValidType(const std::string& type)
         return false;
     if (!g_validTypes.empty())
         return g_validTypes.count(type) != 0;
-    if (type.size() < 2 || type.size() > 4)
+    return lf_plainCode(type, 2, 4);
+}
+
+bool gf_isIcaoAirline(const std::string& code)
+{
+    if (code.empty())
         return false;
-    for (char c : type)
-        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
-            return false;
-    return true;
+    if (!g_icaoAirlines.empty())
+        return g_icaoAirlines.count(code) != 0;
+    return lf_plainCode(code, 3, 3);
 }
 
 std::vector<std::string> gf_regVariants(const std::string& registration)
@@ -36,6 +59,11 @@ bool gf_dbaseLookup(std::optional<RegistrationRecord>& out, const std::string& v
         return false;
     out = it->second;
     return true;
+}
+
+bool gf_downloadAigRegcodes(const std::filesystem::path&)
+{
+    return false;
 }
 
 } // namespace jvt

@@ -4,6 +4,7 @@
 #include "feed/rt_readers.h"
 #include "frame/log/log.h"
 #include "frame/parameters/auto_range.h"
+#include "frame/run/scan_drivers.h"
 #include "simlink/live_traffic_least.h"
 #include "simlink/sim_session.h"
 #include "stands/park_airports_state.h"
@@ -70,9 +71,7 @@ RunServices gf_defaultRunServices()
     s.findRealTrafficLicense = gf_findRealTrafficLicense;
     s.checkForProgramUpdate = lf_skipped("the program update check");
     s.readReferenceData = lf_skipped("reading the reference data base and fixes.xml");
-    s.scanLiveries = [](bool scan) {
-        gf_logSkippedStep(scan ? "the livery scan" : "reading the scanned-livery catalogue");
-    };
+    s.scanLiveries = gf_scanLiveriesStep;
     s.scanAddonAirports = lf_skipped("the add-on airport scan");
     s.readAirports = gf_readAirports;
 

@@ -3,9 +3,13 @@
 #include "frame/log/exceptions.h"
 #include "frame/log/log.h"
 #include "frame/parameters/catalogue.h"
+#include "frame/run/exit.h"
+#include "frame/run/run_flags.h"
 #include "frame/run/run_services.h"
 #include "frame/update/sim_detection.h"
 #include "frame/util/shared_value.h"
+#include "liveries/livery_scan.h"
+#include "window/main_window.h"
 #include "platform/system/windows_path.h"
 #include "window/option_services.h"
 #include "window/status_line.h"
@@ -33,14 +37,6 @@ bool lf_anyFolderOptionSet()
     return false;
 }
 
-std::string lf_joinWindowsPath(const std::string& folder, const char* name)
-{
-    if (folder.empty())
-        return name;
-    const char last = folder.back();
-    return folder + (last == '\\' || last == '/' ? "" : "\\") + name;
-}
-
 [[noreturn]] void lf_throwNoInstallPath()
 {
     ALL_INSTALL_PATH.setValue({});
@@ -56,7 +52,7 @@ void gf_clearStockSceneryPath() { lf_stockScenery.clear(); }
 
 void gf_setStockSceneryPath()
 {
-    const std::string path = lf_joinWindowsPath(SIM_INSTALL_PATH.value(), "Scenery");
+    const std::string path = platform::gf_joinWindowsText(SIM_INSTALL_PATH.value(), "Scenery");
     lf_stockScenery.set(path);
     std::error_code ec;
     const std::filesystem::path local = platform::gf_resolveWindowsPath(path);
@@ -92,6 +88,38 @@ void gf_detectSimulator()
         gf_saveStringParameter(SIM_INSTALL_PATH);
         return;
     }
+}
+
+void gf_scanLiveriesStep(bool scan)
+{
+    if (scan) {
+        gf_showStatus(std::string("Scanning ") + (LIG_PRIORITIZE.value && !LIG_AUTOMATIC.value ? "prioritized " : "") +
+                          "for liveries ...",
+                      false);
+        gf_logLine(std::string("\n++++++++++++++++++++++++ liveries scan ") +
+                   (LIG_AUTOMATIC.value ? "automatic" : "manual") + " starts ++++++++++++++++++++++++++++++++");
+    } else {
+        gf_logLine("\n++++++++++++++++++++++++ liveries scan starts ++++++++++++++++++++++++++++++++");
+    }
+    std::vector<std::string> folders;
+    folders.reserve(10);
+    if (scan && !LIG_AUTOMATIC.value) {
+        for (const StringParameter* p : g_lfolders)
+            if (!p->value().empty())
+                folders.push_back(p->value());
+        if (folders.empty())
+            throw UserErrorException(
+                48, "Set lfolder parameter(-s) to your liveries first, see Manual 5.1 (or check Liveries automatic)");
+    }
+    gf_scanLiveries(scan, LIG_AUTOMATIC.value, LIG_PRIORITIZE.value, folders);
+    // A scan cut short by an exit wrote nothing: it stays due.
+    if (scan && !g_exitRequested && !g_userClosed) {
+        SCAN_LIVERIES.value = false;
+        gf_saveBoolParameter(SCAN_LIVERIES);
+        SCAN_LIVERIES.showValue();
+        g_mainWindow.invalidate(g_optionsBand);
+    }
+    gf_logLine("-------------------------- liveries scan ends   --------------------------------\n");
 }
 
 } // namespace jvt

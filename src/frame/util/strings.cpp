@@ -73,6 +73,18 @@ std::string gf_extractPath(std::string_view line)
     return std::string(line.substr(from, end - from));
 }
 
+bool gf_containsAny(std::string_view text, std::initializer_list<std::string_view> words)
+{
+    for (std::string_view word : words)
+        if (text.find(word) != std::string_view::npos) return true;
+    return false;
+}
+
+bool gf_lineHasActiveTrue(std::string_view line)
+{
+    return gf_containsAny(line, {"Active", "ACTIVE", "active"}) && gf_containsAny(line, {"True", "TRUE", "true"});
+}
+
 bool gf_containsIcase(const std::string& text, const std::string& word)
 {
     if (word.size() > text.size()) return false;
