@@ -5,7 +5,9 @@
 #include "frame/util/text_file.h"
 #include "liveries/fltsim_section.h"
 #include "platform/system/windows_path.h"
-#include "liveries/type_lookups_least.h"
+#include "liveries/reference_data.h"
+#include "liveries/reference_least.h"
+#include "liveries/type_lookups.h"
 
 #include <fmt/format.h>
 
@@ -36,7 +38,7 @@ void lf_addLiveryForAirlineCode(const SectionContext& c, SectionValues& v, std::
     }
     if (code.size() == 4 && (code[3] == 'X' || code[3] == 'C'))
         code.pop_back();
-    if (!gf_isIcaoAirline(code)) {
+    if (!gf_scanAirlineIsValid(code)) {
         findings.add(ScanFindings::Kind::invalidAirline, gf_invalidAirlineCodeLine(code, c.cfgFile.text, c.header));
         return;
     }
@@ -60,7 +62,7 @@ void lf_procesFltSimSection(int priority, const std::vector<std::string>& sectio
                 return;
         if (const std::string missing = gf_missingSectionPath(v, folder, AtcIdForm::cfg); !missing.empty()) {
             findings.add(ScanFindings::Kind::incomplete,
-                         platform::gf_joinWindowsText(folderText, missing) + " " + header + " does not exist");
+                         gf_joinWindowsPath(folderText, missing) + " " + header + " does not exist");
             return;
         }
     } catch (const std::exception& e) {

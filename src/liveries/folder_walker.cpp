@@ -80,7 +80,7 @@ private:
         for (const Entry& entry : entries) {
             if (lf_exitOrClosed())
                 return;
-            const std::string text = platform::gf_joinWindowsText(directoryText, entry.name);
+            const std::string text = gf_joinWindowsPath(directoryText, entry.name);
             try {
                 visit(entry, text);
             } catch (const std::exception& e) {

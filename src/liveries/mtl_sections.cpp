@@ -2,8 +2,11 @@
 
 #include "liveries/fltsim_section.h"
 #include "platform/system/windows_path.h"
+#include "frame/util/strings.h"
 #include "liveries/cfg_sections.h"
-#include "liveries/type_lookups_least.h"
+#include "liveries/reference_data.h"
+#include "liveries/reference_least.h"
+#include "liveries/type_lookups.h"
 
 #include <fmt/format.h>
 
@@ -91,7 +94,7 @@ void lf_procesIvaoFltSimSection(int priority, const std::vector<std::string>& se
             return;
     if (const std::string missing = gf_missingSectionPath(v, cfgFile.path.parent_path(), AtcIdForm::mtl);
         !missing.empty()) {
-        findings.add(ScanFindings::Kind::incomplete, platform::gf_joinWindowsText(folderText, missing) + " " + header + " does not exist");
+        findings.add(ScanFindings::Kind::incomplete, gf_joinWindowsPath(folderText, missing) + " " + header + " does not exist");
         return;
     }
     if (v.title.empty()) {
@@ -107,7 +110,7 @@ void lf_procesIvaoFltSimSection(int priority, const std::vector<std::string>& se
     }
     if (gf_isZzzCode(code))
         code = "ZZZ";
-    if (!gf_isIcaoAirline(code)) {
+    if (!gf_scanAirlineIsValid(code)) {
         findings.add(ScanFindings::Kind::invalidAirline, gf_invalidAirlineCodeLine(code, cfgFile.text, header));
         return;
     }

@@ -31,7 +31,7 @@ void lf_forEachActiveSectionLine(const std::vector<std::string>& lines, std::ini
     auto close = [&] {
         bool active = false;
         for (const std::string& line : collected)
-            active = active || gf_lineHasActiveTrue(line);
+            gf_lineHasActiveTrue(active, line);
         if (active)
             for (const std::string& line : collected) take(line);
         collected.clear();
@@ -92,7 +92,7 @@ void gf_readAddOnsCfg(std::vector<std::string>& folders)
 
 void gf_exploreAddOnXml(std::vector<std::string>& folders, const std::string& packageFolder)
 {
-    const std::string text = platform::gf_joinWindowsText(packageFolder, "add-on.xml");
+    const std::string text = gf_joinWindowsPath(packageFolder, "add-on.xml");
     gf_logLine(fmt::format("   exploring {}", text));
     std::vector<std::string> lines;
     if (!lf_readDiscoveryFile(platform::gf_resolveWindowsPath(text), text, lines))
@@ -104,7 +104,7 @@ void gf_exploreAddOnXml(std::vector<std::string>& folders, const std::string& pa
         gf_logLine(fmt::format("      Simobjects found:{}", path));
         // A relative path is the package's own folder, as the simulator reads it.
         folders.push_back(platform::gf_isAbsoluteWindowsText(path) ? std::move(path)
-                                                                   : platform::gf_joinWindowsText(packageFolder, path));
+                                                                   : gf_joinWindowsPath(packageFolder, path));
     }
 }
 
@@ -124,7 +124,7 @@ std::string gf_simObjectsEntryPath(const std::string& line, const std::string& i
         return value;
     if (!value.empty() && (value[0] == '\\' || value[0] == '/'))
         return (installPath.size() >= 2 && installPath[1] == ':' ? installPath.substr(0, 2) : std::string()) + value;
-    return platform::gf_joinWindowsText(installPath, value);
+    return gf_joinWindowsPath(installPath, value);
 }
 
 void gf_readSimObjectsCfg(std::vector<std::string>& folders)

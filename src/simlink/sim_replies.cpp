@@ -5,7 +5,7 @@
 #include "frame/parameters/catalogue.h"
 #include "frame/run/exit.h"
 #include "frame/util/week_time.h"
-#include "liveries/type_data_least.h"
+#include "liveries/type_lookups.h"
 #include "simlink/ai_requests.h"
 #include "simlink/sim_connection.h"
 #include "simlink/sim_events.h"
@@ -380,7 +380,9 @@ void lf_onSimObjectDataByType(const SimRecvObjectDataByType& record)
 
 void lf_onObjectAddRemove(const SimRecvEventObjectAddRemove& record)
 {
-    if (static_cast<SimObjectType>(record.objectType) != SimObjectType::Aircraft)
+    // AI helicopters are announced as objects of their own type.
+    const auto type = static_cast<SimObjectType>(record.objectType);
+    if (type != SimObjectType::Aircraft && type != SimObjectType::Helicopter)
         return;
     if (record.eventId == gf_idNumber(EventId::objectAdded)) {
         if (record.data > g_userObjectId)

@@ -7,7 +7,9 @@
 #include "ai_install.h"
 #include "frame/parameters/catalogue.h"
 #include "frame/util/folders.h"
-#include "liveries/type_lookups_least.h"
+#include "liveries/reference_data.h"
+#include "liveries/reference_least.h"
+#include "liveries/type_lookups.h"
 #include "platform/system/scoped_env.h"
 
 namespace jvt::test {

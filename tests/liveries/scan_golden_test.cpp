@@ -8,6 +8,7 @@
 #include "window/main_window.h"
 
 #include <regex>
+#include <sstream>
 
 namespace jvt::test {
 namespace {
@@ -28,14 +29,20 @@ const char* const g_outputs[] = {
     "output/info/LiveriesSkippedOnPriority.txt",
 };
 
-// The scan's lines of Log.txt, from its opening frame to its closing one.
+// The scan's lines of Log.txt, from its opening frame to its closing one,
+// without the lines of the registration data's download (another part's).
 std::string scanLog(const std::string& log)
 {
     const std::size_t start = log.find("++++++++++++++++++++++++ liveries scan");
     const std::size_t end = log.find("liveries scan ends", start);
     if (start == std::string::npos || end == std::string::npos)
         return "<no scan frame>\n" + log;
-    return log.substr(start, log.find('\n', end) + 1 - start);
+    std::istringstream lines(log.substr(start, log.find('\n', end) + 1 - start));
+    std::string kept, line;
+    while (std::getline(lines, line))
+        if (line.find("AIG-regcodes") == std::string::npos)
+            kept += line + "\n";
+    return kept;
 }
 
 // What a scan wrote, the catalogue's date and version items masked.
@@ -86,7 +93,8 @@ TEST_F(ScanGoldenTest, AutomaticScanWritesTheGoldenCatalogueReportsAndLogWithOne
         byLimit[run++] = scanOutputs(logText().substr(logStart));
     }
     g_workerLimit = 1;
-    EXPECT_EQ(byLimit[0], byLimit[1]);
+    for (const auto& [name, text] : byLimit[0])
+        EXPECT_TRUE(text == byLimit[1][name]) << name << " differs between one and eight workers";
     compareWithGolden(byLimit[1]);
 
     // The next start without a scan reads the catalogue back.

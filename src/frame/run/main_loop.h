@@ -31,13 +31,17 @@ extern std::atomic<bool> g_flushStaticRequested;    // "Flush static"
 extern std::atomic<bool> g_blockedCallsignChanged;  // BLOCK_CALLSIGN set or cleared
 extern std::atomic<bool> g_parkedCycleRequested;    // a parked-traffic cycle is wanted
 extern std::atomic<bool> g_parkTrafficOnlyChanged;  // RT_PARKTRAFFIC_ONLY toggled
-extern std::atomic<bool> g_clearNoMatchRequested;   // MATCHING_DEPTH changed
+extern std::atomic<bool> g_clearNoMatchRequested;   // MATCHING_DEPTH raised
+extern std::atomic<bool> g_enforceMaxLiveRequested; // MAX_LIVE changed: apply it to the live aircraft
 
 // Loop-only state (the loop's thread; a restart resets it).
 extern bool g_parkedCycleActive;
 extern bool g_flightNotRunningReported;
 extern int g_notRunningCountdown;
-extern std::int64_t g_simTimeReference;
+
+// The simulator time the SIM_TIME option last followed; also written by the
+// window's SIM_TIME check box.
+extern std::atomic<std::int64_t> g_simTimeReference;
 
 // How long the loop waits for a simulator second after an exit was asked
 // for before it leaves without one (the simulator may have stopped sending).

@@ -4,8 +4,15 @@
 #include "feed/rt_readers.h"
 #include "frame/log/log.h"
 #include "frame/parameters/auto_range.h"
+#include "frame/run/exit.h"
 #include "frame/run/scan_drivers.h"
-#include "simlink/live_traffic_least.h"
+#include "simlink/flight_plans.h"
+#include "simlink/live_encounters_least.h"
+#include "simlink/live_traffic.h"
+#include "simlink/sim_event_handling.h"
+#include "simlink/sim_link_thread.h"
+#include "simlink/traffic_intake.h"
+#include "simlink/traffic_pass.h"
 #include "simlink/sim_session.h"
 #include "stands/park_airports_state.h"
 #include "stands/static_parking_least.h"
@@ -72,7 +79,7 @@ RunServices gf_defaultRunServices()
     s.checkForProgramUpdate = lf_skipped("the program update check");
     s.readReferenceData = lf_skipped("reading the reference data base and fixes.xml");
     s.scanLiveries = gf_scanLiveriesStep;
-    s.scanAddonAirports = lf_skipped("the add-on airport scan");
+    s.scanAddonAirports = gf_scanAddonAirportsStep;
     s.readAirports = gf_readAirports;
 
     s.setTrafficBox = gf_setTrafficBox;
@@ -96,6 +103,7 @@ RunServices gf_defaultRunServices()
     s.requestUserOnGroundEverySecond = gf_requestUserOnGroundEverySecond;
     s.trafficPass = gf_trafficPass;
     s.processSimEvents = gf_processSimEvents;
+    s.enforceMaxLive = lf_skipped("enforcing MAX_LIVE on the live aircraft");
 
     s.readParkAirports = gf_readParkAirports;
     s.checkParkAirports = gf_checkParkAirports;
@@ -118,6 +126,7 @@ RunServices gf_defaultRunServices()
     s.enableParkControls = gf_enableParkControls;
     s.lockParkingControls = gf_lockParkingControls;
     s.postToWindow = [](unsigned message) { g_mainWindow.post(message); };
+    s.requestExit = gf_requestExit;
     return s;
 }
 

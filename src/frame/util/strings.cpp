@@ -1,6 +1,7 @@
 #include "frame/util/strings.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace jvt {
 
@@ -80,9 +81,22 @@ bool gf_containsAny(std::string_view text, std::initializer_list<std::string_vie
     return false;
 }
 
-bool gf_lineHasActiveTrue(std::string_view line)
+std::string gf_joinWindowsPath(const std::string& folder, std::string_view name)
 {
-    return gf_containsAny(line, {"Active", "ACTIVE", "active"}) && gf_containsAny(line, {"True", "TRUE", "true"});
+    if (folder.empty())
+        return std::string(name);
+    const char last = folder.back();
+    return folder + (last == '\\' || last == '/' ? "" : "\\") + std::string(name);
+}
+
+void gf_lineHasActiveTrue(bool& flag, std::string_view line)
+{
+    auto holdsAny = [line](std::initializer_list<std::string_view> words) {
+        return std::any_of(words.begin(), words.end(),
+                           [line](std::string_view w) { return line.find(w) != std::string_view::npos; });
+    };
+    if (holdsAny({"Active", "ACTIVE", "active"}) && holdsAny({"True", "TRUE", "true"}))
+        flag = true;
 }
 
 bool gf_containsIcase(const std::string& text, const std::string& word)
@@ -93,10 +107,15 @@ bool gf_containsIcase(const std::string& text, const std::string& word)
     return it != text.end() || word.empty();
 }
 
+std::string gf_upperCaseAscii(std::string text)
+{
+    for (char& c : text) c = lf_upper(c);
+    return text;
+}
+
 bool gf_equalsUpperCase(const std::string& upper, std::string other)
 {
-    for (char& c : other) c = lf_upper(c);
-    return other == upper;
+    return gf_upperCaseAscii(std::move(other)) == upper;
 }
 
 bool gf_isStarredName(const std::string& name, std::string_view other)

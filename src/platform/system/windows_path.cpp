@@ -370,14 +370,6 @@ ResolvedPath gf_tryResolveWindowsPath(std::string_view windowsPath, const fs::pa
     return resolver.tryResolve(windowsPath, base);
 }
 
-std::string gf_joinWindowsText(std::string_view folder, std::string_view name)
-{
-    std::string text(folder);
-    if (!text.empty() && !lf_isSeparator(text.back())) text += '\\';
-    text += name;
-    return text;
-}
-
 bool gf_isAbsoluteWindowsText(std::string_view text)
 {
     return (text.size() >= 2 && text[1] == ':') || (!text.empty() && lf_isSeparator(text[0]));

@@ -109,10 +109,6 @@ private:
     std::unordered_map<std::string, std::map<std::string, std::string>> m_listings;
 };
 
-// Joins a Windows path text and a name as Windows path append does for a
-// relative name: one backslash between them unless the folder ends in a
-// separator; an empty folder gives the name.
-std::string gf_joinWindowsText(std::string_view folder, std::string_view name);
 // A path text that carries a drive ("C:...") or starts at a root ("\...", "/...").
 bool gf_isAbsoluteWindowsText(std::string_view text);
 
