@@ -9,7 +9,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
-#include <set>
+#include <unordered_set>
 
 namespace jvt {
 
@@ -23,7 +23,7 @@ constexpr std::size_t lf_longestName = 45;
 
 // What the decoding of one record keeps between its sub-records.
 struct RecordContext {
-    std::set<std::string> usedNames;
+    std::unordered_set<std::string> usedNames;
     bool suffixed = false;
     int helipadNumber = 1;
     std::vector<LatLon> helipadPositions;
@@ -77,6 +77,8 @@ void lf_addParkingSpots(const SceneryWords& words, std::size_t at, DecodedAirpor
                         std::uint16_t kind, const std::string& path, std::vector<std::string>& messages)
 {
     const unsigned entries = words.word(at + 1) >> 16;
+    context.usedNames.reserve(2 * entries);
+    airport.stands.reserve(airport.stands.size() + entries);
     const std::size_t trailingWords = kind == g_extendedAirportRecordId ? 10 : 9;
     std::size_t entry = at + 2;
     for (unsigned k = 0; k < entries; ++k) {

@@ -51,13 +51,11 @@ constexpr std::array<std::string_view, 45> lf_stockFolders = {
 
 SceneryWords::SceneryWords(std::span<const std::uint8_t> bytes) : m_bytes(bytes), m_count((bytes.size() + 3) / 4) {}
 
-std::uint32_t SceneryWords::word(std::size_t i) const
+std::uint32_t SceneryWords::lastWord(std::size_t i) const
 {
     if (i >= m_count)
         throw std::out_of_range("scenery file word index out of range");
     const std::size_t k = 4 * i;
-    if (k + 4 <= m_bytes.size())
-        return lf_u32At(m_bytes, k);
     std::uint32_t w = 0;
     for (std::size_t b = 0; k + b < m_bytes.size(); ++b)
         w |= static_cast<std::uint32_t>(m_bytes[k + b]) << (8 * b);

@@ -40,7 +40,14 @@ public:
     std::size_t count() const { return m_count; }
     std::size_t byteCount() const { return m_bytes.size(); }
     // Throws std::out_of_range when i >= count().
-    std::uint32_t word(std::size_t i) const;
+    std::uint32_t word(std::size_t i) const
+    {
+        const std::size_t k = 4 * i;
+        if (k + 4 > m_bytes.size())
+            return lastWord(i);
+        return static_cast<std::uint32_t>(m_bytes[k]) | static_cast<std::uint32_t>(m_bytes[k + 1]) << 8 |
+               static_cast<std::uint32_t>(m_bytes[k + 2]) << 16 | static_cast<std::uint32_t>(m_bytes[k + 3]) << 24;
+    }
     std::int32_t signedWord(std::size_t i) const { return static_cast<std::int32_t>(word(i)); }
     float floatWord(std::size_t i) const;
     // The u16 id at the start of word i (record and sub-record headers).
@@ -51,6 +58,9 @@ public:
     std::uint8_t byte(std::size_t k) const;
 
 private:
+    // The word at or past the end of the bytes: zero-padded, or out of range.
+    std::uint32_t lastWord(std::size_t i) const;
+
     std::span<const std::uint8_t> m_bytes;
     std::size_t m_count = 0;
 };

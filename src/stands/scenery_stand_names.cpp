@@ -19,7 +19,7 @@ bool lf_inGroup(const std::string& name, const std::string& base)
 
 } // namespace
 
-std::optional<std::string> gf_uniqueStandName(std::set<std::string>& used, const std::string& base, bool& suffixed)
+std::optional<std::string> gf_uniqueStandName(std::unordered_set<std::string>& used, const std::string& base, bool& suffixed)
 {
     if (used.insert(base).second)
         return base;

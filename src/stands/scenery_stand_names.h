@@ -7,7 +7,7 @@
 #include "stands/airport_record_decoding.h"
 
 #include <optional>
-#include <set>
+#include <unordered_set>
 #include <string>
 #include <vector>
 
@@ -16,7 +16,7 @@ namespace jvt {
 // The name for a stand of this base name: base itself while it is free, else
 // base + the first free of "a".."f" (suffixed is then set); none when all
 // seven are taken. The name returned is added to used.
-std::optional<std::string> gf_uniqueStandName(std::set<std::string>& used, const std::string& base, bool& suffixed);
+std::optional<std::string> gf_uniqueStandName(std::unordered_set<std::string>& used, const std::string& base, bool& suffixed);
 
 // Orders each group of stands that share a base name by radius, largest first
 // (equal radii keep their order), and names them base, base + "a", ...;

@@ -122,7 +122,7 @@ void gf_freeUserStand()
 
 void gf_removeStaticTwin(const LiveAircraft& aircraft)
 {
-    if (!aircraft.onGround || aircraft.simState != g_simStateInSim)
+    if (!aircraft.onGround || aircraft.simState != SimState::inSim)
         return;
     const AircraftIdentity& live = aircraft.record.identity;
     for (SimAircraft& s : g_staticAircraft) {

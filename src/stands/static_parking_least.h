@@ -7,7 +7,7 @@
 // Threads: main-loop thread (and the start-up thread before the loop runs);
 // the exit changes the containers only under g_mainLoopPassMutex.
 #include "frame/util/week_time.h"
-#include "simlink/live_traffic_least.h"
+#include "simlink/live_traffic.h"
 #include "stands/park_airports_state.h"
 #include "stands/stands.h"
 

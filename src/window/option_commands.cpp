@@ -7,7 +7,7 @@
 #include "frame/run/startup.h"
 #include "frame/util/folders.h"
 #include "simlink/ai_requests.h"
-#include "simlink/live_traffic_least.h"
+#include "simlink/live_traffic.h"
 #include "stands/park_airports_state.h"
 #include "stands/static_parking_least.h"
 #include "window/main_window.h"
@@ -206,10 +206,10 @@ void gf_queueParkedNavLights(bool on)
     const std::uint32_t value = on ? 1 : 0;
     gf_withMainLoopData([value] {
         for (const SimAircraft& s : g_staticAircraft)
-            if (s.simState == g_simStateInSim)
+            if (s.simState == SimState::inSim)
                 gf_queueNavLights(s.objectId, value);
         for (const LiveAircraft& a : g_liveAircraft)
-            if (a.simState == g_simStateInSim && a.phase == g_phaseAtStand)
+            if (a.simState == SimState::inSim && a.phase == MovementPhase::atStand)
                 gf_queueNavLights(a.objectId, value);
     });
 }

@@ -147,18 +147,18 @@ TEST_F(OptionCommands, NavLightsReachStaticsInTheSimAndLiveAircraftAtTheirStands
 {
     SimAircraft parked;
     parked.objectId = 11;
-    parked.simState = g_simStateInSim;
+    parked.simState = SimState::inSim;
     SimAircraft queued = parked;
     queued.objectId = 12;
-    queued.simState = g_simStateCreationRequested;
+    queued.simState = SimState::createRequested;
     g_staticAircraft = {parked, queued};
     LiveAircraft atStand;
     atStand.objectId = 21;
-    atStand.simState = g_simStateInSim;
-    atStand.phase = g_phaseAtStand;
+    atStand.simState = SimState::inSim;
+    atStand.phase = MovementPhase::atStand;
     LiveAircraft taxiing = atStand;
     taxiing.objectId = 22;
-    taxiing.phase = g_phaseTaxi;
+    taxiing.phase = MovementPhase::taxi;
     g_liveAircraft = {atStand, taxiing};
 
     const bool start = NAV_LIGHTS_WHILE_PARKED.value;

@@ -5,7 +5,14 @@
 #include "frame/log/log.h"
 #include "frame/parameters/auto_range.h"
 #include "frame/run/exit.h"
-#include "simlink/live_traffic_least.h"
+#include "frame/run/scan_drivers.h"
+#include "simlink/flight_plans.h"
+#include "simlink/live_encounters_least.h"
+#include "simlink/live_traffic.h"
+#include "simlink/sim_event_handling.h"
+#include "simlink/sim_link_thread.h"
+#include "simlink/traffic_intake.h"
+#include "simlink/traffic_pass.h"
 #include "simlink/sim_session.h"
 #include "stands/park_airports_state.h"
 #include "stands/static_parking_least.h"
@@ -74,7 +81,7 @@ RunServices gf_defaultRunServices()
     s.scanLiveries = [](bool scan) {
         gf_logSkippedStep(scan ? "the livery scan" : "reading the scanned-livery catalogue");
     };
-    s.scanAddonAirports = lf_skipped("the add-on airport scan");
+    s.scanAddonAirports = gf_scanAddonAirportsStep;
     s.readAirports = gf_readAirports;
 
     s.setTrafficBox = gf_setTrafficBox;

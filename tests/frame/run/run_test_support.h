@@ -13,7 +13,13 @@
 #include "frame/util/folders.h"
 #include "platform/system/scoped_env.h"
 #include "simlink/ai_requests.h"
-#include "simlink/live_traffic_least.h"
+#include "simlink/flight_plans.h"
+#include "simlink/live_encounters_least.h"
+#include "simlink/live_traffic.h"
+#include "simlink/sim_event_handling.h"
+#include "simlink/sim_link_thread.h"
+#include "simlink/traffic_intake.h"
+#include "simlink/traffic_pass.h"
 #include "simlink/sim_session.h"
 #include "stands/static_parking_least.h"
 #include "support/paths.h"
@@ -168,7 +174,7 @@ inline void gf_resetRunState()
     g_liveAircraft.clear();
     g_staticAircraft.clear();
     g_removalQueue.clear();
-    g_newLiveHexids.clear();
+    g_newLiveChecks.clear();
     g_stands.clear();
     g_reservedStand.clear();
     gf_setParkAirport(Airport{});
