@@ -104,7 +104,6 @@ void RtReader::reset()
     setGuid({});
     sessionReply.clear();
     reply.clear();
-    currentRecord.clear();
     curlHandle = nullptr;
     toffset = 0;
     stop = false;
@@ -149,7 +148,7 @@ bool WeatherReader::authenticate(int& status)
         if (post.result == PostResult::transportFailed || post.result == PostResult::refusedAddress) {
             gf_logLine(fmt::format("{} Authentication code: {}", gf_utcNowText(), post.error));
         } else if (post.result == PostResult::ok) {
-            const LoginReading login = gf_readLoginReply(Json::parse(sessionReply), lf_nowSeconds());
+            const LoginReading login = gf_readLoginReply(gf_parseReply(sessionReply), lf_nowSeconds());
             if (!login.accepted) {
                 status = login.status;
             } else {
@@ -219,7 +218,7 @@ void TrafficReader::deauthenticate()
         if (post.result == PostResult::transportFailed || post.result == PostResult::refusedAddress) {
             gf_logLine(fmt::format("{} Deauthentication code: {}", gf_utcNowText(), post.error));
         } else if (post.result == PostResult::ok) {
-            const Json answer = Json::parse(sessionReply);
+            const Json answer = gf_parseReply(sessionReply);
             const int status = gf_replyStatus(answer).value_or(g_statusAbsent);
             if (status == 200) {
                 g_mainWindow.rtAuthenticated = false;

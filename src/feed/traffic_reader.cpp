@@ -118,10 +118,10 @@ void TrafficReader::refreshLiveContext()
 
 // ---- records ------------------------------------------------------------------
 
-void TrafficReader::processLine()
+void TrafficReader::processLine(const Json& record)
 {
     try {
-        const LiveParseResult r = gf_parseLiveRecord(currentRecord, m_context, liveRecord);
+        const LiveParseResult r = gf_parseLiveRecord(record, m_context, liveRecord);
         setLastRecordTime(r.time);
         ++dropCounts[static_cast<std::size_t>(r.drop)];
         if (r.passedCallsignStep && collectSeen) {
@@ -194,7 +194,7 @@ bool TrafficReader::readBufferedTraffic(int& status)
         } else if (reply.empty()) {
             gf_logPrefixed("buffer traffic: empty content");
         } else {
-            const Json answer = Json::parse(reply);
+            const Json answer = gf_parseReply(reply);
             const std::optional<int> code = gf_replyStatus(answer);
             if (code == 200) {
                 rrl = gf_rateLimitOf(answer, "rrl");
@@ -208,10 +208,8 @@ bool TrafficReader::readBufferedTraffic(int& status)
                         const Json* buffer = gf_jsonMember(*data, name);
                         if (!gf_jsonEmpty(buffer)) {
                             lf_forEachRecord(*buffer, [this](const std::string&, const Json& value) {
-                                if (gf_jsonEmpty(&value))
-                                    return;
-                                currentRecord = value;
-                                processLine();
+                                if (!gf_jsonEmpty(&value))
+                                    processLine(value);
                             });
                         }
                         recordCount = static_cast<std::int64_t>(batch.size());
@@ -257,17 +255,14 @@ bool TrafficReader::pollLiveTraffic(int& status)
             gf_logPrefixed("traffic receive: empty content");
             return true;
         }
-        const Json answer = Json::parse(reply);
+        const Json answer = gf_parseReply(reply);
         const std::optional<int> code = gf_replyStatus(answer);
         if (code == 200) {
             rrl = gf_rateLimitOf(answer, "rrl");
             const Json* data = gf_jsonMember(answer, "data");
             if (!gf_jsonEmpty(data)) {
                 refreshLiveContext();
-                lf_forEachRecord(*data, [this](const std::string&, const Json& value) {
-                    currentRecord = value;
-                    processLine();
-                });
+                lf_forEachRecord(*data, [this](const std::string&, const Json& value) { processLine(value); });
             }
             recordCount = static_cast<std::int64_t>(batch.size());
             gf_intakeTrafficBatch(*this, 30);

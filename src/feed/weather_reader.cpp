@@ -103,7 +103,7 @@ bool WeatherReader::readNearestMetar(int& status)
             if (reply.empty()) {
                 gf_logPrefixed("nearest metar: empty content");
             } else {
-                const Json answer = Json::parse(reply);
+                const Json answer = gf_parseReply(reply);
                 const std::optional<int> code = gf_replyStatus(answer);
                 if (!code) {
                     status = g_statusAbsent;
@@ -169,7 +169,7 @@ bool WeatherReader::readWeather(int& status, bool& endLoop)
             gf_logPrefixed("Empty content?, no QNH to be found");
             return false;
         }
-        const Json answer = Json::parse(reply);
+        const Json answer = gf_parseReply(reply);
         const std::optional<int> code = gf_replyStatus(answer);
         if (!code) {
             status = g_statusAbsent;

@@ -413,6 +413,35 @@ TEST_F(StandInFeed, TrafficFaultsKeepPolling)
     EXPECT_TRUE(g_trafficReader.batch.empty());
 }
 
+TEST_F(StandInFeed, DeeplyNestedRepliesAreRefusedAndReadingGoesOn)
+{
+    // One member nested 200,000 levels deep (about 400 KB): refused before it
+    // is parsed, on the reader thread and on the main-loop thread alike.
+    const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+    const std::string body = R"({"status":200,"rrl":2000,"data":{"3c6469":)" + deep + "}}";
+    login();
+    standIn->addFault(lf_fault(Endpoint::Traffic, FaultKind::Malformed, [&](Fault& f) { f.body = body; }));
+    standIn->addFault(lf_fault(Endpoint::Parked, FaultKind::Malformed, [&](Fault& f) { f.body = body; }));
+    int status = 0;
+    EXPECT_TRUE(pollAfterPause(status));
+    EXPECT_TRUE(logHas("traffic exception: the reply is nested deeper than 16 levels"));
+    EXPECT_FALSE(gf_readParkedTraffic());
+    EXPECT_TRUE(logHas("parkedtraffic exception: the reply is nested deeper than 16 levels"));
+    EXPECT_TRUE(pollAfterPause(status));   // the next reply is read as usual
+    EXPECT_GT(g_trafficReader.recordCount, 0);
+}
+
+TEST(ReplyNesting, BracketsInsideStringsDoNotCount)
+{
+    EXPECT_EQ(gf_jsonNestingDepth(R"({"a":"[[[[{{"})", 16), 1);
+    EXPECT_EQ(gf_jsonNestingDepth(R"({"a":"\"[[[","b":[[1],[2]]})", 16), 3);
+    EXPECT_EQ(gf_jsonNestingDepth(R"([1,2])", 16), 1);
+    EXPECT_EQ(gf_jsonNestingDepth("", 16), 0);
+    EXPECT_EQ(gf_jsonNestingDepth(std::string(1000, '['), 16), 17);   // stops counting past the limit
+    EXPECT_NO_THROW(gf_parseReply(R"({"data":{"buffer_0":{"a":[1]}}})"));
+    EXPECT_THROW(gf_parseReply(std::string(17, '[') + std::string(17, ']')), std::runtime_error);
+}
+
 TEST_F(StandInFeed, SlowReplyEndsAtTheTimeOut)
 {
     login();
