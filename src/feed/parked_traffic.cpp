@@ -63,9 +63,13 @@ bool TrafficReader::readParkedTraffic(int& status)
                                               {"right", fmt::format("{:.2F}", parkedBox.right)},
                                               {"querytype", "parkedtraffic"},
                                               {"toffset", fmt::format("{}", toffset.load())}});
-        const PostOutcome post = gf_servicePost(&parkedCurl, "/v4/traffic", body, parkedReply);
+        const PostOutcome post = gf_servicePost(&parkedCurl, &stop, "/v4/traffic", body, parkedReply);
         if (post.result == PostResult::noHandle) {
             gf_logPrefixed("curl init error ?");
+            status = lf_statusLost;
+            return false;
+        }
+        if (post.result == PostResult::stopped) {
             status = lf_statusLost;
             return false;
         }
@@ -91,7 +95,8 @@ bool TrafficReader::readParkedTraffic(int& status)
             if (!data->is_object())
                 throw std::runtime_error(std::string("parked data must be an object, not ") + data->type_name());
             for (const auto& [key, value] : data->items())
-                processLine(key, value);
+                if (!stop)
+                    processLine(key, value);
         }
         return true;
     } catch (const std::exception& e) {

@@ -144,7 +144,7 @@ bool WeatherReader::authenticate(int& status)
     try {
         const std::string body = gf_formBody({{"license", g_rtLicense},
                                               {"software", fmt::format("{}_{}", g_productShortName, g_softwareVersion)}});
-        const PostOutcome post = gf_servicePost(&curlHandle, "/v4/auth", body, sessionReply, 0, true);
+        const PostOutcome post = gf_servicePost(&curlHandle, &stop, "/v4/auth", body, sessionReply, 0, true);
         if (post.result == PostResult::transportFailed || post.result == PostResult::refusedAddress) {
             gf_logLine(fmt::format("{} Authentication code: {}", gf_utcNowText(), post.error));
         } else if (post.result == PostResult::ok) {
@@ -213,7 +213,7 @@ void TrafficReader::deauthenticate()
     try {
         // No handle slot: a Traffic Reader still inside a slow request of its
         // own keeps curlHandle to itself.
-        const PostOutcome post = gf_servicePost(nullptr, "/v4/deauth", gf_formBody({{"GUID", guidCopy()}}),
+        const PostOutcome post = gf_servicePost(nullptr, nullptr, "/v4/deauth", gf_formBody({{"GUID", guidCopy()}}),
                                                 sessionReply, gf_serviceTimeouts().logoutMs, true);
         if (post.result == PostResult::transportFailed || post.result == PostResult::refusedAddress) {
             gf_logLine(fmt::format("{} Deauthentication code: {}", gf_utcNowText(), post.error));

@@ -186,9 +186,11 @@ bool TrafficReader::readBufferedTraffic(int& status)
     try {
         const std::string body =
             lf_boxBody(guid, box(), toffset) + "&" + gf_formBody({{"buffercount", "5"}, {"buffertime", "6"}});
-        const PostOutcome post = gf_servicePost(&curlHandle, "/v4/traffic", body, reply);
+        const PostOutcome post = gf_servicePost(&curlHandle, &stop, "/v4/traffic", body, reply);
         if (post.result == PostResult::noHandle) {
             gf_logPrefixed("curl init error ?");
+        } else if (post.result == PostResult::stopped) {
+            // the exit: nothing to report
         } else if (post.result != PostResult::ok) {
             gf_logPrefixed(fmt::format("{} buffer traffic code_t: {}", gf_utcNowText(), post.error));
         } else if (reply.empty()) {
@@ -208,7 +210,7 @@ bool TrafficReader::readBufferedTraffic(int& status)
                         const Json* buffer = gf_jsonMember(*data, name);
                         if (!gf_jsonEmpty(buffer)) {
                             lf_forEachRecord(*buffer, [this](const std::string&, const Json& value) {
-                                if (!gf_jsonEmpty(&value))
+                                if (!stop && !gf_jsonEmpty(&value))
                                     processLine(value);
                             });
                         }
@@ -242,11 +244,13 @@ bool TrafficReader::pollLiveTraffic(int& status)
     const std::string guid = guidCopy();
     reply.clear();
     try {
-        const PostOutcome post = gf_servicePost(&curlHandle, "/v4/traffic", lf_boxBody(guid, box(), toffset), reply);
+        const PostOutcome post = gf_servicePost(&curlHandle, &stop, "/v4/traffic", lf_boxBody(guid, box(), toffset), reply);
         if (post.result == PostResult::noHandle) {
             gf_logPrefixed("curl init error ?");
             return true;
         }
+        if (post.result == PostResult::stopped)
+            return true;   // the loop ends on the flag
         if (post.result != PostResult::ok) {
             gf_logPrefixed(fmt::format("{} curl traffic code_t: {}", gf_utcNowText(), post.error));
             return true;
@@ -262,7 +266,10 @@ bool TrafficReader::pollLiveTraffic(int& status)
             const Json* data = gf_jsonMember(answer, "data");
             if (!gf_jsonEmpty(data)) {
                 refreshLiveContext();
-                lf_forEachRecord(*data, [this](const std::string&, const Json& value) { processLine(value); });
+                lf_forEachRecord(*data, [this](const std::string&, const Json& value) {
+                    if (!stop)
+                        processLine(value);
+                });
             }
             recordCount = static_cast<std::int64_t>(batch.size());
             gf_intakeTrafficBatch(*this, 30);

@@ -96,7 +96,7 @@ bool WeatherReader::readNearestMetar(int& status)
                                               {"toffset", fmt::format("{}", toffset.load())},
                                               {"lat", fmt::format("{:.4F}", user.latitude)},
                                               {"lon", fmt::format("{:.4F}", user.longitude)}});
-        const PostOutcome post = gf_servicePost(&curlHandle, "/v4/nearestmetar", body, reply);
+        const PostOutcome post = gf_servicePost(&curlHandle, &stop, "/v4/nearestmetar", body, reply);
         if (post.result == PostResult::transportFailed || post.result == PostResult::refusedAddress) {
             gf_logPrefixed(fmt::format("{} nearestmetar code_w: {}", gf_utcNowText(), post.error));
         } else if (post.result == PostResult::ok) {
@@ -156,11 +156,13 @@ bool WeatherReader::readWeather(int& status, bool& endLoop)
                                               {"lon", fmt::format("{:.4F}", user.longitude)},
                                               {"alt", fmt::format("{}", alt)},
                                               {"airports", metarStation}});
-        const PostOutcome post = gf_servicePost(&curlHandle, "/v4/weather", body, reply);
+        const PostOutcome post = gf_servicePost(&curlHandle, &stop, "/v4/weather", body, reply);
         if (post.result == PostResult::noHandle) {
             gf_logPrefixed("curl init error ?");
             return false;
         }
+        if (post.result == PostResult::stopped)
+            return false;
         if (post.result != PostResult::ok) {
             gf_logPrefixed(fmt::format("{} weather code_w: {}", gf_utcNowText(), post.error));
             return false;

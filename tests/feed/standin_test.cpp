@@ -83,12 +83,14 @@ protected:
         ASSERT_FALSE(g_trafficReader.guidCopy().empty());
     }
 
-    // Runs a reader's loop on its own thread until the stand-in has seen
-    // `requests` more requests, then stops it; returns the ending status.
+    // Runs a reader's loop on its own thread until the stand-in has answered
+    // `requests` more requests, then stops it; returns the ending status. The
+    // request under way when the loop is stopped is cut short, so the loop
+    // runs until one more has arrived.
     template <typename Reader>
     int runUntil(Reader& reader, size_t requests)
     {
-        requests += standIn->requests().size();
+        requests += standIn->requests().size() + 1;
         int status = 0;
         reader.stop = false;
         std::thread thread([&] { reader.run(status); });
@@ -452,6 +454,28 @@ TEST_F(StandInFeed, SlowReplyEndsAtTheTimeOut)
     EXPECT_TRUE(pollAfterPause(status));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
     EXPECT_TRUE(logHas(" curl traffic code_t: "));
+}
+
+TEST_F(StandInFeed, StopCutsARequestShortQuietly)
+{
+    login();
+    gf_setServiceTimeouts({2000, 20000, 300});
+    standIn->addFault(lf_fault(Endpoint::Traffic, FaultKind::Slow, [](Fault& f) { f.delayMs = 15000; }));
+    g_trafficReader.stop = false;
+    std::thread raise([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        g_trafficReader.stop = true;
+    });
+    int status = 0;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(g_trafficReader.pollLiveTraffic(status));
+    raise.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+    EXPECT_FALSE(logHas("code_t"));
+    // A request of a stopped reader is not even sent.
+    const size_t sent = standIn->requests().size();
+    EXPECT_TRUE(g_trafficReader.pollLiveTraffic(status));
+    EXPECT_EQ(standIn->requests().size(), sent);
 }
 
 class ReaderThreads : public StandInFeed {
