@@ -185,7 +185,8 @@ void gf_noteServiceAccess(bool save)
     if (save || g_exitRequested || now - lf_lastSavedAccess >= 60 || now < lf_lastSavedAccess) {
         lf_lastSavedAccess = now;
         lf_accessPending = false;
-        gf_saveIntParameter(LAST_EPOCH_TIME);
+        // The log shows the value at login and logout, not at every poll.
+        gf_saveIntParameter(LAST_EPOCH_TIME, save);
     }
 }
 
@@ -196,7 +197,7 @@ void gf_saveServiceAccess()
         return;
     lf_lastSavedAccess = LAST_EPOCH_TIME.value;
     lf_accessPending = false;
-    gf_saveIntParameter(LAST_EPOCH_TIME);
+    gf_saveIntParameter(LAST_EPOCH_TIME, false);
 }
 
 PostOutcome gf_servicePost(void** handleSlot, const std::atomic<bool>* stop, std::string_view path,

@@ -241,6 +241,13 @@ TEST_F(StandInFeed, LastServiceAccessOnDiskForTheNextStart)
     };
     const auto nowRoundedUp = [] { return gf_accessSeconds(gf_systemNow()); };
     const long long start = 1'700'000'000;
+    const auto loggedValues = [this] {
+        const std::string log = logText();
+        int n = 0;
+        for (size_t at = log.find("LAST_EPOCH_TIME="); at != std::string::npos; at = log.find("LAST_EPOCH_TIME=", at + 1))
+            ++n;
+        return n;
+    };
 
     // A login whose reply cannot be read counts as well.
     clock().advance(std::chrono::milliseconds(300));
@@ -250,6 +257,8 @@ TEST_F(StandInFeed, LastServiceAccessOnDiskForTheNextStart)
     login();
     const long long loggedIn = stored();
     EXPECT_EQ(loggedIn, start + 3);
+    const int loggedAtLogin = loggedValues();
+    EXPECT_GE(loggedAtLogin, 2);   // both logins are in the log
 
     // Polling: noted, written at most once a minute.
     int status = 0;
@@ -277,11 +286,15 @@ TEST_F(StandInFeed, LastServiceAccessOnDiskForTheNextStart)
     }).join();
     EXPECT_EQ(stored(), LAST_EPOCH_TIME.value);
 
+    // Polls, the exit's accesses and a reader's end are saved quietly.
+    EXPECT_EQ(loggedValues(), loggedAtLogin);
+
     // The logout, whatever its reply.
     clock().advance(std::chrono::seconds(5));
     standIn->addFault(lf_fault(Endpoint::Deauth, FaultKind::Malformed));
     g_trafficReader.deauthenticate();
     EXPECT_EQ(stored(), nowRoundedUp());
+    EXPECT_EQ(loggedValues(), loggedAtLogin + 1);
     EXPECT_TRUE(logHas("deauthentication exception: "));
 }
 

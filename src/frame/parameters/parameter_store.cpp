@@ -148,7 +148,7 @@ bool lf_removeParameter(pugi::xml_document& document, const std::string& name)
 
 // The saver common to all kinds: set or append this key's element.
 template <typename P>
-void lf_saveValue(const P& parameter, const std::string& valueText)
+void lf_saveValue(const P& parameter, const std::string& valueText, bool logged = true)
 {
     std::lock_guard lock(gf_parametersFileMutex());
     const fs::path file = gf_parametersFile();
@@ -174,7 +174,9 @@ void lf_saveValue(const P& parameter, const std::string& valueText)
         }
         gf_addStringParameter(document.append_child("parameters"), parameter.name, valueText);
     }
-    parameter.logValue();
+    if (logged) {
+        parameter.logValue();
+    }
     if (!lf_saveQuietly(document, file)) {
         gf_log("saving xml did not work?");
     }
@@ -309,9 +311,9 @@ void gf_saveBoolParameter(BoolParameter& parameter)
     lf_saveValue(parameter, parameter.value ? "true" : "false");
 }
 
-void gf_saveIntParameter(IntParameter& parameter)
+void gf_saveIntParameter(IntParameter& parameter, bool logged)
 {
-    lf_saveValue(parameter, fmt::format("{}", parameter.value.load()));
+    lf_saveValue(parameter, fmt::format("{}", parameter.value.load()), logged);
 }
 
 void gf_saveStringParameter(StringParameter& parameter)
