@@ -41,8 +41,6 @@ void TrafficReader::processLine(const std::string& key, const Json& record)
     try {
         if (gf_parseParkedRecord(key, record, m_parkedContext, parkedRecord) == ParkedDrop::none)
             parked.push_back(parkedRecord);
-    } catch (const SysErrorException&) {
-        // a record outside the world: dropped without a line
     } catch (const std::exception& e) {
         gf_logLine(fmt::format("exception in processLine: {}", e.what()));
     }

@@ -169,11 +169,7 @@ bool WeatherReader::authenticate(int& status)
     } catch (const std::exception& e) {
         gf_logPrefixed(fmt::format("authentication exception: {}", gf_faultWithoutContent(e)));
     }
-    try {
-        pause(wrrl);
-    } catch (const std::exception& e) {
-        gf_logPrefixed(fmt::format("authentication exception: {}", e.what()));
-    }
+    pause(wrrl);
     return result;
 }
 

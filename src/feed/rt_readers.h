@@ -38,6 +38,10 @@ int gf_clampRateLimit(int ms);
 // The rate limit of a reply member: the integer held to the range, else 2000.
 int gf_rateLimitOf(const Json& reply, const char* key);
 
+// The seen sets hold at most this many entries each: nothing may take them
+// over for a long time while a changing traffic keeps passing.
+inline constexpr std::size_t g_maxSeenAircraft = 20000;
+
 // The service's status of a request that ends a loop: absent status, no GUID,
 // loop stopped.
 inline constexpr int g_statusAbsent = 100;

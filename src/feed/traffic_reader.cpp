@@ -2,7 +2,6 @@
 
 #include "frame/run/exit.h"
 #include "feed/service_client.h"
-#include "frame/log/exceptions.h"
 #include "frame/log/log.h"
 #include "frame/parameters/catalogue.h"
 #include "frame/parameters/traffic_range.h"
@@ -126,9 +125,10 @@ void TrafficReader::processLine(const Json& record)
         ++dropCounts[static_cast<std::size_t>(r.drop)];
         if (r.passedCallsignStep && collectSeen) {
             std::lock_guard lock(m_seenMutex);
-            if (!liveRecord.identity.callsign.empty())
+            if (!liveRecord.identity.callsign.empty() && m_seenCallsigns.size() < g_maxSeenAircraft)
                 m_seenCallsigns.insert(liveRecord.identity.callsign);
-            m_seenHexIds.insert(liveRecord.hexid);
+            if (m_seenHexIds.size() < g_maxSeenAircraft)
+                m_seenHexIds.insert(liveRecord.hexid);
         }
         if (r.drop == LiveDrop::blocked) {
             const BlockStep step = gf_blockedCallsignStep(blockState, m_context.blockCallsign);
@@ -146,8 +146,6 @@ void TrafficReader::processLine(const Json& record)
         }
         if (r.drop == LiveDrop::none)
             batch.push_back(liveRecord);
-    } catch (const SysErrorException&) {
-        // a record outside the world: dropped without a line
     } catch (const std::exception& e) {
         gf_logLine(fmt::format("exception in processLine: {}", e.what()));
     }

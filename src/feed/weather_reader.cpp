@@ -132,12 +132,8 @@ bool WeatherReader::readNearestMetar(int& status)
     } catch (const std::exception& e) {
         gf_logPrefixed(fmt::format("nearestmetar exception: {}", e.what()));
     }
-    try {
-        if (!stop)
-            pause(wrrl);
-    } catch (const std::exception& e) {
-        gf_logPrefixed(fmt::format("nearestmetar exception: {}", e.what()));
-    }
+    if (!stop)
+        pause(wrrl);
     return result;
 }
 

@@ -446,6 +446,27 @@ TEST_F(StandInFeed, DeeplyNestedRepliesAreRefusedAndReadingGoesOn)
     EXPECT_GT(g_trafficReader.recordCount, 0);
 }
 
+using SeenSets = test::FeedTest;
+
+TEST_F(SeenSets, StayBoundedWhileNothingTakesThemOver)
+{
+    Json record = Json::parse(R"(["3c6469",51.3,6.8,46.7,5000,250,"1051","X","A320","D-AICI",1724521883.32,"PMI",
+        "DUS","CFG2PL",0,-1248,"DE1517","X_adsb_icao",5100,263,310,0.47,0.03,5.0,44.8,47.95,-1216,"null","A3"])");
+    g_trafficReader.refreshLiveContext();
+    g_trafficReader.collectSeen = true;
+    for (std::size_t i = 0; i < g_maxSeenAircraft + 500; ++i) {
+        record[0] = fmt::format("{:06x}", 0x100000 + i);
+        record[13] = fmt::format("TST{}", i);
+        g_trafficReader.processLine(record);
+    }
+    std::set<std::string> callsigns;
+    std::set<int> hexIds;
+    g_trafficReader.takeSeen(callsigns, hexIds);
+    EXPECT_EQ(callsigns.size(), g_maxSeenAircraft);
+    EXPECT_EQ(hexIds.size(), g_maxSeenAircraft);
+    EXPECT_TRUE(callsigns.count("TST0"));
+}
+
 TEST(ReplyNesting, BracketsInsideStringsDoNotCount)
 {
     EXPECT_EQ(gf_jsonNestingDepth(R"({"a":"[[[[{{"})", 16), 1);

@@ -4,6 +4,7 @@
 
 #include "frame/log/exceptions.h"
 #include "platform/system/output_file.h"
+#include "platform/system/report.h"
 #include "frame/util/version.h"
 #include "frame/util/week_time.h"
 
@@ -76,6 +77,13 @@ void gf_openLog() { gf_openLogAt("Log.txt"); }
 
 void gf_openLogAt(const std::string& path)
 {
+    // The platform layer's reports reach this log.
+    platform::gf_setReportSink([](platform::ReportKind kind, std::string_view text) {
+        if (kind == platform::ReportKind::warning)
+            gf_logPrefixed(text);
+        else
+            gf_logLine(text);
+    });
     const std::string banner = fmt::format("{} (utc) {} version {} for {}", gf_utcTimeText(gf_wallSeconds()),
                                            g_programName, g_programVersion.toString(), g_simulatorText);
     std::lock_guard lock(g_logMutex);

@@ -37,7 +37,7 @@ std::atomic<bool> g_clearNoMatchRequested{false};
 bool g_parkedCycleActive = false;
 bool g_flightNotRunningReported = false;
 int g_notRunningCountdown = 100;
-std::int64_t g_simTimeReference = 0;
+std::atomic<std::int64_t> g_simTimeReference{0};
 
 namespace {
 
@@ -358,7 +358,7 @@ void gf_applySimTimeOption()
     } else {
         services.showTimeShift(0);
         services.timeShift(0, false);
-        g_simTimeReference = g_simZuluEpoch;
+        g_simTimeReference = g_simZuluEpoch.load();
     }
     for (IntEditParameter* p : {&TIME_SHIFT_DAYS, &TIME_SHIFT_HOURS, &TIME_SHIFT_MINS})
         SIM_TIME.value ? p->disable() : p->enable();

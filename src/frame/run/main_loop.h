@@ -37,7 +37,7 @@ extern std::atomic<bool> g_clearNoMatchRequested;   // MATCHING_DEPTH changed
 extern bool g_parkedCycleActive;
 extern bool g_flightNotRunningReported;
 extern int g_notRunningCountdown;
-extern std::int64_t g_simTimeReference;
+extern std::atomic<std::int64_t> g_simTimeReference;
 
 // How long the loop waits for a simulator second after an exit was asked
 // for before it leaves without one (the simulator may have stopped sending).
