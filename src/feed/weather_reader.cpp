@@ -77,7 +77,9 @@ bool WeatherReader::cycle(int& status)
         if (stop)
             return true;   // the loop ends on the flag; no request after a cut pause
         bool endLoop = false;
-        weatherOk = readWeather(status, endLoop);
+        const bool answered = readWeather(status, endLoop);
+        if (!stop)
+            weatherOk = answered;   // a request cut short by the stop tells nothing
         return !endLoop;
     }
     return status != 400 && status != 401;
