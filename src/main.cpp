@@ -5,7 +5,13 @@
 #include "frame/util/folders.h"
 #include "platform/system/single_instance.h"
 #include "platform/ui/window_layer.h"
-#include "simlink/live_traffic_least.h"
+#include "simlink/flight_plans.h"
+#include "simlink/live_encounters_least.h"
+#include "simlink/live_traffic.h"
+#include "simlink/sim_event_handling.h"
+#include "simlink/sim_link_thread.h"
+#include "simlink/traffic_intake.h"
+#include "simlink/traffic_pass.h"
 #include "window/main_window.h"
 
 #include <fmt/format.h>

@@ -106,6 +106,48 @@ void gf_queueCreateAi(const AiCreateRequest& request)
     g_createQueue.push_back(request);
 }
 
+void gf_queueClientEvent(const ClientEventRequest& event)
+{
+    std::lock_guard lock(g_simConnectMutex);
+    g_clientEventQueue.push_back(event);
+}
+
+bool gf_sendAllLightsToggle(std::uint32_t objectId)
+{
+    std::lock_guard lock(g_simConnectMutex);
+    return SimConnect_TransmitClientEvent(g_simConnectHandle, objectId, gf_idNumber(EventId::allLightsToggle), 0,
+                                          gf_idNumber(GroupId::aiControl), 0) == S_OK;
+}
+
+bool gf_requestStaticCg(std::uint32_t objectId)
+{
+    std::lock_guard lock(g_simConnectMutex);
+    return SimConnect_RequestDataOnSimObject(g_simConnectHandle, gf_idNumber(RequestId::staticCg),
+                                             gf_idNumber(DataDefinitionId::staticCg), objectId, SimPeriod::Once) ==
+           S_OK;
+}
+
+bool gf_setAiFlightPlan(std::uint32_t objectId, const std::string& path)
+{
+    std::lock_guard lock(g_simConnectMutex);
+    return SimConnect_AISetAircraftFlightPlan(g_simConnectHandle, objectId, path.c_str(),
+                                              gf_idNumber(RequestId::flightPlan)) == S_OK;
+}
+
+bool gf_requestAircraftInRange(std::uint32_t radiusMetres)
+{
+    // AI helicopters are objects of their own type: ask for both.
+    std::lock_guard lock(g_simConnectMutex);
+    const auto request = [radiusMetres](SimObjectType type) {
+        return SimConnect_RequestDataOnSimObjectType(g_simConnectHandle, gf_idNumber(RequestId::inRange),
+                                                     gf_idNumber(DataDefinitionId::inRange), radiusMetres,
+                                                     type) == S_OK;
+    };
+    const bool aircraft = request(SimObjectType::Aircraft);
+    const bool helicopters = request(SimObjectType::Helicopter);
+    return aircraft && helicopters;
+}
+
 void gf_queueRemoveAi(std::uint32_t objectId)
 {
     std::lock_guard lock(g_simConnectMutex);

@@ -86,6 +86,7 @@ extern std::vector<PendingCreate> g_pendingCreates;
 
 // ---- queue helpers, any thread ----
 void gf_queueCreateAi(const AiCreateRequest& request);
+void gf_queueClientEvent(const ClientEventRequest& event);
 void gf_queueRemoveAi(std::uint32_t objectId);
 void gf_queueEngineStart(std::uint32_t objectId);
 void gf_queueEngineShutdown(std::uint32_t objectId);
@@ -99,6 +100,17 @@ void gf_queueCabinLights(std::uint32_t objectId, std::uint32_t value);
 // less and the pass waits for the lock above 50. Positions of an earlier pass
 // that no frame has sent are dropped.
 void gf_handOverPositions();
+
+// ---- direct calls for one object, under g_simConnectMutex (main loop) ----
+// "ALL_LIGHTS_TOGGLE" at once; false when the call failed.
+bool gf_sendAllLightsToggle(std::uint32_t objectId);
+// The model's static CG height and pitch, once; false when the call failed.
+bool gf_requestStaticCg(std::uint32_t objectId);
+// Gives the object the plan file (UTF-8 path); false when the call failed.
+bool gf_setAiFlightPlan(std::uint32_t objectId, const std::string& path);
+// The height and ground contact of every aircraft and helicopter within the
+// radius; false when a call failed.
+bool gf_requestAircraftInRange(std::uint32_t radiusMetres);
 
 // ---- link thread ----
 // Releases a recognised object from the simulator's AI control and queues

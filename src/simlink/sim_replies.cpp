@@ -377,7 +377,9 @@ void lf_onSimObjectDataByType(const SimRecvObjectDataByType& record)
 
 void lf_onObjectAddRemove(const SimRecvEventObjectAddRemove& record)
 {
-    if (static_cast<SimObjectType>(record.objectType) != SimObjectType::Aircraft)
+    // AI helicopters are announced as objects of their own type.
+    const auto type = static_cast<SimObjectType>(record.objectType);
+    if (type != SimObjectType::Aircraft && type != SimObjectType::Helicopter)
         return;
     if (record.eventId == gf_idNumber(EventId::objectAdded)) {
         if (record.data > g_userObjectId)

@@ -12,6 +12,9 @@ bool g_mainLoopRunning = false;
 std::vector<LiveTrafficRecord> g_incomingBuffer;
 std::vector<LiveTrafficRecord> g_delayedTraffic;
 std::atomic<std::int64_t> g_passCounter{0};
+std::int64_t g_bufferDrainLeft = 0;
+std::int64_t g_bufferWaitPasses = 0;
+bool g_bufferBurst = false;
 
 namespace {
 
@@ -78,6 +81,7 @@ void gf_clearTrafficIntake()
     std::lock_guard lock(g_trafficMutex);
     g_incomingBuffer.clear();
     g_delayedTraffic.clear();
+    g_bufferDrainLeft = 0;
 }
 
 } // namespace jvt

@@ -1,10 +1,11 @@
 #pragma once
-// Least version of the simulator link's traffic intake, as far as the traffic
-// feed hands batches to it, until the live-aircraft intake lands: every record
-// is stamped with the main-loop pass at which it is due and kept for the main
-// loop. Batches without delay go into g_incomingBuffer while the main loop
-// runs; delayed batches, and a first batch that arrives before the main loop
-// runs, wait in g_delayedTraffic, so none is lost.
+// The hand-over of the readers' batches to the main loop: every record is
+// stamped with the main-loop pass at which it is due. A batch without delay
+// becomes g_incomingBuffer while the main loop runs and the buffer is empty
+// (the pass drains it one or two records a pass); delayed batches, and a
+// first batch that arrives before the main loop runs, wait in
+// g_delayedTraffic, which the next pass takes in whole, so none is lost.
+// The readers never touch the live aircraft.
 #include "feed/traffic_records.h"
 
 #include <atomic>
@@ -22,6 +23,11 @@ extern std::mutex g_trafficMutex;
 extern bool g_mainLoopRunning;
 extern std::vector<LiveTrafficRecord> g_incomingBuffer;
 extern std::vector<LiveTrafficRecord> g_delayedTraffic;
+// The drain of g_incomingBuffer (under g_trafficMutex): records still to
+// take, passes since the last drain started, two records a pass.
+extern std::int64_t g_bufferDrainLeft;
+extern std::int64_t g_bufferWaitPasses;
+extern bool g_bufferBurst;
 // The main loop's pass counter (10 ms passes).
 extern std::atomic<std::int64_t> g_passCounter;
 
@@ -39,7 +45,7 @@ void gf_intakeTrafficBatch(TrafficReader& reader, int delaySeconds);
 using IntakeObserver = std::function<void(int delaySeconds, const std::vector<LiveTrafficRecord>& batch)>;
 void gf_setIntakeObserver(IntakeObserver observer);
 
-// Empties the incoming and delayed traffic (restart, tests).
+// Empties the incoming and delayed traffic and ends the drain (restart, tests).
 void gf_clearTrafficIntake();
 
 } // namespace jvt

@@ -5,6 +5,7 @@
 namespace jvt {
 
 std::atomic<bool> g_parkAirportLoaded{false};
+std::atomic<bool> g_learnSettingsChanged{false};
 std::vector<ParkAirport> g_parkAirports;
 
 namespace {

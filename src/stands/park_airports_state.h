@@ -27,6 +27,10 @@ struct ParkAirport {
 
 // The park airport's stand file is loaded.
 extern std::atomic<bool> g_parkAirportLoaded;
+// A setting kept with the park airport's learned stand file was changed
+// since the file was loaded (the window's parking options, the range and
+// MAX_LIVE); the file is then saved with it when the park airport goes.
+extern std::atomic<bool> g_learnSettingsChanged;
 // The candidates, nearest to the user first; empty when none is known.
 extern std::vector<ParkAirport> g_parkAirports;
 

@@ -11,7 +11,6 @@
 
 namespace jvt {
 
-std::vector<Stand> g_stands;
 std::vector<SimAircraft> g_staticAircraft;
 std::string g_reservedStand;
 std::atomic<int> g_pendingMaxLive{-1};
@@ -129,7 +128,7 @@ void gf_freeUserStand()
 
 void gf_removeStaticTwin(const LiveAircraft& aircraft)
 {
-    if (!aircraft.onGround || aircraft.simState != g_simStateInSim)
+    if (!aircraft.onGround || aircraft.simState != SimState::inSim)
         return;
     const AircraftIdentity& live = aircraft.record.identity;
     for (SimAircraft& s : g_staticAircraft) {
@@ -151,7 +150,7 @@ void gf_removeAllStatics()
 void gf_flushStatic()
 {
     gf_removeAllStatics();
-    g_stands.clear();
+    gf_clearStands();
     gf_setParkAirport(Airport{});
     g_parkAirportLoaded = false;
     if (g_pendingMaxLive != MAX_LIVE.value) {

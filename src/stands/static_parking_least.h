@@ -7,8 +7,9 @@
 // Threads: main-loop thread (and the start-up thread before the loop runs);
 // the exit changes the containers only under g_mainLoopPassMutex.
 #include "frame/util/week_time.h"
-#include "simlink/live_traffic_least.h"
+#include "simlink/live_traffic.h"
 #include "stands/park_airports_state.h"
+#include "stands/stands.h"
 
 #include <atomic>
 #include <optional>
@@ -17,13 +18,6 @@
 
 namespace jvt {
 
-// The fields of a stand the frame and the static livery matching read.
-struct Stand {
-    std::string name;
-    bool cargo = false;
-};
-
-extern std::vector<Stand> g_stands;
 extern std::vector<SimAircraft> g_staticAircraft;
 extern std::string g_reservedStand;
 // The MAX_LIVE value to apply at the next gf_flushStatic.

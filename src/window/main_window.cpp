@@ -6,6 +6,8 @@
 #include "frame/run/exit.h"
 #include "frame/run/startup.h"
 #include "frame/util/clock.h"
+#include "window/option_commands.h"
+#include "window/option_edits.h"
 #include "window/status_line.h"
 #include "window/window_paint.h"
 
@@ -81,18 +83,22 @@ void lf_createControls(Window& parent)
 // True when the id is none of them.
 bool lf_onCommand(Window& window, ControlId id)
 {
-    // The commands' own effects come with the option controls; for now a
-    // check box flips its option and saves it.
     try {
-        for (BoolParameter* p : gf_parameterLists().checkBoxes) {
-            if (gf_toggleCheckBox(window, id, *p))
-                return false;
-        }
+        return gf_onOptionCommand(window, id);
     } catch (const std::exception& e) {
         gf_logPrefixed(fmt::format("command {} failed: {}", id, e.what()));
         return false;
     }
-    return true;
+}
+
+// Enter in an option's edit box (the edit consumes it).
+void lf_onEditEnter(ControlId id)
+{
+    try {
+        (void)gf_onEditEnter(id);
+    } catch (const std::exception& e) {
+        gf_logPrefixed(fmt::format("entry in box {} failed: {}", id, e.what()));
+    }
 }
 
 // The window procedure: every callback runs on the window thread.
@@ -117,6 +123,12 @@ public:
     {
         (void)lf_onCommand(window, id);
         window.invalidate(g_optionsBand);   // after every command, handled or not
+    }
+
+    void onEditEnter(Window& window, ControlId id) override
+    {
+        (void)window;
+        lf_onEditEnter(id);
     }
 
     void onAppMessage(Window& window, unsigned message) override

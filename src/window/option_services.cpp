@@ -5,7 +5,13 @@
 #include "frame/parameters/catalogue.h"
 #include "frame/run/main_loop.h"
 #include "frame/util/week_time.h"
-#include "simlink/live_traffic_least.h"
+#include "simlink/flight_plans.h"
+#include "simlink/live_encounters_least.h"
+#include "simlink/live_traffic.h"
+#include "simlink/sim_event_handling.h"
+#include "simlink/sim_link_thread.h"
+#include "simlink/traffic_intake.h"
+#include "simlink/traffic_pass.h"
 #include "stands/park_airports_state.h"
 #include "stands/static_parking_least.h"
 #include "window/main_window.h"
@@ -110,6 +116,18 @@ void gf_lockParkingControls()
     lf_setEnabled({&parking_percentage, &CUSTOM_MAX_PARK, &MAX_FIT_FL, &INITIAL_LOAD_ONLY, &PARK_FAKE, &PARK_SOFT,
                    &RT_PARKTRAFFIC_ONLY, &WEEK, &g_flushStaticButton, &g_rereadButton},
                   false);
+    gf_clearStatus();
+    g_mainWindow.invalidate(g_optionsBand);
+}
+
+void gf_unlockParkingControls()
+{
+    g_staticParkingBusy = false;
+    g_mainWindow.minutesToRenewal = 19;
+    g_mainWindow.invalidate(g_optionsBand);
+    lf_setEnabled({&CUSTOM_MAX_PARK, &RT_PARKTRAFFIC_ONLY}, true);
+    gf_enableParkControls();
+    lf_setEnabled({&g_flushStaticButton, &g_rereadButton}, true);
     gf_clearStatus();
     g_mainWindow.invalidate(g_optionsBand);
 }

@@ -46,6 +46,11 @@ void gf_enableParkControls();
 // A static-parking calculation runs: g_staticParkingBusy, the parking
 // controls, "Flush static" and "Re-read" disabled, the status emptied.
 void gf_lockParkingControls();
+// All static parking positions are placed: g_staticParkingBusy cleared, the
+// renewal in 19 minutes, the parking controls, "Flush static" and "Re-read"
+// enabled again (the six RT_PARKTRAFFIC_ONLY ones as gf_enableParkControls
+// says), the status emptied.
+void gf_unlockParkingControls();
 
 // Writes a text option's value into its edit and repaints the options band.
 void gf_showStringValue(StringEditParameter& parameter);

@@ -17,7 +17,13 @@
 #include "platform/ui/headless_backend.h"
 #include "rt-standin/rt_standin.h"
 #include "simlink/ai_requests.h"
-#include "simlink/live_traffic_least.h"
+#include "simlink/flight_plans.h"
+#include "simlink/live_encounters_least.h"
+#include "simlink/live_traffic.h"
+#include "simlink/sim_event_handling.h"
+#include "simlink/sim_link_thread.h"
+#include "simlink/traffic_intake.h"
+#include "simlink/traffic_pass.h"
 #include "simlink/sim_session.h"
 #include "support/paths.h"
 #include "window/main_window.h"
@@ -260,7 +266,7 @@ TEST_F(ProgramTest, StartsToTheMainLoopAndEndsCleanlyWhenTheWindowCloses)
     gf_withMainLoopData([objectId] {
         LiveAircraft live;
         live.objectId = objectId;
-        live.simState = g_simStateInSim;
+        live.simState = SimState::inSim;
         live.record.identity.callsign = "TST123";
         g_liveAircraft.push_back(live);
     });

@@ -59,4 +59,11 @@ void writeFile(const std::filesystem::path& file, const std::string& content)
     out << content;
 }
 
+int countOccurrences(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
 } // namespace jvt::test

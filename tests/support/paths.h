@@ -34,6 +34,8 @@ private:
 };
 
 std::string readFile(const std::filesystem::path& file);
+// How often part occurs in text (overlapping occurrences counted).
+int countOccurrences(const std::string& text, const std::string& part);
 void writeFile(const std::filesystem::path& file, const std::string& content);
 
 } // namespace jvt::test

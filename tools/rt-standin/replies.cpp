@@ -1,5 +1,7 @@
 #include "rt-standin/replies.h"
 
+#include "rt-standin/recorded_tracks.h"
+
 #include <cmath>
 
 #include <fmt/format.h>
@@ -51,7 +53,16 @@ void lf_addTracks(const Scenario& s, Json& records, const Box& box, double repor
         if (!state || !gf_inBox(box, state->position)) continue;
         records[track.hex] = gf_liveRecord(track, *state, reportTime);
     }
+    for (const auto& track : s.recordedTracks) {
+        const double start = trackEpoch + track.startS;
+        const RecordedRow* row = gf_recordedRowAt(track, reportTime - start);
+        if (!row || !gf_inBox(box, {row->lat, row->lon})) continue;
+        const double rowTime = start + (row->timeS - track.rows.front().timeS);
+        records[track.hex.empty() ? row->hex : track.hex] = gf_recordedLiveRecord(track, *row, rowTime);
+    }
 }
+
+bool lf_hasTracks(const Scenario& s) { return !s.tracks.empty() || !s.recordedTracks.empty(); }
 
 Json lf_base(const Scenario& s, Endpoint e)
 {
@@ -156,9 +167,9 @@ Json gf_buildReply(const Scenario& s, Endpoint e, const ReplyContext& c)
             gf_moveTimesToPresent(reply, e, c.now);
         if (s.rrl) reply["rrl"] = *s.rrl;
         if (e == Endpoint::Traffic) {
-            if (!s.tracks.empty()) lf_addTracks(s, lf_dataObject(reply), c.box, c.now, c.trackEpoch);
+            if (lf_hasTracks(s)) lf_addTracks(s, lf_dataObject(reply), c.box, c.now, c.trackEpoch);
         } else if (e == Endpoint::Buffered) {
-            if (!recorded || !s.tracks.empty()) {
+            if (!recorded || lf_hasTracks(s)) {
                 Json& data = lf_dataObject(reply);
                 for (int k = 0; k < c.bufferCount; ++k) {
                     Json& buffer = data[fmt::format("buffer_{}", k)];

@@ -1,5 +1,7 @@
 #include "rt-standin/scenario.h"
 
+#include "rt-standin/recorded_tracks.h"
+
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -148,12 +150,11 @@ Fault gf_parseFault(const Json& j)
     return f;
 }
 
-ScriptedTrack gf_parseTrack(const Json& j)
+namespace {
+
+void lf_parseIdentity(const Json& j, TrackIdentity& t)
 {
-    if (!j.is_object()) lf_fail("a track must be an object");
-    ScriptedTrack t;
     t.hex = lf_string(j, "hex");
-    if (!lf_isHex(t.hex)) lf_fail(fmt::format("track: \"hex\" must be hexadecimal, not \"{}\"", t.hex));
     t.callsign = lf_string(j, "callsign");
     t.registration = lf_string(j, "registration");
     t.type = lf_string(j, "type");
@@ -162,6 +163,16 @@ ScriptedTrack gf_parseTrack(const Json& j)
     t.category = lf_string(j, "category", t.category);
     t.positionSource = lf_string(j, "positionSource", t.positionSource);
     t.squawk = lf_string(j, "squawk", t.squawk);
+}
+
+} // namespace
+
+ScriptedTrack gf_parseTrack(const Json& j)
+{
+    if (!j.is_object()) lf_fail("a track must be an object");
+    ScriptedTrack t;
+    lf_parseIdentity(j, t);
+    if (!lf_isHex(t.hex)) lf_fail(fmt::format("track: \"hex\" must be hexadecimal, not \"{}\"", t.hex));
     t.lat = lf_number(j, "lat");
     t.lon = lf_number(j, "lon");
     if (t.lat < -90 || t.lat > 90 || t.lon < -180 || t.lon > 180)
@@ -174,6 +185,21 @@ ScriptedTrack gf_parseTrack(const Json& j)
     t.startS = lf_number(j, "startS");
     t.durationS = lf_number(j, "durationS");
     if (t.durationS < 0) lf_fail(fmt::format("track {}: \"durationS\" must not be negative", t.hex));
+    return t;
+}
+
+RecordedTrack gf_parseRecordedTrack(const Json& j, const std::filesystem::path& folder)
+{
+    if (!j.is_object()) lf_fail("a recorded track must be an object");
+    RecordedTrack t;
+    const std::string file = lf_string(j, "file");
+    if (file.empty()) lf_fail("recorded track: \"file\" must be given");
+    t.file = folder / file;
+    lf_parseIdentity(j, t);
+    if (!t.hex.empty() && !lf_isHex(t.hex))
+        lf_fail(fmt::format("recorded track: \"hex\" must be hexadecimal, not \"{}\"", t.hex));
+    t.startS = lf_number(j, "startS");
+    t.rows = gf_readRecordedRows(t.file);
     return t;
 }
 
@@ -219,6 +245,8 @@ Scenario gf_parseScenario(const Json& j, const std::filesystem::path& folder)
     };
     if (const Json* a = list("tracks"))
         for (const auto& t : *a) s.tracks.push_back(gf_parseTrack(t));
+    if (const Json* a = list("recordedTracks"))
+        for (const auto& t : *a) s.recordedTracks.push_back(gf_parseRecordedTrack(t, folder));
     if (const Json* a = list("parked"))
         for (const auto& p : *a) s.parked.push_back(lf_parseParked(p));
     if (const Json* a = list("faults"))

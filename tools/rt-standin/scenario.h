@@ -45,8 +45,8 @@ struct Fault {
     std::optional<int> rrl, wrrl;    // RateLimits
 };
 
-// An aircraft moving along a great-circle line from `lat`/`lon` on `trackDeg`.
-struct ScriptedTrack {
+// Who a scripted or recorded aircraft is, as its live records report it.
+struct TrackIdentity {
     std::string hex;           // ICAO address, hexadecimal text
     std::string callsign;
     std::string registration;
@@ -55,6 +55,10 @@ struct ScriptedTrack {
     std::string category = "A3";       // ADS-B emitter category ("" for none)
     std::string positionSource = "adsb_icao";
     std::string squawk = "1000";
+};
+
+// An aircraft moving along a great-circle line from `lat`/`lon` on `trackDeg`.
+struct ScriptedTrack : TrackIdentity {
     double lat = 0, lon = 0;           // position at the track's start
     double trackDeg = 0;
     double speedKt = 0;
@@ -76,6 +80,28 @@ struct ScriptedParked {
     double ageMinutes = 0; // report time = now - age
 };
 
+// One row of a recorded track file (empty cells are values the receivers did not have).
+struct RecordedRow {
+    double timeS = 0;                        // seconds since 1970, as recorded
+    std::string hex;
+    std::string callsign;
+    double lat = 0, lon = 0;
+    std::optional<double> altitudeFt;        // barometric
+    std::optional<double> speedKt;
+    std::optional<double> trackDeg;
+    std::optional<double> verticalRateFpm;
+    bool onGround = false;
+};
+
+// A recorded track file replayed from `startS` seconds after the scenario's
+// epoch; hex and callsign come from the file unless given, type, registration
+// and route from the scenario.
+struct RecordedTrack : TrackIdentity { // hex and callsign empty: as recorded
+    std::filesystem::path file;
+    double startS = 0;
+    std::vector<RecordedRow> rows;     // read from `file`
+};
+
 struct Scenario {
     std::string name;
     std::filesystem::path folder;       // where its reply files are
@@ -94,6 +120,7 @@ struct Scenario {
     std::optional<Json> qnh;            // overrides the weather reply's data.QNH
     std::string metarStation = "EDDL";  // built-in nearest METAR reply
     std::vector<ScriptedTrack> tracks;
+    std::vector<RecordedTrack> recordedTracks;
     std::vector<ScriptedParked> parked;
     std::vector<Fault> faults;
 };
@@ -104,6 +131,8 @@ Scenario gf_loadScenario(const std::filesystem::path& file);
 Scenario gf_parseScenario(const Json& json, const std::filesystem::path& folder);
 Fault gf_parseFault(const Json& json);
 ScriptedTrack gf_parseTrack(const Json& json);
+// A "recordedTracks" entry; its file (relative to `folder`) is read at once.
+RecordedTrack gf_parseRecordedTrack(const Json& json, const std::filesystem::path& folder);
 
 // The bundled scenario that replays the recorded replies.
 std::filesystem::path gf_defaultScenarioFile();

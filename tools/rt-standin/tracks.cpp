@@ -68,26 +68,31 @@ Json gf_liveRecord(const ScriptedTrack& track, const TrackState& s, double repor
     r[3] = lf_round(s.trackDeg, 100);
     r[4] = static_cast<long long>(std::lround(s.altitudeFt));
     r[5] = lf_round(s.speedKt, 10);
-    r[6] = track.squawk;
-    r[7] = "X";
-    r[8] = track.type.empty() ? Json(nullptr) : Json(track.type);
-    r[9] = lf_textOrNull(track.registration);
+    gf_identityCells(r, track, track.callsign);
     r[10] = lf_round(reportTime, 100);
-    r[11] = lf_textOrNull(track.origin);
-    r[12] = lf_textOrNull(track.destination);
-    r[13] = lf_textOrNull(track.callsign);
     r[14] = s.onGround ? 1 : 0;
     r[15] = static_cast<long long>(std::lround(s.verticalRateFpm));
-    r[16] = lf_textOrNull(track.callsign);
-    r[17] = track.positionSource;
     r[18] = s.onGround ? Json(nullptr) : Json(static_cast<long long>(std::lround(s.altitudeFt)));
     r[20] = s.onGround ? Json(nullptr) : Json(lf_round(s.speedKt, 1));
     r[23] = 0.0;
     r[25] = lf_round(s.trackDeg, 100);
+    return r;
+}
+
+void gf_identityCells(Json& r, const TrackIdentity& track, const std::string& callsign)
+{
+    r[6] = track.squawk;
+    r[7] = "X";
+    r[8] = track.type.empty() ? Json(nullptr) : Json(track.type);
+    r[9] = lf_textOrNull(track.registration);
+    r[11] = lf_textOrNull(track.origin);
+    r[12] = lf_textOrNull(track.destination);
+    r[13] = lf_textOrNull(callsign);
+    r[16] = lf_textOrNull(callsign);
+    r[17] = track.positionSource;
     r[27] = "null";
     r[28] = track.category.empty() ? Json(nullptr) : Json(track.category);
     r[47] = 1;
-    return r;
 }
 
 Json gf_parkedRecord(const ScriptedParked& p, double now)

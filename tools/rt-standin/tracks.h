@@ -43,6 +43,10 @@ std::optional<TrackState> gf_trackStateAt(const ScriptedTrack& track, double sec
 // (seconds since 1970). Latitude, longitude and time are JSON floats.
 Json gf_liveRecord(const ScriptedTrack& track, const TrackState& state, double reportTime);
 
+// Writes the identity cells of a live record (squawk, source letter, type,
+// registration, route, callsign, position source, emitter category).
+void gf_identityCells(Json& record, const TrackIdentity& identity, const std::string& callsign);
+
 // The 7-element parked record array reported at `now`.
 Json gf_parkedRecord(const ScriptedParked& parked, double now);
 

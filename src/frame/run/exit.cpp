@@ -13,7 +13,13 @@
 #include "frame/util/week_time.h"
 #include "platform/ui/window_layer.h"
 #include "simlink/ai_requests.h"
-#include "simlink/live_traffic_least.h"
+#include "simlink/flight_plans.h"
+#include "simlink/live_encounters_least.h"
+#include "simlink/live_traffic.h"
+#include "simlink/sim_event_handling.h"
+#include "simlink/sim_link_thread.h"
+#include "simlink/traffic_intake.h"
+#include "simlink/traffic_pass.h"
 #include "simlink/sim_session.h"
 #include "simlink/user_state.h"
 #include "stands/static_parking_least.h"
@@ -154,7 +160,7 @@ void lf_finalExitSteps(int seconds)
     services.stopSimClient();
     {
         std::lock_guard lock(g_mainLoopPassMutex);
-        g_hexidLiveryTitles.clear();
+        g_liveryByHexId.clear();
     }
     gf_removeFlightPlanFolder();
 

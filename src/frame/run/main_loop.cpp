@@ -9,7 +9,13 @@
 #include "frame/util/week_time.h"
 #include "platform/system/timer_resolution.h"
 #include "simlink/ai_requests.h"
-#include "simlink/live_traffic_least.h"
+#include "simlink/flight_plans.h"
+#include "simlink/live_encounters_least.h"
+#include "simlink/live_traffic.h"
+#include "simlink/sim_event_handling.h"
+#include "simlink/sim_link_thread.h"
+#include "simlink/traffic_intake.h"
+#include "simlink/traffic_pass.h"
 #include "simlink/sim_session.h"
 #include "simlink/user_state.h"
 #include "stands/static_parking_least.h"
@@ -33,6 +39,7 @@ std::atomic<bool> g_blockedCallsignChanged{false};
 std::atomic<bool> g_parkedCycleRequested{false};
 std::atomic<bool> g_parkTrafficOnlyChanged{false};
 std::atomic<bool> g_clearNoMatchRequested{false};
+std::atomic<bool> g_enforceMaxLiveRequested{false};
 
 bool g_parkedCycleActive = false;
 bool g_flightNotRunningReported = false;
@@ -83,10 +90,10 @@ void lf_rereadParkAirports()
 // static twin it may replace.
 void lf_takeNewLiveAircraft()
 {
-    if (g_newLiveHexids.empty() || g_liveAircraft.empty())
+    if (g_newLiveChecks.empty() || g_liveAircraft.empty())
         return;
-    const int hexid = g_newLiveHexids.front();
-    g_newLiveHexids.erase(g_newLiveHexids.begin());
+    const int hexid = g_newLiveChecks.front();
+    g_newLiveChecks.erase(g_newLiveChecks.begin());
     auto live = std::find_if(g_liveAircraft.begin(), g_liveAircraft.end(),
                              [hexid](const LiveAircraft& a) { return a.record.hexid == hexid; });
     if (live == g_liveAircraft.end())
@@ -126,12 +133,13 @@ void lf_liveAgainstStatic()
     if (!COLLISION_LIVE_PARKED_GND.value || g_staticAircraft.empty())
         return;
     for (LiveAircraft& a : g_liveAircraft) {
-        if (!a.onGround || (a.phase != g_phaseTaxi && a.phase != g_phaseToStand) || a.simState != g_simStateInSim ||
-            a.takeOffRunStarted || a.takeOffClimbing)
+        if (!a.onGround || (a.phase != MovementPhase::taxi && a.phase != MovementPhase::toStand) ||
+            a.simState != SimState::inSim || a.landed || a.departing)
             continue;
-        if (a.position.latitude == a.lastStaticCheckPosition.latitude && a.position.longitude == a.lastStaticCheckPosition.longitude)
+        if (a.latitude == a.lastCheckLat && a.longitude == a.lastCheckLon)
             continue;
-        a.lastStaticCheckPosition = a.position;
+        a.lastCheckLat = a.latitude;
+        a.lastCheckLon = a.longitude;
         const LiveAircraft copy = a;
         for (SimAircraft& s : g_staticAircraft)
             if (gf_staticCollidesWithLive(copy, s))
@@ -146,7 +154,7 @@ void lf_blockedCallsign()
     const std::string blocked = BLOCK_CALLSIGN.value();
     if (!blocked.empty()) {
         for (LiveAircraft& a : g_liveAircraft) {
-            if (a.record.identity.callsign == blocked && a.simState == g_simStateInSim) {
+            if (a.record.identity.callsign == blocked && a.simState == SimState::inSim) {
                 gf_removeAc(a);
                 break;
             }
@@ -190,6 +198,8 @@ void lf_everySecond()
             INITIAL_LOAD_ONLY.showValue();
         }
     }
+    if (g_enforceMaxLiveRequested.exchange(false))
+        gf_runServices().enforceMaxLive();
     lf_collisionsWithUser();
     lf_liveAgainstStatic();
     lf_blockedCallsign();
@@ -223,7 +233,7 @@ void lf_every30Seconds()
     if (s % lf_dayOfSeconds == 0) {
         g_secondsCounter = 0;
         services.logMatchingSummary();
-        g_hexidLiveryTitles.clear();
+        g_liveryByHexId.clear();
     }
 }
 
@@ -369,6 +379,7 @@ void gf_resetMainLoopState()
     g_parkedCycleRequested = false;
     g_parkedCycleActive = false;
     g_blockedCallsignChanged = false;
+    g_enforceMaxLiveRequested = false;
     g_flightNotRunningReported = false;
     g_notRunningCountdown = lf_notRunningPasses;
     g_secondsCounter = 0;

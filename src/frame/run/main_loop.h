@@ -31,7 +31,8 @@ extern std::atomic<bool> g_flushStaticRequested;    // "Flush static"
 extern std::atomic<bool> g_blockedCallsignChanged;  // BLOCK_CALLSIGN set or cleared
 extern std::atomic<bool> g_parkedCycleRequested;    // a parked-traffic cycle is wanted
 extern std::atomic<bool> g_parkTrafficOnlyChanged;  // RT_PARKTRAFFIC_ONLY toggled
-extern std::atomic<bool> g_clearNoMatchRequested;   // MATCHING_DEPTH changed
+extern std::atomic<bool> g_clearNoMatchRequested;   // MATCHING_DEPTH raised
+extern std::atomic<bool> g_enforceMaxLiveRequested; // MAX_LIVE changed: apply it to the live aircraft
 
 // Loop-only state (the loop's thread; a restart resets it).
 extern bool g_parkedCycleActive;

@@ -4,7 +4,15 @@
 #include "feed/rt_readers.h"
 #include "frame/log/log.h"
 #include "frame/parameters/auto_range.h"
-#include "simlink/live_traffic_least.h"
+#include "frame/run/exit.h"
+#include "frame/run/scan_drivers.h"
+#include "simlink/flight_plans.h"
+#include "simlink/live_encounters_least.h"
+#include "simlink/live_traffic.h"
+#include "simlink/sim_event_handling.h"
+#include "simlink/sim_link_thread.h"
+#include "simlink/traffic_intake.h"
+#include "simlink/traffic_pass.h"
 #include "simlink/sim_session.h"
 #include "stands/park_airports_state.h"
 #include "stands/static_parking_least.h"
@@ -69,7 +77,7 @@ RunServices gf_defaultRunServices()
     s.scanLiveries = [](bool scan) {
         gf_logSkippedStep(scan ? "the livery scan" : "reading the scanned-livery catalogue");
     };
-    s.scanAddonAirports = lf_skipped("the add-on airport scan");
+    s.scanAddonAirports = gf_scanAddonAirportsStep;
     s.readAirports = gf_readAirports;
 
     s.setTrafficBox = gf_setTrafficBox;
@@ -93,6 +101,7 @@ RunServices gf_defaultRunServices()
     s.requestUserOnGroundEverySecond = gf_requestUserOnGroundEverySecond;
     s.trafficPass = gf_trafficPass;
     s.processSimEvents = gf_processSimEvents;
+    s.enforceMaxLive = lf_skipped("enforcing MAX_LIVE on the live aircraft");
 
     s.readParkAirports = gf_readParkAirports;
     s.checkParkAirports = gf_checkParkAirports;
@@ -115,6 +124,7 @@ RunServices gf_defaultRunServices()
     s.enableParkControls = gf_enableParkControls;
     s.lockParkingControls = gf_lockParkingControls;
     s.postToWindow = [](unsigned message) { g_mainWindow.post(message); };
+    s.requestExit = gf_requestExit;
     return s;
 }
 

@@ -47,6 +47,7 @@ struct RunServices {
     std::function<bool()> requestUserOnGroundEverySecond; // false when the request failed
     std::function<void()> trafficPass;
     std::function<void()> processSimEvents;
+    std::function<void()> enforceMaxLive;              // MAX_LIVE applied to the live aircraft (the window's edit)
 
     // ---- stands and parking ----
     std::function<bool()> readParkAirports;
@@ -72,6 +73,7 @@ struct RunServices {
     std::function<void()> enableParkControls;
     std::function<void()> lockParkingControls;
     std::function<void(unsigned message)> postToWindow;  // WM_APP+1 / WM_APP+2 to the main window
+    std::function<int(int reason, int seconds)> requestExit; // the window's commands (a new install path)
 };
 
 // The table in force.

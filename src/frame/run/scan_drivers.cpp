@@ -3,10 +3,16 @@
 #include "frame/log/exceptions.h"
 #include "frame/log/log.h"
 #include "frame/parameters/catalogue.h"
+#include "frame/parameters/folder_clearing.h"
+#include "frame/parameters/parameter_store.h"
 #include "frame/run/run_services.h"
 #include "frame/update/sim_detection.h"
 #include "frame/util/shared_value.h"
+#include "frame/util/strings.h"
 #include "platform/system/windows_path.h"
+#include "stands/addon_airport_record.h"
+#include "stands/addon_airport_scan.h"
+#include "window/main_window.h"
 #include "window/option_services.h"
 #include "window/status_line.h"
 
@@ -33,14 +39,6 @@ bool lf_anyFolderOptionSet()
     return false;
 }
 
-std::string lf_joinWindowsPath(const std::string& folder, const char* name)
-{
-    if (folder.empty())
-        return name;
-    const char last = folder.back();
-    return folder + (last == '\\' || last == '/' ? "" : "\\") + name;
-}
-
 [[noreturn]] void lf_throwNoInstallPath()
 {
     ALL_INSTALL_PATH.setValue({});
@@ -56,12 +54,51 @@ void gf_clearStockSceneryPath() { lf_stockScenery.clear(); }
 
 void gf_setStockSceneryPath()
 {
-    const std::string path = lf_joinWindowsPath(SIM_INSTALL_PATH.value(), "Scenery");
+    const std::string path = gf_joinWindowsPath(SIM_INSTALL_PATH.value(), "Scenery");
     lf_stockScenery.set(path);
     std::error_code ec;
     const std::filesystem::path local = platform::gf_resolveWindowsPath(path);
     if (local.empty() || !std::filesystem::is_directory(local, ec))
         gf_showStatus(fmt::format("Stock airports path does not exist: {}", path), true);
+}
+
+std::vector<std::string> gf_collectAddonFolders()
+{
+    std::vector<std::string> folders;
+    const std::string stock = gf_stockSceneryPath();
+    for (const StringParameter* p : g_afolders) {
+        const std::string value = p->value();
+        if (value.empty())
+            continue;
+        if (!stock.empty() && value.find(stock) != std::string::npos)
+            throw UserErrorException(42, fmt::format("parameter {} points to stock airports instead of add-on airports!",
+                                                     p->name));
+        folders.push_back(value);
+    }
+    return folders;
+}
+
+void gf_scanAddonAirportsStep()
+{
+    gf_showStatus("Scanning for addon airports ...", false);
+    gf_logLine(fmt::format("\n++++++++++++++++++++++++ airports scan {}starts +++++++++++++++++++++++++++++",
+                           AFG_AUTOMATIC.value ? "automatic " : "manual "));
+    std::vector<std::string> folders;
+    folders.reserve(10);
+    if (!AFG_AUTOMATIC.value) {
+        folders = gf_collectAddonFolders();
+        if (folders.empty())
+            throw UserErrorException(49, "Set afolder parameter(-s) to your add-on airports first, see Manual 6.1");
+    }
+    gf_clearFolderFiles(g_myOrbxFolder);
+    gf_clearFolderFiles(g_myThirdpartyFolder);
+    if (!gf_scanAddonAirports(AFG_AUTOMATIC.value, folders))
+        gf_showStatus("Warning: Scan has not found any add-on airports", true);
+    SCAN_AIRPORTS.value = false;
+    gf_saveBoolParameter(SCAN_AIRPORTS);
+    SCAN_AIRPORTS.showValue();
+    g_mainWindow.invalidate(g_optionsBand);
+    gf_logLine("-------------------------- airports scan ends    ----------------------------\n");
 }
 
 void gf_detectSimulator()

@@ -1,6 +1,7 @@
 #include "frame/util/strings.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace jvt {
 
@@ -73,6 +74,24 @@ std::string gf_extractPath(std::string_view line)
     return std::string(line.substr(from, end - from));
 }
 
+std::string gf_joinWindowsPath(const std::string& folder, std::string_view name)
+{
+    if (folder.empty())
+        return std::string(name);
+    const char last = folder.back();
+    return folder + (last == '\\' || last == '/' ? "" : "\\") + std::string(name);
+}
+
+void gf_lineHasActiveTrue(bool& flag, std::string_view line)
+{
+    auto holdsAny = [line](std::initializer_list<std::string_view> words) {
+        return std::any_of(words.begin(), words.end(),
+                           [line](std::string_view w) { return line.find(w) != std::string_view::npos; });
+    };
+    if (holdsAny({"Active", "ACTIVE", "active"}) && holdsAny({"True", "TRUE", "true"}))
+        flag = true;
+}
+
 bool gf_containsIcase(const std::string& text, const std::string& word)
 {
     if (word.size() > text.size()) return false;
@@ -81,10 +100,15 @@ bool gf_containsIcase(const std::string& text, const std::string& word)
     return it != text.end() || word.empty();
 }
 
+std::string gf_upperCaseAscii(std::string text)
+{
+    for (char& c : text) c = lf_upper(c);
+    return text;
+}
+
 bool gf_equalsUpperCase(const std::string& upper, std::string other)
 {
-    for (char& c : other) c = lf_upper(c);
-    return other == upper;
+    return gf_upperCaseAscii(std::move(other)) == upper;
 }
 
 bool gf_isStarredName(const std::string& name, std::string_view other)

@@ -28,9 +28,20 @@ std::string gf_splitAtColon(std::string_view text, std::string& after);
 // The text between "<Path>" and the next "</Path>", empty without both tags.
 std::string gf_extractPath(std::string_view line);
 
+// folder + "\\" + name (no second backslash when folder ends in '\\' or '/');
+// name alone when folder is empty. Windows path texts.
+std::string gf_joinWindowsPath(const std::string& folder, std::string_view name);
+
+// Sets flag when the line holds "Active", "ACTIVE" or "active" and "True",
+// "TRUE" or "true", anywhere and in any order; never clears it.
+void gf_lineHasActiveTrue(bool& flag, std::string_view line);
+
 // True when text contains word, ASCII letters compared without regard to case.
 // The word is a plain text, not a pattern. Never throws.
 bool gf_containsIcase(const std::string& text, const std::string& word);
+
+// text with a-z raised to A-Z (every other byte as it is).
+std::string gf_upperCaseAscii(std::string text);
 
 // other with a-z raised to A-Z equals upper exactly (pass upper in capitals).
 bool gf_equalsUpperCase(const std::string& upper, std::string other);

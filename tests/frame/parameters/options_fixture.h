@@ -45,13 +45,7 @@ protected:
 
     std::string logText() { return m_world->logText(); }
 
-    int countInLog(const std::string& part)
-    {
-        const std::string text = logText();
-        int n = 0;
-        for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-        return n;
-    }
+    int countInLog(const std::string& part) { return countOccurrences(logText(), part); }
 
     // Keys and values of parameters.xml in file order.
     std::vector<std::pair<std::string, std::string>> storedPairs()

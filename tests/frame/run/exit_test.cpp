@@ -89,9 +89,9 @@ TEST_F(ExitTest, UserClosedEndsTheSessionRemovesTheAircraftAndEndsTheProgram)
     BLOCK_CALLSIGN.setValue("KLM123");
     LiveAircraft inSim;
     inSim.objectId = 1001;
-    inSim.simState = g_simStateInSim;
+    inSim.simState = SimState::inSim;
     LiveAircraft queued;
-    queued.simState = g_simStateCreationRequested;
+    queued.simState = SimState::createRequested;
     queued.record.identity.callsign = "EWG7";
     g_liveAircraft = {queued, inSim, queued};
     {

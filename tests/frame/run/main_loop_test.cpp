@@ -101,14 +101,14 @@ TEST_F(MainLoopTest, RenewalMinutesFollowTheMinuteTask)
 
 TEST_F(MainLoopTest, TheDayTaskStartsTheCountAgain)
 {
-    g_hexidLiveryTitles[0x4ba976] = "some title";
+    g_liveryByHexId[0x4ba976] = "some title";
     runSeconds(86399);
     EXPECT_EQ(m_calls.count("logMatchingSummary"), 0);
     g_oneSecondTick = true;
     gf_mainLoopPass();
     EXPECT_EQ(g_secondsCounter, 0);
     EXPECT_EQ(m_calls.count("logMatchingSummary"), 1);
-    EXPECT_TRUE(g_hexidLiveryTitles.empty());
+    EXPECT_TRUE(g_liveryByHexId.empty());
     m_calls.clear();
     runSeconds(15);
     EXPECT_TRUE(ranAt("setTrafficBox", 15));
@@ -149,7 +149,7 @@ TEST_F(MainLoopTest, AParkedTrafficCycleSpansTwoQuarterMinuteTicks)
     Airport park = gf_parkAirportCopy();
     park.code = "EDDL";
     gf_setParkAirport(park);
-    g_stands.push_back(Stand{"A1", false});
+    g_stands.push_back(Stand("A1", {}, {}, 30.0, false, false, false));
     runSeconds(44);
     g_parkedCycleRequested = true;
     runSeconds(60);
@@ -252,7 +252,7 @@ TEST_F(MainLoopTest, AFollowedSimTimeShiftsTheTrafficFromInsideThePass)
     SIM_TIME.value = true;
     LiveAircraft inSim;
     inSim.objectId = 1001;
-    inSim.simState = g_simStateInSim;
+    inSim.simState = SimState::inSim;
     g_liveAircraft.push_back(inSim);
     g_simZuluEpoch = gf_wallSeconds() - 2 * 3600;
     {
@@ -261,7 +261,7 @@ TEST_F(MainLoopTest, AFollowedSimTimeShiftsTheTrafficFromInsideThePass)
         gf_mainLoopPass();
     }
     EXPECT_EQ(g_trafficReader.toffset, 120);
-    EXPECT_EQ(g_liveAircraft.front().simState, g_simStateRemoving);
+    EXPECT_EQ(g_liveAircraft.front().simState, SimState::removeRequested);
     EXPECT_TRUE(g_parkedCycleRequested);
     g_rtProfessional = false;
     gf_timeShift(0, true);
@@ -272,24 +272,24 @@ TEST_F(MainLoopTest, ANewLiveAircraftIsLookedUpOnceAndReplacesItsStaticTwin)
     g_staticAircraft.clear();
     SimAircraft twin;
     twin.objectId = 2001;
-    twin.simState = g_simStateInSim;
+    twin.simState = SimState::inSim;
     twin.record.identity.callsign = "KLM123*";
     g_staticAircraft.push_back(twin);
     LiveAircraft live;
     live.record.hexid = 0x484506;
     live.record.identity.callsign = "KLM1234";
-    live.simState = g_simStateInSim;
+    live.simState = SimState::inSim;
     // An entry stays while there are no live aircraft at all.
-    g_newLiveHexids = {0x484506};
+    g_newLiveChecks = {0x484506};
     g_oneSecondTick = true;
     gf_mainLoopPass();
-    EXPECT_EQ(g_newLiveHexids.size(), 1u);
+    EXPECT_EQ(g_newLiveChecks.size(), 1u);
     g_liveAircraft.push_back(live);
-    g_newLiveHexids.push_back(0x111111);   // unknown: taken all the same
+    g_newLiveChecks.push_back(0x111111);   // unknown: taken all the same
     runSeconds(3);
-    EXPECT_TRUE(g_newLiveHexids.empty());
+    EXPECT_TRUE(g_newLiveChecks.empty());
     EXPECT_TRUE(g_liveAircraft.front().coupledCallsignSearched);
-    EXPECT_EQ(g_staticAircraft.front().simState, g_simStateRemoving);
+    EXPECT_EQ(g_staticAircraft.front().simState, SimState::removeRequested);
 }
 
 TEST_F(MainLoopTest, SimTimeOffRemovesTheShift)

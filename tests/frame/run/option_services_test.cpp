@@ -22,7 +22,7 @@ protected:
         gf_setParkAirport(Airport{});
         RunTest::TearDown();
     }
-    static LiveAircraft liveIn(int state, const char* callsign, std::uint32_t objectId = 0)
+    static LiveAircraft liveIn(SimState state, const char* callsign, std::uint32_t objectId = 0)
     {
         LiveAircraft a;
         a.simState = state;
@@ -55,7 +55,7 @@ TEST_F(OptionServicesTest, TimeShiftSetsTheBoxesTheReadersAndTheTraffic)
     for (const ShiftCase& c : cases) {
         gf_clearStatus();
         g_parkedCycleRequested = false;
-        g_liveAircraft = {liveIn(g_simStateInSim, "KLM1", 1001)};
+        g_liveAircraft = {liveIn(SimState::inSim, "KLM1", 1001)};
         EXPECT_EQ(gf_timeShift(c.minutes, c.quiet), c.inForce) << c.minutes;
         EXPECT_EQ(g_weatherReader.toffset, c.inForce);
         EXPECT_EQ(g_trafficReader.toffset, c.inForce);
@@ -64,7 +64,7 @@ TEST_F(OptionServicesTest, TimeShiftSetsTheBoxesTheReadersAndTheTraffic)
         EXPECT_EQ(TIME_SHIFT_HOURS.value, c.hours) << c.minutes;
         EXPECT_EQ(TIME_SHIFT_MINS.value, c.mins) << c.minutes;
         EXPECT_EQ(gf_statusLineState().statusText, c.status) << c.minutes;
-        EXPECT_EQ(g_liveAircraft.front().simState == g_simStateRemoving, c.removes) << c.minutes;
+        EXPECT_EQ(g_liveAircraft.front().simState == SimState::removeRequested, c.removes) << c.minutes;
         EXPECT_EQ(g_parkedCycleRequested.load(), c.removes) << c.minutes;
     }
     EXPECT_TRUE(logHas("Time shifting is limited to 4 weeks\n"));
@@ -76,9 +76,9 @@ TEST_F(OptionServicesTest, RemovingAllLiveAircraftHandlesEachOnce)
     // Two whose creation is still queued (withdrawn, they leave the list),
     // one whose creation was sent (removed when set up), one in the
     // simulator (removed), one already being removed (left alone).
-    g_liveAircraft = {liveIn(g_simStateCreationRequested, "Q1"), liveIn(g_simStateInSim, "S1", 1001),
-                      liveIn(g_simStateCreationRequested, "SENT"), liveIn(g_simStateCreationRequested, "Q2"),
-                      liveIn(g_simStateRemoving, "R1", 1002)};
+    g_liveAircraft = {liveIn(SimState::createRequested, "Q1"), liveIn(SimState::inSim, "S1", 1001),
+                      liveIn(SimState::createRequested, "SENT"), liveIn(SimState::createRequested, "Q2"),
+                      liveIn(SimState::removeRequested, "R1", 1002)};
     {
         std::lock_guard lock(g_simConnectMutex);
         for (const char* tail : {"Q1", "Q2"}) {
@@ -92,9 +92,9 @@ TEST_F(OptionServicesTest, RemovingAllLiveAircraftHandlesEachOnce)
     for (const LiveAircraft& a : g_liveAircraft)
         left.push_back(a.record.identity.callsign);
     EXPECT_EQ(left, (std::vector<std::string>{"S1", "SENT", "R1"}));
-    EXPECT_EQ(g_liveAircraft[0].simState, g_simStateRemoving);
+    EXPECT_EQ(g_liveAircraft[0].simState, SimState::removeRequested);
     EXPECT_TRUE(g_liveAircraft[1].removeWhenSetUp);
-    EXPECT_EQ(g_removalQueue, (std::vector<std::uint32_t>{1001}));
+    EXPECT_EQ(g_removalQueue, (std::deque<std::uint32_t>{1001}));
     std::lock_guard lock(g_simConnectMutex);
     EXPECT_TRUE(g_createQueue.empty());
 }

@@ -13,7 +13,13 @@
 #include "frame/util/folders.h"
 #include "platform/system/scoped_env.h"
 #include "simlink/ai_requests.h"
-#include "simlink/live_traffic_least.h"
+#include "simlink/flight_plans.h"
+#include "simlink/live_encounters_least.h"
+#include "simlink/live_traffic.h"
+#include "simlink/sim_event_handling.h"
+#include "simlink/sim_link_thread.h"
+#include "simlink/traffic_intake.h"
+#include "simlink/traffic_pass.h"
 #include "simlink/sim_session.h"
 #include "stands/static_parking_least.h"
 #include "support/paths.h"
@@ -113,6 +119,7 @@ inline RunServices gf_recordingServices(CallRecorder& r)
     s.requestUserOnGroundEverySecond = [&r] { r.add("requestUserOnGroundEverySecond"); return true; };
     s.trafficPass = rec("trafficPass");
     s.processSimEvents = rec("processSimEvents");
+    s.enforceMaxLive = rec("enforceMaxLive");
     s.readParkAirports = [&r] { r.add("readParkAirports"); return true; };
     s.checkParkAirports = [&r](bool, std::string& message) {
         r.add("checkParkAirports");
@@ -139,6 +146,10 @@ inline RunServices gf_recordingServices(CallRecorder& r)
     s.enableParkControls = rec("enableParkControls");
     s.lockParkingControls = rec("lockParkingControls");
     s.postToWindow = [&r](unsigned message) { r.add(fmt::format("post {:#x}", message)); };
+    s.requestExit = [&r](int reason, int seconds) {
+        r.add(fmt::format("requestExit({}, {})", reason, seconds));
+        return 0;
+    };
     return s;
 }
 
@@ -163,7 +174,7 @@ inline void gf_resetRunState()
     g_liveAircraft.clear();
     g_staticAircraft.clear();
     g_removalQueue.clear();
-    g_newLiveHexids.clear();
+    g_newLiveChecks.clear();
     g_stands.clear();
     g_reservedStand.clear();
     gf_setParkAirport(Airport{});

@@ -1,0 +1,54 @@
+#include "liveries/livery_catalogue.h"
+
+#include "frame/log/exceptions.h"
+#include "frame/log/log.h"
+#include "frame/parameters/meta_info.h"
+#include "frame/util/xml_helpers.h"
+#include "liveries/livery_data.h"
+
+#include <fmt/format.h>
+#include <pugixml.hpp>
+
+namespace jvt {
+
+void gf_writeLiveriesScanned(const ProgramFile& file)
+{
+    if (g_liveries.empty())
+        return;
+    pugi::xml_document doc;
+    gf_writeMetaInfo(doc);
+    pugi::xml_node liveries = doc.append_child("liveries");
+    for (const LiveryData& l : g_liveries) {
+        pugi::xml_node liv = liveries.append_child("liv");
+        liv.append_attribute("airl") = l.airl.c_str();
+        liv.append_attribute("type") = l.type.c_str();
+        if (l.cargo)
+            liv.append_attribute("cargo") = "true";
+        liv.append_attribute("title") = l.title.c_str();
+        liv.append_attribute("atcid") = l.atcid.c_str();
+    }
+    gf_saveXml(doc, file.path);
+    gf_logLine(fmt::format("{} liveries in {}", g_liveries.size(), file.text));
+}
+
+void gf_readLiveriesScanned(const ProgramFile& file)
+{
+    g_liveries.clear();
+    pugi::xml_document doc;
+    if (!doc.load_file(file.path.c_str()))
+        throw UserErrorException(51, fmt::format("File {} not found", file.text));
+    gf_checkMetaInfo(doc);
+    const pugi::xml_node liveries = doc.child("liveries");
+    if (!liveries)
+        throw UserErrorException(52, fmt::format("{} does not contain a <liveries> section", file.text));
+    for (pugi::xml_node liv : liveries.children("liv")) {
+        g_liveries.push_back(LiveryData{gf_attrString(liv, "airl"), gf_attrString(liv, "type"),
+                                        gf_attrString(liv, "title"), gf_attrString(liv, "atcid"), 0,
+                                        gf_attrBool(liv, "cargo")});
+    }
+    if (g_liveries.empty())
+        throw UserErrorException(53, file.text + " does not contain liveries");
+    gf_logLine(fmt::format("No scan done, {} liveries read from {}", g_liveries.size(), file.text));
+}
+
+} // namespace jvt

@@ -1,0 +1,48 @@
+#include "liveries/livery_matching_least.h"
+
+#include "liveries/type_data_least.h"
+#include "window/status_line.h"
+
+#include <fmt/format.h>
+
+#include <array>
+
+namespace jvt {
+
+std::set<std::string> g_uncreatableTitles;
+
+namespace {
+
+const std::array<std::string, g_categoryCount>& lf_genericTitles()
+{
+    static const std::array<std::string, g_categoryCount> titles = [] {
+        std::array<std::string, g_categoryCount> t;
+        for (int c = 0; c < g_categoryCount; ++c)
+            t[static_cast<std::size_t>(c)] = "Generic " + gf_categoryName(c);
+        return t;
+    }();
+    return titles;
+}
+
+} // namespace
+
+void gf_matchLivery(AircraftRecord& aircraft)
+{
+    aircraft.isFsltl = false;
+    aircraft.liveryTitle = {};
+    if (aircraft.category < 0 || aircraft.category >= g_categoryCount)
+        return;
+    const std::string& title = lf_genericTitles()[static_cast<std::size_t>(aircraft.category)];
+    if (!g_uncreatableTitles.contains(title))
+        aircraft.liveryTitle = title;
+}
+
+void gf_addUncreatableLivery(const AircraftRecord& aircraft)
+{
+    gf_showStatus(fmt::format("{} \"{}\" could not be created by your Sim!", aircraft.identity.callsign,
+                              aircraft.liveryTitle),
+                  true);
+    g_uncreatableTitles.insert(std::string(aircraft.liveryTitle));
+}
+
+} // namespace jvt

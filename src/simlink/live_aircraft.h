@@ -1,0 +1,200 @@
+#pragma once
+// One aircraft of the live traffic feed, from its first report until its
+// simulator object is removed: its identity and object (the SimAircraft
+// base), the reported positions still to fly, its movement phase, the
+// position block sent to the simulator every frame, the per-pass rates that
+// advance the block, and the flags and counters of the take-off, landing,
+// taxi and parking logic.
+//
+// Units: a pass is one 10 ms main-loop pass (g_passCounter); 100 passes a
+// second, so knots x passes / 360000 is nautical miles and feet per minute /
+// 6000 is feet per pass. Latitude and longitude are degrees; heading, bank
+// and pitch radians (negative pitch is nose up); altitudes feet.
+//
+// Threads: main-loop thread only.
+#include "feed/traffic_records.h"
+#include "frame/util/geodesy.h"
+#include "simlink/motion/category_motion.h"
+#include "simlink/sim_aircraft.h"
+
+#include <cmath>
+#include <cstdint>
+#include <deque>
+#include <limits>
+#include <string>
+
+namespace jvt {
+
+struct SimEvent;
+
+// One reported position, taken from a LiveTrafficRecord.
+struct TrackPoint {
+    double lat = 0;             // degrees
+    double lon = 0;
+    double roll = 0;            // radians
+    bool rollValid = false;
+    double heading = 0;         // true heading, radians
+    bool headingValid = false;
+    double altitude = 0;        // feet; 0 on the ground
+    double groundSpeed = 0;     // knots
+    double track = 0;           // track over ground, degrees
+    double verticalRate = 0;    // feet per minute
+    double trueAirspeed = 0;    // knots
+    std::int64_t duePass = 0;   // g_passCounter at which the aircraft is to be here
+    bool airborne = false;
+    bool stationary = false;    // does not move here (same position as before, a stand or hold point)
+    bool headingReported = false;
+
+    LatLon position() const { return LatLon{lat, lon}; }
+};
+
+TrackPoint gf_trackPointOf(const LiveTrafficRecord& record);
+
+enum class MovementPhase : int {
+    pushBack = 0,
+    pushBackDone = 1,
+    taxi = 2,
+    takeOff = 3,
+    airborne = 4,
+    toStand = 5,
+    atStand = 6,
+    notPlaced = 7,
+};
+
+// At most this many points are queued; one more removes the aircraft.
+inline constexpr std::size_t g_maxTrackPoints = 200;
+
+struct LiveAircraft : SimAircraft {
+    // ---- the position block, in the order of the simulator's position definition ----
+    double latitude = 0;
+    double longitude = 0;
+    double pitch = 0;
+    double bank = 0;
+    double heading = 0;
+    double altitude = 0;
+    double verticalSpeed = 0;   // feet per second
+    double trueAirspeed = 0;    // knots
+
+    std::deque<TrackPoint> track;   // front: the point reached last; the next one is flown to
+    double lastReportTime = 0;      // seconds since 1970 of the last merged report
+    double lastCheckLat = 0;        // position at the last check against static aircraft
+    double lastCheckLon = 0;
+    std::int64_t standArrivalTicks = 0;  // steady-clock ms of the arrival at (or last sighting at) the stand
+    int holdCounter = 0;            // 0 none yet, > 0 holding, -1 exhausted
+    MovementPhase phase = MovementPhase::notPlaced;
+    MovementPhase previousPhase = MovementPhase::notPlaced;
+    bool standCheck = false;
+    bool onGround = false;
+    bool flightPlanLoaded = false;
+    bool userWait = false;
+    bool recreated = false;
+    bool coupledCallsignSearched = false;  // the per-second step looked its coupled callsign up
+    std::int64_t createSentPass = 0;       // pass its creation request left for the simulator; 0 none
+
+    // ---- per-pass rates ----
+    double latRate = 0;         // degrees per pass
+    double lonRate = 0;
+    double pitchRate = 0;       // radians per pass
+    double bankRate = 0;
+    double headingRate = 0;
+    double altRate = 0;         // feet per pass
+    double segmentVerticalRate = 0;  // feet per minute of the current leg
+    double segmentAirspeed = 0;      // knots; negative while pushed back
+
+    Curve curve{0, 0, 0, 0, 0, 0, std::numeric_limits<double>::quiet_NaN(),
+                std::numeric_limits<double>::quiet_NaN()};  // no curve while the control point is NaN
+    double curveT = 0;
+    double curveStep = 0;
+    double turnAngleDeg = 0;
+    TrackPoint pushBackAlternative;
+    int dueSlackBack = 1000;
+    int dueSlackAhead = 1000;
+    int pushBackStep = 0;
+    int takeOffCounter = 1;     // rotation passes left, then below 0 through the climb-out; 1: none
+    int standSightings = 0;
+    double legBearing = 0;
+    double agl = 2500;          // feet, from the in-range data
+    double heightAboveField = 0;
+    double landingHeading = 0;
+    double pushAwayDistance = 0;
+    double standStartDistance = 0;
+    double standDistance = 0;
+    double turnToLegDeg = 0;
+    double keptHeading = 0;
+    bool keepHeading = false;
+    bool pushTurnRight = false;
+    bool pushTurnKnown = false;
+    double fieldElevation = 0;
+    bool fieldElevationKnown = false;
+    int flareStage = 0;
+    bool approach = false;
+    bool arrivedByLanding = false;
+    bool towed = false;
+    bool climbSetUp = false;
+    bool departing = false;
+    bool highLightsSet = false;
+    bool lowLightsSet = false;
+    bool noseLowering = false;
+    bool landed = false;
+    bool leaveStand = false;
+    bool turnPending = false;
+
+    // The per-category motion fields of the record (ground turn rate, its
+    // current value, the climb limit and the push speed).
+    double baseTurnRate = 0;    // radians per pass
+    double turnRate = 0;
+    double maxClimbRate = 0;    // feet per pass
+    double pushSpeed = 0;       // knots
+
+    LiveAircraft() = default;
+    LiveAircraft(AircraftRecord aircraftRecord, const TrackPoint& first, double reportTime);
+
+    LatLon position() const { return LatLon{latitude, longitude}; }
+    bool hasCurve() const { return !std::isnan(curve.p1East); }
+
+    // A change to another phase stores the old one in previousPhase.
+    void setPhase(MovementPhase next);
+
+    // Merges the identity of a newer report; false drops the report's point.
+    bool mergeRecord(const LiveTrafficRecord& report);
+    // Puts a restart point at the front of the track and goes to recreate.
+    void requestRecreate();
+
+    // ---- track intake ----
+    void addTrackPoint(TrackPoint p);
+    bool acceptPoint(TrackPoint& p);
+    bool standPointCheck(TrackPoint& p);
+    void leaveStandBookkeeping();
+    bool approachPointCheck(TrackPoint& p);
+    // Ends a running hold: holdCounter 0 and the slack of a moving aircraft
+    // (with restartFront the front point is due on the next pass).
+    void endHold(bool restartFront);
+
+    // ---- creation ----
+    void createInSim();
+    bool chooseLivery();
+    bool userOnCourse() const;
+
+    // ---- set-up of the new object ----
+    void liveAIAdded(const SimEvent& event);
+    void loadFlightPlan();
+
+    // ---- per-pass motion ----
+    // Consumes the front point once it is due and lays out the leg to the next.
+    void advance();
+    // Moves the position block one pass along the current leg.
+    void movePass();
+    // The simulator has the aircraft on the ground again.
+    void touchDown();
+    // A taxiing aircraft is about to take off.
+    void departureSetUp();
+};
+
+// How the live-aircraft log lines name a stand: "sid==0?" for none.
+std::string gf_liveStandLabel(int standId);
+
+// The park airport's elevation reference of the altitude filter: its
+// elevation when a park airport is set, else -1000 ft.
+double gf_parkAirportReferenceFt();
+
+} // namespace jvt

@@ -1,0 +1,328 @@
+#include "simlink/live_creation.h"
+
+#include "frame/log/log.h"
+#include "frame/parameters/catalogue.h"
+#include "liveries/livery_matching_least.h"
+#include "liveries/type_data_least.h"
+#include "liveries/type_lookups_least.h"
+#include "simlink/flight_plans.h"
+#include "simlink/live_encounters_least.h"
+#include "simlink/live_traffic.h"
+#include "simlink/traffic_intake.h"
+#include "simlink/traffic_pass.h"
+#include "simlink/user_state.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace jvt {
+
+namespace {
+
+constexpr std::int64_t lf_groundMovingWindow = 300;
+constexpr std::int64_t lf_window = 100;
+constexpr std::size_t lf_backlogLimit = 10;
+constexpr double lf_feetPerNm = 6076.11549;
+constexpr double lf_userGroundNearNm = 0.08099352051835854;   // 150 m
+constexpr double lf_userWaitEndNm = 500.0 / g_metresPerNm;
+constexpr double lf_userSlowKt = 8.0;
+constexpr double lf_userAirNearNm = 1.5;
+constexpr double lf_userAirLowAglFt = 1000.0;
+constexpr double lf_userAirLateralFt = 500.0;
+constexpr double lf_onCourseRangeNm = 6.0;
+constexpr double lf_onCourseAltitudeFt = 3000.0;
+constexpr double lf_onCourseLateralFt = 4000.0;
+constexpr double lf_groundPitch = 0.010471975511965976;      // 0.6 degree
+
+bool lf_endsWithUnderscore(const std::string& s)
+{
+    return !s.empty() && s.back() == '_';
+}
+
+void lf_dropFront(LiveAircraft& a)
+{
+    a.track.pop_front();
+}
+
+LatLon lf_user(const UserAircraftState& u)
+{
+    return LatLon{u.latitude, u.longitude};
+}
+
+// Step 6 of the admission: true when the aircraft may go on.
+bool lf_userAllows(LiveAircraft& a)
+{
+    const UserAircraftState user = gf_userStateCopy();
+    const TrackPoint& front = a.track.front();
+    const LatLon userAt = lf_user(user);
+    const double distance = gf_distanceNm(userAt, front.position());
+    if (!g_userOnGround) {
+        if (!COLLISION_USER_AIR.value)
+            return true;
+        if (!front.airborne) {
+            if (a.userWait) {
+                lf_dropFront(a);
+                return false;
+            }
+            const double bearing = gf_initialBearing(userAt, front.position());
+            if (distance <= lf_userAirNearNm && user.altitudeAboveGround < lf_userAirLowAglFt &&
+                std::fabs(gf_lateralOffsetFt(distance, bearing, user.heading)) <= lf_userAirLateralFt) {
+                a.userWait = true;
+                lf_dropFront(a);
+                return false;
+            }
+            return true;
+        }
+        if (a.userOnCourse()) {
+            a.userWait = true;
+            lf_dropFront(a);
+            return false;
+        }
+        return true;
+    }
+    if (a.userWait) {
+        const bool slowUser = user.groundSpeed <= lf_userSlowKt;
+        const bool ends = slowUser && (front.airborne || (front.groundSpeed <= lf_userSlowKt && distance >= lf_userWaitEndNm));
+        if (!ends) {
+            lf_dropFront(a);
+            return false;
+        }
+        a.userWait = false;
+    }
+    if (!front.airborne && COLLISION_USER_GND.value && distance < lf_userGroundNearNm) {
+        lf_dropFront(a);
+        return false;
+    }
+    return true;
+}
+
+bool lf_mixedTrack(const LiveAircraft& a)
+{
+    const bool first = a.track.front().airborne;
+    return std::any_of(a.track.begin(), a.track.end(), [first](const TrackPoint& p) { return p.airborne != first; });
+}
+
+void lf_takeRegistrationData(LiveAircraft& a)
+{
+    AircraftIdentity& id = a.record.identity;
+    if (id.registration.empty())
+        return;
+    for (const std::string& variant : gf_regVariants(id.registration)) {
+        std::optional<RegistrationRecord> found;
+        if (!gf_dbaseLookup(found, variant) || !found)
+            continue;
+        id.airline = found->operatorCode.empty() ? found->airline : found->operatorCode;
+        if (!found->type.empty() && found->type != id.type) {
+            // Another type: its category, span and motion constants with it.
+            id.type = found->type;
+            a.record.category = gf_typeCategory(id.type);
+            a.record.halfSpanNm = gf_halfWingspanNm(id.type);
+            const CategoryMotion& motion = gf_categoryMotion(a.record.category);
+            a.baseTurnRate = a.turnRate = motion.groundTurnRate;
+            a.maxClimbRate = motion.maxClimbRate;
+            a.pushSpeed = motion.pushSpeedKt;
+        }
+        a.record.cargo = found->cargo;
+        if (!id.hasUsableCallsign())
+            id.callsign = id.registration;
+        return;
+    }
+}
+
+double lf_initialPitch(const TrackPoint& p)
+{
+    if (!p.airborne)
+        return lf_groundPitch;
+    double v = p.verticalRate;
+    if (v > 0)
+        v = std::min(v, 2400.0);
+    else
+        v = std::max(v, -3000.0) / 2;
+    return (-3.0 - v / 600.0 * 2.2) * g_degToRad;
+}
+
+double lf_wrapTwoPi(double angle)
+{
+    if (angle > 2 * std::numbers::pi)
+        angle -= 2 * std::numbers::pi;
+    else if (angle < 0)
+        angle += 2 * std::numbers::pi;
+    return angle;
+}
+
+} // namespace
+
+double gf_lateralOffsetFt(double distanceNm, double bearing, double userHeading)
+{
+    // The angle wrapped into [-pi, pi]: past 180 degrees the sine must not
+    // turn negative and pass every aircraft.
+    return std::sin(gf_angleDiff(userHeading, bearing)) * distanceNm * lf_feetPerNm;
+}
+
+bool LiveAircraft::userOnCourse() const
+{
+    const UserAircraftState user = gf_userStateCopy();
+    const TrackPoint& front = track.front();
+    const LatLon userAt = lf_user(user);
+    const double distance = gf_distanceNm(userAt, front.position());
+    if (distance > lf_onCourseRangeNm || std::fabs(front.altitude - user.altitude) >= lf_onCourseAltitudeFt)
+        return false;
+    const double course = legBearing * g_radToDeg;
+    double h = course - gf_initialBearing(userAt, front.position()) * g_radToDeg;
+    while (h > 180)
+        h -= 360;
+    while (h < -180)
+        h += 360;
+    double hp = 0;
+    if (h >= 0 && h <= 90)
+        hp = 90 - h;
+    else if (h > 90)
+        hp = h - 90;
+    else if (h >= -90)
+        hp = h + 90;
+    else
+        hp = 90 - (h + 180);
+    return std::fabs(std::cos(hp * g_degToRad) * distance * lf_feetPerNm) <= lf_onCourseLateralFt;
+}
+
+bool LiveAircraft::chooseLivery()
+{
+    if (!record.liveryTitle.empty())
+        return true;
+    if (auto known = g_liveryByHexId.find(record.hexid); known != g_liveryByHexId.end()) {
+        if (g_uncreatableTitles.contains(std::string(known->second))) {
+            g_liveryByHexId.erase(known);
+        } else {
+            record.liveryTitle = known->second;
+            if (LOG.value && !keepHeading)
+                gf_logFormat("          {} =c= {}", record.identity.describeLong(), record.liveryTitle);
+            return true;
+        }
+    }
+    gf_matchLivery(record);
+    if (record.liveryTitle.empty())
+        return false;
+    g_liveryByHexId[record.hexid] = record.liveryTitle;
+    return true;
+}
+
+void LiveAircraft::createInSim()
+{
+    // Stationary start.
+    if (track.size() >= 2 && track[1].stationary) {
+        track[0].stationary = true;
+        track[0].groundSpeed = 0;
+        track[1].groundSpeed = 0;
+        if (track.size() >= 3 && track[2].stationary)
+            track[2].groundSpeed = 0;
+    } else {
+        track[0].stationary = false;
+    }
+
+    if (phase == MovementPhase::notPlaced) {
+        if (!chooseLivery()) {
+            g_noMatchFound.insert(record.identity.describeWithRegistration());
+            eraseFlag = true;
+        }
+        if (track.front().airborne)
+            setPhase(MovementPhase::airborne);
+        else
+            setPhase(MovementPhase::taxi);   // the stand placement comes with the stand search
+    }
+    if (eraseFlag)
+        return;
+    g_newLiveChecks.push_back(record.hexid);
+
+    const TrackPoint& front = track.front();
+    latitude = front.lat;
+    longitude = front.lon;
+    altitude = front.altitude;
+    pitch = lf_initialPitch(front);
+    bank = front.rollValid ? front.roll : 0;
+    verticalSpeed = front.verticalRate;
+    trueAirspeed = front.trueAirspeed;
+
+    if (keepHeading)
+        heading = keptHeading;
+    else if (phase == MovementPhase::atStand)
+        heading = standHeading;
+    else if (track.size() >= 2 && track[1].stationary)
+        heading = front.track * g_degToRad;
+    else if (track.size() >= 2)
+        heading = gf_initialBearing(front.position(), track[1].position());
+    else
+        heading = front.track * g_degToRad;
+    heading = lf_wrapTwoPi(heading);
+
+    simState = SimState::createRequested;
+    userWait = false;
+    g_hexidsToCreate.push_back(record.hexid);
+    if (!lf_endsWithUnderscore(record.identity.callsign))
+        gf_removeGhostOf(record.identity.callsign);
+}
+
+void gf_considerCreate(LiveAircraft& a)
+{
+    if (a.track.empty()) {
+        a.eraseFlag = true;
+        return;
+    }
+    const TrackPoint& front = a.track.front();
+    const std::int64_t window = !front.airborne && front.groundSpeed != 0 ? lf_groundMovingWindow : lf_window;
+    if (g_passCounter.load() < front.duePass - window)
+        return;
+    if (a.track.size() == 1) {
+        a.eraseFlag = true;
+        return;
+    }
+    AircraftIdentity& id = a.record.identity;
+    if (lf_endsWithUnderscore(id.callsign) &&
+        std::find(g_ghostCallsigns.begin(), g_ghostCallsigns.end(), id.callsign) != g_ghostCallsigns.end()) {
+        a.eraseFlag = true;
+        return;
+    }
+    if (lf_mixedTrack(a)) {
+        lf_dropFront(a);
+        return;
+    }
+    if (!lf_userAllows(a))
+        return;
+    if (g_liveCreateQueue.size() > lf_backlogLimit && a.phase == MovementPhase::notPlaced) {
+        lf_dropFront(a);
+        return;
+    }
+    if (const int maxLive = MAX_LIVE.value; maxLive != -1) {
+        const auto inSim = std::count_if(g_liveAircraft.begin(), g_liveAircraft.end(),
+                                         [](const LiveAircraft& x) { return x.simState == SimState::inSim; });
+        const auto wanted = static_cast<std::size_t>(inSim) + g_hexidsToCreate.size() + g_liveCreateQueue.size();
+        if (wanted >= static_cast<std::size_t>(maxLive)) {
+            const UserAircraftState user = gf_userStateCopy();
+            if (gf_removeFarthestLive(gf_distanceNm(lf_user(user), a.track.front().position()))) {
+                a.eraseFlag = true;
+                return;
+            }
+        }
+    }
+    if (const std::string blocked = BLOCK_CALLSIGN.value(); !blocked.empty() && blocked == id.callsign) {
+        a.eraseFlag = true;
+        return;
+    }
+    lf_takeRegistrationData(a);
+    if (!id.hasUsableCallsign()) {
+        a.eraseFlag = true;
+        return;
+    }
+    if (id.airline.empty() && !id.airlineFromCallsign())
+        id.airline = "PVT";
+    if (g_noMatchFound.contains(id.describeWithRegistration()) ||
+        (lf_endsWithUnderscore(id.callsign) && gf_isGhostOfLive(id.callsign))) {
+        a.eraseFlag = true;
+        return;
+    }
+    a.createInSim();
+}
+
+} // namespace jvt

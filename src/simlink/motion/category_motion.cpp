@@ -1,0 +1,29 @@
+#include "simlink/motion/category_motion.h"
+
+#include <stdexcept>
+#include <unordered_map>
+
+#include "frame/util/geodesy.h"
+
+namespace jvt {
+
+const CategoryMotion& gf_categoryMotion(int category)
+{
+    static const std::unordered_map<int, CategoryMotion> table = [] {
+        constexpr double d = g_degToRad;
+        std::unordered_map<int, CategoryMotion> t;
+        //          take-off  bank      bank rate     pitch rate    ground turn  climb  push
+        t[0] = {90, 40 * d, 0.035 * d, 0.01 * d, 0.15 * d, 0.5, 5};
+        t[1] = {110, 35 * d, 0.0275 * d, 0.0085 * d, 0.1 * d, 0.75, 4.5};
+        t[2] = {140, 30 * d, 0.02 * d, 0.0075 * d, 0.07 * d, 0.6, 4};
+        t[3] = {150, 20 * d, 0.015 * d, 0.005 * d, 0.05 * d, 0.5, 3};
+        t[4] = {220, 90 * d, 0.1 * d, 0.03 * d, 0.1 * d, 1.0, 4.5};
+        t[5] = {0, 75 * d, 0.06 * d, 0.03 * d, 0.2 * d, 0.75, 5};
+        return t;
+    }();
+    auto it = table.find(category);
+    if (it == table.end()) throw std::out_of_range("invalid unordered_map<K, T> key");
+    return it->second;
+}
+
+} // namespace jvt

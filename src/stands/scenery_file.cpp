@@ -1,0 +1,185 @@
+#include "stands/scenery_file.h"
+
+#include <array>
+#include <bit>
+#include <fstream>
+#include <stdexcept>
+#include <system_error>
+
+namespace jvt {
+
+namespace {
+
+constexpr std::size_t lf_headerBytes = 56;
+constexpr std::size_t lf_sectionHeaderBytes = 20;
+constexpr std::uint32_t lf_airportSectionType = 3;
+
+std::uint32_t lf_u32At(std::span<const std::uint8_t> bytes, std::size_t k)
+{
+    return static_cast<std::uint32_t>(bytes[k]) | static_cast<std::uint32_t>(bytes[k + 1]) << 8 |
+           static_cast<std::uint32_t>(bytes[k + 2]) << 16 | static_cast<std::uint32_t>(bytes[k + 3]) << 24;
+}
+
+// The quick test on the header and the section headers; `sections` holds the
+// bytes from the start of the file on (at least the header), `length` is the
+// file's length.
+bool lf_airportSectionIn(std::span<const std::uint8_t> sections, std::uint64_t length)
+{
+    if (length < lf_headerBytes || sections.size() < lf_headerBytes)
+        return false;
+    const std::uint64_t n = lf_u32At(sections, 20);
+    if (n == 0 || length <= lf_headerBytes + lf_sectionHeaderBytes * n)
+        return false;
+    if (sections.size() < lf_headerBytes + lf_sectionHeaderBytes * n)
+        return false;
+    for (std::uint64_t i = 0; i < n; ++i)
+        if (lf_u32At(sections, lf_headerBytes + lf_sectionHeaderBytes * i) == lf_airportSectionType)
+            return true;
+    return false;
+}
+
+// The stock folders, each a backslash and a folder name.
+constexpr std::array<std::string_view, 45> lf_stockFolders = {
+    "\\Cities", "\\CITIES", "\\cities", "\\World", "\\BASE", "\\0006", "\\0007", "\\0103", "\\0106",
+    "\\0107",   "\\0206",   "\\0207",   "\\0307",  "\\0407", "\\0505", "\\0506", "\\0507", "\\0606",
+    "\\0607",   "\\0706",   "\\0707",   "\\0805",  "\\0806", "\\0807", "\\0900", "\\0906", "\\0907",
+    "\\1000",   "\\1006",   "\\1007",   "\\1100",  "\\1102", "\\1107", "\\AFRI", "\\ASIA", "\\AUST",
+    "\\EURE",   "\\EURW",   "\\NAMC",   "\\NAME",  "\\NAMW", "\\OCEN", "\\SAME", "\\Global", "\\Bathymetry",
+};
+
+} // namespace
+
+SceneryWords::SceneryWords(std::span<const std::uint8_t> bytes) : m_bytes(bytes), m_count((bytes.size() + 3) / 4) {}
+
+std::uint32_t SceneryWords::lastWord(std::size_t i) const
+{
+    if (i >= m_count)
+        throw std::out_of_range("scenery file word index out of range");
+    const std::size_t k = 4 * i;
+    std::uint32_t w = 0;
+    for (std::size_t b = 0; k + b < m_bytes.size(); ++b)
+        w |= static_cast<std::uint32_t>(m_bytes[k + b]) << (8 * b);
+    return w;
+}
+
+float SceneryWords::floatWord(std::size_t i) const { return std::bit_cast<float>(word(i)); }
+
+std::int32_t SceneryWords::recordSize(std::size_t i) const
+{
+    const std::uint32_t low = word(i) >> 16;
+    const std::uint32_t high = word(i + 1) << 16;
+    return static_cast<std::int32_t>(low | high);
+}
+
+std::uint8_t SceneryWords::byte(std::size_t k) const
+{
+    if (k >= m_bytes.size())
+        throw std::out_of_range("scenery file byte index out of range");
+    return m_bytes[k];
+}
+
+bool gf_readSceneryFile(const std::filesystem::path& file, std::vector<std::uint8_t>& bytes)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return false;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    if (ec)
+        return false;
+    bytes.resize(static_cast<std::size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return true;
+}
+
+bool gf_hasAirportSection(std::span<const std::uint8_t> bytes) { return lf_airportSectionIn(bytes, bytes.size()); }
+
+bool gf_hasAirportSection(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return false;
+    std::error_code ec;
+    const std::uint64_t length = std::filesystem::file_size(file, ec);
+    if (ec || length < lf_headerBytes)
+        return false;
+    // Only the header and the section headers are read.
+    std::vector<std::uint8_t> head(lf_headerBytes);
+    if (!in.read(reinterpret_cast<char*>(head.data()), lf_headerBytes))
+        return false;
+    const std::uint64_t n = lf_u32At(head, 20);
+    if (n == 0 || length <= lf_headerBytes + lf_sectionHeaderBytes * n)
+        return false;
+    head.resize(static_cast<std::size_t>(lf_headerBytes + lf_sectionHeaderBytes * n));
+    if (!in.read(reinterpret_cast<char*>(head.data() + lf_headerBytes),
+                 static_cast<std::streamsize>(head.size() - lf_headerBytes)))
+        return false;
+    return lf_airportSectionIn(head, length);
+}
+
+bool gf_isStockSceneryPath(std::string_view path)
+{
+    for (std::string_view folder : lf_stockFolders)
+        if (path.find(folder) != std::string_view::npos)
+            return true;
+    return false;
+}
+
+AirportIdentifier gf_decodeIdentifierOrRegionCode(std::uint32_t packed)
+{
+    std::uint32_t v = packed >> 5;
+    // Digits come out least significant first.
+    std::string reversed;
+    bool blank = false;
+    while (v >= 38 || (!reversed.empty() && v > 0)) {
+        const std::uint32_t d = v % 38;
+        v /= 38;
+        if (d == 0) {
+            blank = true;
+            reversed += ' ';
+        } else if (d >= 2 && d <= 11) {
+            reversed += static_cast<char>(d + 46);
+        } else {
+            reversed += static_cast<char>(d + 53);
+        }
+    }
+    AirportIdentifier id;
+    id.text.assign(reversed.rbegin(), reversed.rend());
+    id.valid = id.text.size() == 4 && !blank;
+    return id;
+}
+
+void gf_walkAirportRecords(const SceneryWords& words, const std::function<void(const AirportRecordAt&)>& onRecord)
+{
+    if (words.count() < 15 || words.word(1) != 0x38)
+        return;
+    const std::uint32_t sections = words.word(5);
+    for (std::uint64_t i = 0; i < sections; ++i) {
+        const std::size_t header = static_cast<std::size_t>(14 + 5 * i);
+        if (words.word(header) != lf_airportSectionType)
+            continue;
+        const std::uint32_t indicator = words.word(header + 1);
+        const std::uint32_t subsectionHeaderBytes = ((indicator & 0x10000) | 0x40000) >> 14;
+        if (subsectionHeaderBytes != 16)
+            continue;
+        const std::size_t subsection = words.word(header + 3) / 4;
+        std::size_t index = words.word(subsection + 2) / 4;
+        while (index < words.count()) {
+            const std::uint16_t id = words.recordId(index);
+            const std::int32_t size = words.recordSize(index);
+            if (id == g_airportRecordId || id == g_extendedAirportRecordId) {
+                AirportIdentifier ident = gf_decodeIdentifierOrRegionCode(words.word(index + 10));
+                if (ident.valid) {
+                    const std::size_t length = size > 0 ? static_cast<std::size_t>(size / 4) : 0;
+                    onRecord(AirportRecordAt{index, id, length, std::move(ident.text)});
+                }
+            }
+            if (size / 4 <= 0)
+                break;
+            index += static_cast<std::size_t>(size / 4);
+        }
+    }
+}
+
+} // namespace jvt

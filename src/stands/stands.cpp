@@ -1,0 +1,206 @@
+#include "stands/stands.h"
+
+#include "frame/log/log.h"
+#include "liveries/type_lookups_least.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+
+namespace jvt {
+
+std::vector<Stand> g_stands;
+
+namespace {
+
+std::mutex lf_publishedMutex;
+std::shared_ptr<const PublishedStands> lf_published = std::make_shared<PublishedStands>();
+
+void lf_dropTrailingUnderscore(std::string& callsign)
+{
+    if (!callsign.empty() && callsign.back() == '_')
+        callsign.pop_back();
+}
+
+} // namespace
+
+bool StandOption::matches(const std::string& cs, const AircraftIdentity& aircraft) const
+{
+    if (!active() || soft)
+        return false;
+    return cs == callsign || cs == coupledCallsign || (airline == aircraft.airline && type == aircraft.type);
+}
+
+Stand::Stand(std::string standName, std::vector<StandOption> standOptions, const StandPose& pose,
+             double radiusMetres, bool isCargo, bool isRamp, bool isHeli)
+    : options(std::move(standOptions)), name(std::move(standName)), lat(pose.lat), lon(pose.lon),
+      heading(pose.heading), radius(radiusMetres / g_metresPerNm), cargo(isCargo), ramp(isRamp), heli(isHeli)
+{
+    adjacent.reserve(8);
+}
+
+bool Stand::hasMatchingOption(const std::string& callsign, const AircraftIdentity& aircraft) const
+{
+    return std::any_of(options.begin(), options.end(),
+                       [&](const StandOption& o) { return o.matches(callsign, aircraft); });
+}
+
+int Stand::addOption(const AircraftIdentity& aircraft, bool soft, DayHalfHour now, std::string callsign,
+                     const std::string& registration)
+{
+    lf_dropTrailingUnderscore(callsign);
+    StandOption o;
+    o.number = static_cast<int>(options.size()) + 1;
+    if (!gf_registrationAirlineType(registration, o.airline, o.type)) {
+        o.airline = aircraft.airline;
+        o.type = aircraft.type;
+    }
+    o.registration = registration;
+    o.callsign = std::move(callsign);
+    o.slots.set(static_cast<std::size_t>(gf_slotOf(now)));   // throws out of range
+    o.day = gf_weekdayOf(now);
+    o.learnedNow = true;
+    o.soft = soft;
+    options.push_back(std::move(o));
+    return options.back().number;
+}
+
+bool Stand::markOptionSlot(DayHalfHour t, int number, std::string callsign)
+{
+    try {
+        lf_dropTrailingUnderscore(callsign);
+        auto it = std::find_if(options.begin(), options.end(),
+                               [&](const StandOption& o) { return o.active() && o.number == number; });
+        if (it == options.end())
+            return false;
+        it->slots.set(static_cast<std::size_t>(gf_slotOf(t)));
+        if (!callsign.empty()) {
+            if (it->callsign.empty())
+                it->callsign = callsign;
+            else if (callsign != it->callsign && callsign != it->coupledCallsign)
+                it->coupledCallsign = callsign;
+        }
+        return true;
+    } catch (const std::exception& e) {
+        gf_logLine(fmt::format("Update Option exception {} {}", gf_dayHalfHourText(t), e.what()));
+        return false;
+    }
+}
+
+void Stand::markTaken()
+{
+    taken = true;
+    for (int other : adjacent)
+        if (Stand* s = gf_findStandById(other))
+            s->blocked = true;
+}
+
+bool testRange(const StandOption& option, int start, int offset, int& before)
+{
+    try {
+        before = -1;
+        for (int i = start; i >= std::max(start - offset, 0); --i)
+            if (option.slots.test(static_cast<std::size_t>(i)))
+                return true;
+        if (start - offset < 0)
+            before = std::min(offset - start, 46);
+        return false;
+    } catch (const std::exception& e) {
+        gf_logLine(fmt::format("{}exception {} in testRange, start: {}, offset: {}", g_warnPrefix, e.what(), start,
+                               offset));
+        return false;
+    }
+}
+
+std::vector<StandOption>::const_iterator gf_findOptionNearSlot(const std::vector<StandOption>& options,
+                                                               DayHalfHour t, const std::string& registration)
+{
+    const int slot = gf_slotOf(t);
+    if (slot < 0 || slot >= g_slotsPerDay)
+        return options.end();
+    const auto at = [](int s) { return static_cast<std::size_t>((s + g_slotsPerDay) % g_slotsPerDay); };
+    return std::find_if(options.begin(), options.end(), [&](const StandOption& o) {
+        return o.active() && !o.soft && o.day == gf_weekdayOf(t) && o.registration == registration &&
+               (o.slots.test(at(slot)) || o.slots.test(at(slot - 1)) || o.slots.test(at(slot + 1)));
+    });
+}
+
+std::vector<Stand>::iterator gf_findStandByName(const std::string& name)
+{
+    return std::find_if(g_stands.begin(), g_stands.end(), [&](const Stand& s) { return s.name == name; });
+}
+
+Stand* gf_findStandById(int id)
+{
+    auto it = std::find_if(g_stands.begin(), g_stands.end(), [&](const Stand& s) { return s.id == id; });
+    return it == g_stands.end() ? nullptr : &*it;
+}
+
+std::string gf_dayHalfHourText(DayHalfHour t)
+{
+    return fmt::format("day={} hh={}", gf_weekdayOf(t), gf_slotOf(t));
+}
+
+std::string gf_standLabel(int standId)
+{
+    if (standId == 0)
+        return "sid==0?";
+    const Stand* s = gf_findStandById(standId);
+    return s ? s->name : "unknown";
+}
+
+void gf_numberStandsAndAdjacency(std::vector<Stand>& stands)
+{
+    for (std::size_t i = 0; i < stands.size(); ++i)
+        stands[i].id = static_cast<int>(i) + 1;
+    for (Stand& a : stands) {
+        a.adjacent.clear();
+        for (const Stand& b : stands)
+            if (&a != &b && a.radius + b.radius > 1.1 * gf_distanceNm(a.position(), b.position()))
+                a.adjacent.push_back(b.id);
+        a.adjacent.shrink_to_fit();
+    }
+}
+
+bool gf_registrationAirlineType(const std::string& registration, std::string& airline, std::string& type)
+{
+    if (registration.empty())
+        return false;
+    for (const std::string& variant : gf_regVariants(registration)) {
+        std::optional<RegistrationRecord> record;
+        if (gf_dbaseLookup(record, variant) && record) {
+            airline = record->operatorCode.empty() ? record->airline : record->operatorCode;
+            type = record->type;
+            return true;
+        }
+    }
+    return false;
+}
+
+void gf_publishStands()
+{
+    auto next = std::make_shared<PublishedStands>();
+    next->stands.reserve(g_stands.size());
+    for (const Stand& s : g_stands)
+        next->stands.push_back({s.name, s.position()});
+    std::lock_guard lock(lf_publishedMutex);
+    next->generation = lf_published->generation + 1;
+    lf_published = std::move(next);
+}
+
+std::shared_ptr<const PublishedStands> gf_publishedStands()
+{
+    std::lock_guard lock(lf_publishedMutex);
+    return lf_published;
+}
+
+void gf_clearStands()
+{
+    g_stands.clear();
+    gf_publishStands();
+}
+
+} // namespace jvt

@@ -1,0 +1,360 @@
+// The add-on airport scan over a small simulator installation: the scenery
+// lists, the folder walk with its workers, the links and generated stand
+// files, the report and the offline-learning step.
+#include "stands/addon_airport_record.h"
+#include "stands/addon_airport_scan.h"
+#include "stands/offline_learning_copies.h"
+#include "stands/scan_messages.h"
+#include "stands/scenery_lists.h"
+
+#include "frame/log/exceptions.h"
+#include "frame/parameters/catalogue.h"
+#include "frame/run/exit.h"
+#include "frame/run/scan_drivers.h"
+#include "frame/util/text_file.h"
+#include "frame/util/workers.h"
+#include "liveries/scenery_publishers_least.h"
+#include "platform/system/scoped_env.h"
+#include "support/bgl_builder.h"
+#include "support/scratch_program.h"
+
+#include <algorithm>
+#include <map>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace jvt;
+namespace fs = std::filesystem;
+
+fs::path realBgl(const std::string& name) { return test::sourceDir() / "tests/realdata/bgl" / name; }
+fs::path realSimFile(const std::string& name) { return test::sourceDir() / "tests/realdata/simfiles" / name; }
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        out.push_back(line);
+        start = end + 1;
+    }
+    return out;
+}
+
+bool holds(const std::vector<std::string>& all, const std::string& line)
+{
+    return std::find(all.begin(), all.end(), line) != all.end();
+}
+
+// ---- the scenery lists ----
+
+TEST(SceneryLists, SceneryCfgSections)
+{
+    const std::string sim = "C:\\P3D v5";
+    const std::string stock = "C:\\P3D v5\\Scenery";
+    const std::vector<std::string> cfg = {
+        "[General]", "Title=Whatever", "Local=Addon Scenery\\BeforeAnyArea", "Active=TRUE",
+        "[Area.001]", "Title=My Airport", "Local=Addon Scenery\\MyAirport", "Layer=1", "Active=TRUE",
+        "[Area.002]", "Local=Addon Scenery\\Off", "Active=FALSE",
+        "[Area.003]", "Title=Active True title", "Local=Addon Scenery\\TitleOnly",
+        "[Area.004]", "Local=Addon Scenery\\Area51", "Active=TRUE",
+        "[Area.005]", "Local= D:\\Sceneries\\EGLL \t", "active=true",
+        "[Area.006]", "Local=Scenery\\Airports\\Prescott", "Active=TRUE",
+        "[Area.007]", "Local=D:\\x\\World\\scenery", "Active=TRUE",
+        "[Area.008]", "LocalWithoutEquals", "Required=TRUE", "Active=TRUE",
+    };
+    EXPECT_EQ(gf_sceneryCfgFolders(cfg, sim, stock),
+              (std::vector<std::string>{"C:\\P3D v5\\Addon Scenery\\MyAirport", "D:\\Sceneries\\EGLL"}));
+
+    // The real stock library: every area but the last lies in the stock folders.
+    std::vector<std::string> real;
+    ASSERT_TRUE(gf_readExtTextFileToStringVector(realSimFile("scenery/fsx-default-124-areas-scenery.cfg"), real));
+    EXPECT_EQ(gf_sceneryCfgFolders(real, sim, stock), (std::vector<std::string>{"C:\\P3D v5\\Addon Scenery"}));
+}
+
+TEST(SceneryLists, SceneryAddOnsPaths)
+{
+    const std::vector<std::string> xml = {"<SceneryAddOns>", "  <Path>C:\\Addons\\EGLL</Path>", "  <Path></Path>",
+                                          "<Path>relative\\x</Path> trailing", "</SceneryAddOns>"};
+    EXPECT_EQ(gf_sceneryAddOnsFolders(xml), (std::vector<std::string>{"C:\\Addons\\EGLL", "relative\\x"}));
+}
+
+TEST(AddonScanNames, BglExtensionsAndMessages)
+{
+    EXPECT_TRUE(gf_isBglExtension(".BGL"));
+    EXPECT_TRUE(gf_isBglExtension(".bgl"));
+    EXPECT_FALSE(gf_isBglExtension(".Bgl"));
+    EXPECT_FALSE(gf_isBglExtension("bgl"));
+    EXPECT_EQ(gf_generatedMessage("EGLL", 12, 1), "Generated EGLL.xml: 12 positions, of which 1 helipad");
+    EXPECT_EQ(gf_generatedMessage("EGLL", 1, 0), "Generated EGLL.xml: 1 position");
+    EXPECT_EQ(gf_generatedMessage("EGLL", 7, 2), "Generated EGLL.xml: 7 positions, of which 2 helipads");
+    EXPECT_TRUE(gf_isSuitableStandFile(0, std::nullopt, 2));
+    EXPECT_TRUE(gf_isSuitableStandFile(-1, 5, 3));
+    EXPECT_FALSE(gf_isSuitableStandFile(0, 0, 1));
+    EXPECT_FALSE(gf_isSuitableStandFile(-1, -1, 4));
+    EXPECT_FALSE(gf_isSuitableStandFile(std::nullopt, std::nullopt, 4));
+    EXPECT_FALSE(gf_isSuitableStandFile(3, 3, std::nullopt));
+}
+
+// ---- archive links ----
+
+struct ReferenceData {
+    ReferenceData(std::set<std::string> orbx, std::vector<ThirdPartyAirports> thirdparty)
+    {
+        g_simAddonAirports = std::move(orbx);
+        g_thirdPartyAirports = std::move(thirdparty);
+    }
+    ~ReferenceData()
+    {
+        g_simAddonAirports.clear();
+        g_thirdPartyAirports.clear();
+    }
+};
+
+TEST(AddonAirportLinks, OrbxAndThirdpartyArchives)
+{
+    test::ScratchProgram program;
+    ReferenceData data({"EGLL"}, {{"Big Pub", {"EHAM 40", "EGKK", "LFPG x"}}, {"Other", {"LEAB 5"}}});
+    gf_resetScanMessages(16);
+
+    const ArchiveLink orbx = gf_linkToArchive("EGLL", "/x/ORBX/EGLL/scenery/a.bgl");
+    EXPECT_TRUE(orbx.linked);
+    EXPECT_EQ(orbx.publisher, "ORBX");
+    EXPECT_EQ(test::readFile("airports/my_ORBX/EGLL.txt"), "archive/ORBX/EGLL.xml\r\n");
+    EXPECT_FALSE(gf_linkToArchive("EGKK", "/x/orbx/EGKK/a.bgl").linked);
+    EXPECT_FALSE(fs::exists("airports/my_ORBX/EGKK.txt"));
+
+    int count = -1;
+    EXPECT_EQ(gf_thirdpartyArchiveReference("Big Pub", "EHAM", count), "archive/thirdparty/Big%20Pub/EHAM.xml");
+    EXPECT_EQ(count, 40);
+    EXPECT_EQ(gf_thirdpartyArchiveReference("Big Pub", "EGKK", count), "archive/thirdparty/Big%20Pub/EGKK.xml");
+    EXPECT_EQ(count, 0);
+    EXPECT_TRUE(gf_thirdpartyArchiveReference("Big Pub", "LFPG", count).has_value());
+    EXPECT_EQ(count, 0);
+    EXPECT_FALSE(gf_thirdpartyArchiveReference("Big Pub", "LEAB", count).has_value());
+    EXPECT_FALSE(gf_thirdpartyArchiveReference("Unknown", "EDDF", count).has_value());
+
+    const ArchiveLink third = gf_linkToArchive("EHAM", "/x/Big Pub/EHAM/a.bgl");
+    EXPECT_TRUE(third.linked);
+    EXPECT_EQ(third.publisher, "Big Pub");
+    EXPECT_EQ(third.archivedCount, 40);
+    EXPECT_EQ(test::readFile("airports/my_thirdparty/EHAM.txt"), "archive/thirdparty/Big%20Pub/EHAM.xml\r\n");
+    EXPECT_FALSE(gf_linkToArchive("EHAM", "/x/nobody/a.bgl").linked);
+
+    EXPECT_EQ(gf_takeScanMessages(),
+              (std::vector<std::string>{
+                  "from filename => publisher  ORBX",
+                  "ORBX airport EGLL linked to archive/ORBX/EGLL.xml",
+                  "from filename => publisher  ORBX",
+                  "EGKK does not exist as simaddon",
+                  "thirdparty Big PubLEAB does not exist",
+                  "thirdparty UnknownEDDF does not exist",
+                  "thirdparty airport EHAM linked to archive/thirdparty/Big%20Pub/EHAM.xml",
+              }));
+    EXPECT_NE(program.logText().find("===> Big Pub LFPG LFPG x invalid stoi argument"), std::string::npos);
+}
+
+// ---- the scan over an installation ----
+
+class AddonScan : public ::testing::Test {
+protected:
+    AddonScan() : m_drive(std::make_unique<test::TempDir>()), m_env("QORV_DRIVE_C", m_drive->path().string())
+    {
+        test::resetAllOptions();
+        SIM_INSTALL_PATH.setValue("C:\\P3D v5");
+        fs::create_directories(c() / "P3D v5/Scenery/World/scenery");
+        gf_setStockSceneryPath();
+        m_limit = g_workerLimit.load();
+    }
+    ~AddonScan() override
+    {
+        g_workerLimit = m_limit;
+        g_exitRequested = false;
+        gf_clearStockSceneryPath();
+    }
+
+    fs::path c() const { return m_drive->path(); }
+    fs::path programData() const { return c() / "ProgramData/Lockheed Martin/Prepar3D v5"; }
+
+    void copyBgl(const std::string& name, const fs::path& folder, const std::string& as = {})
+    {
+        fs::create_directories(folder);
+        fs::copy_file(realBgl(name), folder / (as.empty() ? fs::path(name).filename().string() : as));
+    }
+
+    // scenery.cfg (the real stock library, whose last area is "Addon
+    // Scenery"), scenery_add-ons.xml naming a second folder, and the real
+    // scenery files in both.
+    void layOutInstallation()
+    {
+        fs::create_directories(programData());
+        fs::copy_file(realSimFile("scenery/fsx-default-124-areas-scenery.cfg"), programData() / "scenery.cfg");
+        test::writeFile(programData() / "scenery_add-ons.xml",
+                        "<SceneryAddOns>\r\n  <Path>C:\\Addons\\LEAR ARV187\\scenery</Path>\r\n  <Path></Path>\r\n"
+                        "</SceneryAddOns>\r\n");
+        const fs::path leab = c() / "P3D v5/Addon Scenery/LEAB ARV187";
+        copyBgl("LEAB_ADEP5_ARV187.bgl", leab / "scenery");
+        copyBgl("LEAB_ADEP5_ARV187_ALT.bgl", leab / "world/scenery");
+        copyBgl("no-airport/LEAB_ADEP5_ARV187_CVX_a.bgl", leab / "scenery");
+        copyBgl("no-airport/parking_01.bgl", leab / "scenery");
+        copyBgl("no-airport/lkkb.BGL", leab / "scenery");
+        copyBgl("LEAB_ADEP4_ARV187.bgl", leab / "statics");            // no worker: statics
+        copyBgl("LEAB_ADEP4_ARV187.bgl", leab / "scenery", "v4.Bgl");   // no worker: extension
+        copyBgl("KTST_TestAirport_v5.BGL", c() / "P3D v5/Addon Scenery/ORBX Testfield/scenery");
+        const fs::path lear = c() / "Addons/LEAR ARV187/scenery";
+        copyBgl("LEAR_ADEX_ARV187.bgl", lear);
+        copyBgl("LEAR_ADEX_ARV187_GA.bgl", lear);
+        copyBgl("KTST_TestAirport_v6.bgl", lear / "test");
+    }
+
+    // Every file below the program's airports folder and the report, by path.
+    std::map<std::string, std::string> results() const
+    {
+        std::map<std::string, std::string> files;
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator("airports"))
+            if (e.is_regular_file())
+                files[e.path().generic_string()] = test::readFile(e.path());
+        files[g_scanReportPath] = test::readFile(g_scanReportPath);
+        return files;
+    }
+
+    test::ScratchProgram m_program;
+    std::unique_ptr<test::TempDir> m_drive;
+    jvt::test::ScopedEnv m_env;
+    int m_limit = 1;
+};
+
+TEST_F(AddonScan, AutomaticScanLinksGeneratesAndReportsTheSameWithOneOrEightWorkers)
+{
+    layOutInstallation();
+    ReferenceData data({"KTST"}, {});
+    std::map<std::string, std::string> first;
+    for (int limit : {1, 8}) {
+        SCOPED_TRACE(limit);
+        g_workerLimit = limit;
+        fs::remove_all("airports");
+        std::vector<std::string> folders;
+        EXPECT_TRUE(gf_scanAddonAirports(true, folders));
+        EXPECT_EQ(folders, (std::vector<std::string>{"C:\\P3D v5\\Addon Scenery", "C:\\Addons\\LEAR ARV187\\scenery"}));
+        EXPECT_EQ(g_runningWorkers.load(), 0);
+        const std::map<std::string, std::string> now = results();
+        if (first.empty())
+            first = now;
+        else
+            EXPECT_EQ(now, first);
+    }
+
+    const std::vector<std::string> report = lines(first.at(g_scanReportPath));
+    for (const char* line : {
+             "Scanning for addon airports in C:\\P3D v5\\Addon Scenery",
+             "Scanning for addon airports in C:\\Addons\\LEAR ARV187\\scenery",
+             "===> LEAB has 69 parkpos while archived one has 0",
+             "Generated LEAB.xml: 69 positions, of which 1 helipad",
+             "Generated LEAR.xml: 21 positions, of which 1 helipad",
+             "Generated LEAV.xml: 7 positions",
+             "Generated KTST.xml: 3 positions, of which 1 helipad",
+             "from filename => publisher  ORBX",
+             "ORBX airport KTST linked to archive/ORBX/KTST.xml",
+         })
+        EXPECT_TRUE(holds(report, line)) << line;
+    // LEAB is generated once (the ALT file has no stands, the v4 copies get no worker).
+    EXPECT_EQ(std::count_if(report.begin(), report.end(),
+                            [](const std::string& l) { return l.rfind("Generated LEAB", 0) == 0; }),
+              1);
+    EXPECT_EQ(first.at("airports/my_ORBX/KTST.txt"), "archive/ORBX/KTST.xml\r\n");
+    EXPECT_FALSE(first.contains("airports/my_ORBX/KTST.xml"));
+#if __has_include("stands/stand_file.h")
+    for (const char* code : {"LEAB", "LEAR", "LEAV", "KTST"})
+        EXPECT_TRUE(first.contains(std::string("airports/my_thirdparty/") + code + ".xml")) << code;
+#endif
+
+    const std::string log = m_program.logText();
+    for (const char* line : {"\nReading: C:\\ProgramData\\Lockheed Martin\\Prepar3D v5\\scenery.cfg for airport add-ons ...",
+                             "      found:C:\\P3D v5\\Addon Scenery", "found path:C:\\Addons\\LEAR ARV187\\scenery",
+                             "output/info/AirportsScanLog.txt written"})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+}
+
+TEST_F(AddonScan, AFailingWorkerIsReportedAndTheOthersGoOn)
+{
+    const fs::path folder = c() / "Addons/Broken";
+    copyBgl("LEAR_ADEX_ARV187.bgl", folder);
+    test::BglAirport airport;
+    airport.parking.resize(3);
+    std::vector<std::uint8_t> bytes = test::buildBgl({airport});
+    bytes.resize(bytes.size() - 8);  // cut inside the parking list
+    test::writeFile(folder / "cut.bgl", std::string(bytes.begin(), bytes.end()));
+    g_workerLimit = 2;
+
+    std::vector<std::string> folders = {"C:\\Addons\\Broken"};
+    gf_scanAddonAirports(false, folders);
+    const std::vector<std::string> report = lines(test::readFile(g_scanReportPath));
+    EXPECT_TRUE(holds(report, "Generated LEAR.xml: 21 positions, of which 1 helipad"));
+    EXPECT_EQ(std::count_if(report.begin(), report.end(),
+                            [](const std::string& l) {
+                                return l.find("airports search in C:\\Addons\\Broken aborted, futs outer error: ") !=
+                                       std::string::npos;
+                            }),
+              1);
+    EXPECT_NE(m_program.logText().find("===> Exception in lf_toParkingPositions: " + (folder / "cut.bgl").string()),
+              std::string::npos);
+    EXPECT_EQ(g_runningWorkers.load(), 0);
+}
+
+TEST_F(AddonScan, FoldersThatAreMissingFilesOrStockAndAnExitStartNoWorker)
+{
+    copyBgl("LEAR_ADEX_ARV187.bgl", c() / "Addons/LEAR");
+    copyBgl("LEAR_ADEX_ARV187.bgl", c() / "P3D v5/Scenery/World/scenery");
+    std::vector<std::string> folders = {"C:\\Addons\\Missing", "C:\\Addons\\LEAR\\LEAR_ADEX_ARV187.bgl",
+                                        "C:\\P3D v5\\Scenery\\World", ""};
+    EXPECT_FALSE(gf_scanAddonAirports(false, folders));
+    const std::string log = m_program.logText();
+    EXPECT_NE(log.find("C:\\Addons\\Missing does not exist, skipped!"), std::string::npos);
+    EXPECT_NE(log.find("C:\\Addons\\LEAR\\LEAR_ADEX_ARV187.bgl is not a folder name, skipped!"), std::string::npos);
+    EXPECT_EQ(test::readFile(g_scanReportPath), "");
+
+    g_exitRequested = true;
+    folders = {"C:\\Addons\\LEAR"};
+    EXPECT_FALSE(gf_scanAddonAirports(false, folders));
+    EXPECT_EQ(lines(test::readFile(g_scanReportPath)),
+              (std::vector<std::string>{"Scanning for addon airports in C:\\Addons\\LEAR"}));
+    g_exitRequested = false;
+}
+
+TEST_F(AddonScan, DriverSwitchesTheScanOffAndNeedsFoldersInManualMode)
+{
+    AFG_AUTOMATIC.value = false;
+    SCAN_AIRPORTS.value = true;
+    EXPECT_THROW(gf_scanAddonAirportsStep(), UserErrorException);
+    EXPECT_TRUE(SCAN_AIRPORTS.value);
+
+    g_afolders[3]->setValue("C:\\P3D v5\\Scenery\\EGLL");
+    try {
+        gf_scanAddonAirportsStep();
+        ADD_FAILURE() << "no error 42";
+    } catch (const UserErrorException& e) {
+        EXPECT_NE(std::string(e.what()).find("parameter afolder3 points to stock airports"), std::string::npos)
+            << e.what();
+    }
+
+    g_afolders[3]->setValue("C:\\Addons\\Empty");
+    fs::create_directories(c() / "Addons/Empty");
+    fs::create_directories("airports/my_thirdparty");
+    test::writeFile("airports/my_thirdparty/OLD.xml", "x");
+    gf_scanAddonAirportsStep();
+    EXPECT_FALSE(SCAN_AIRPORTS.value);
+    EXPECT_FALSE(fs::exists("airports/my_thirdparty/OLD.xml"));
+    const std::string log = m_program.logText();
+    EXPECT_NE(log.find("Warning: Scan has not found any add-on airports"), std::string::npos);
+    EXPECT_NE(log.find("++++++++++++++++++++++++ airports scan manual starts"), std::string::npos);
+    g_afolders[3]->setValue({});
+}
+
+} // namespace
