@@ -168,7 +168,7 @@ void lf_simTimeFollow()
     if (!g_rtProfessional || !SIM_TIME.value)
         return;
     const std::int64_t z = g_simZuluEpoch;
-    if (std::llabs(z - g_simTimeReference) >= 30) {
+    if (std::llabs(z - g_simTimeReference.load()) >= 30) {
         // The wall clock, not the program's shifted clock: the shift is the
         // distance between the simulator's time and real time.
         const int minutes = static_cast<int>((static_cast<std::int64_t>(gf_wallSeconds()) - z) / 60);
