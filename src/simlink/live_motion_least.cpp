@@ -1,7 +1,8 @@
 // Least version of the live aircraft's per-pass motion, until the track
 // consumption, flight, take-off, landing and ground movement are built: the
 // aircraft is put on each track point as it falls due and flies a straight
-// line towards the next one at a steady rate; when the track runs out it
+// line towards the next one at a steady rate (the front point's due pass
+// becomes the next one's, so the leg is laid out once); when the track runs out it
 // holds there for 8 times 8 seconds and is then removed. Replace with the
 // motion code (LiveAircraft::advance, movePass, touchDown, departureSetUp).
 #include "simlink/live_aircraft.h"
@@ -59,6 +60,8 @@ void LiveAircraft::advance()
     altRate = (next.altitude - front.altitude) / passes;
     segmentVerticalRate = altRate * 6000.0;
     segmentAirspeed = next.groundSpeed;
+    // The leg is laid out: nothing more to do until the next point is due.
+    track.front().duePass = next.duePass;
     if (gf_distanceNm(front.position(), next.position()) > lf_sameSpotNm) {
         legBearing = gf_initialBearing(front.position(), next.position());
         heading = legBearing;

@@ -17,50 +17,62 @@
 
 namespace jvt::test {
 
+// The traffic, the queues and the options the live-traffic code reads, put
+// back before and after a test.
+inline void gf_resetTraffic()
+{
+    gf_clearTraffic();
+    gf_clearRequestQueues();
+    g_staticAircraft.clear();
+    g_uncreatableTitles.clear();
+    g_flightPlanFolder.clear();
+    g_userOnGround = false;
+}
+
+inline void gf_setUpTrafficTest()
+{
+    gf_resetTraffic();
+    g_categoryByType = {{"C172", 0}, {"C25A", 1}, {"A320", 2}, {"B744", 3}, {"F16", 4}, {"EC35", 5}};
+    g_halfSpanByType = {{"A320", 0.0096}, {"B744", 0.0174}, {"C172", 0.003}};
+    LOG.value = false;
+    GUID_CHANGES.value = true;
+    LIGHT_AIRCRAFT.value = true;
+    HELICOPTERS.value = true;
+    HIGH_PERF_AIRCRAFT.value = true;
+    COLLISION_USER_AIR.value = true;
+    COLLISION_USER_GND.value = true;
+    NAV_LIGHTS_WHILE_PARKED.value = false;
+    MAX_LIVE.value = -1;
+    BLOCK_CALLSIGN.setValue({});
+    g_passCounter = 100000;
+    // The user far away, in the air.
+    UserAircraftState user;
+    user.latitude = 10.0;
+    user.longitude = 10.0;
+    user.altitude = 30000;
+    user.altitudeAboveGround = 30000;
+    gf_setUserState(user);
+}
+
+inline void gf_tearDownTrafficTest()
+{
+    gf_resetTraffic();
+    gf_setUserState(UserAircraftState{});
+    g_categoryByType.clear();
+    g_halfSpanByType.clear();
+}
+
 class LiveTrafficTest : public SimLinkTest {
 protected:
     void SetUp() override
     {
         SimLinkTest::SetUp();
-        resetTraffic();
-        g_categoryByType = {{"C172", 0}, {"C25A", 1}, {"A320", 2}, {"B744", 3}, {"F16", 4}, {"EC35", 5}};
-        g_halfSpanByType = {{"A320", 0.0096}, {"B744", 0.0174}, {"C172", 0.003}};
-        LOG.value = false;
-        GUID_CHANGES.value = true;
-        LIGHT_AIRCRAFT.value = true;
-        HELICOPTERS.value = true;
-        HIGH_PERF_AIRCRAFT.value = true;
-        COLLISION_USER_AIR.value = true;
-        COLLISION_USER_GND.value = true;
-        NAV_LIGHTS_WHILE_PARKED.value = false;
-        MAX_LIVE.value = -1;
-        BLOCK_CALLSIGN.setValue({});
-        g_passCounter = 100000;
-        // The user far away, in the air.
-        UserAircraftState user;
-        user.latitude = 10.0;
-        user.longitude = 10.0;
-        user.altitude = 30000;
-        user.altitudeAboveGround = 30000;
-        gf_setUserState(user);
-        g_userOnGround = false;
+        gf_setUpTrafficTest();
     }
     void TearDown() override
     {
-        resetTraffic();
-        g_categoryByType.clear();
-        g_halfSpanByType.clear();
+        gf_tearDownTrafficTest();
         SimLinkTest::TearDown();
-    }
-
-    static void resetTraffic()
-    {
-        gf_clearTraffic();
-        gf_clearRequestQueues();
-        g_staticAircraft.clear();
-        g_uncreatableTitles.clear();
-        g_flightPlanFolder.clear();
-        g_userOnGround = false;
     }
 
     // A report of hex id 0x4ca123 at the pass's position, airborne at 5000 ft.
