@@ -7,6 +7,7 @@
 #include "frame/parameters/catalogue.h"
 #include "liveries/livery_matching_least.h"
 #include "liveries/type_data_least.h"
+#include "liveries/type_lookups_least.h"
 #include "simlink/flight_plans.h"
 #include "simlink/live_traffic.h"
 #include "simlink/traffic_intake.h"
