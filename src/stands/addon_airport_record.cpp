@@ -2,9 +2,10 @@
 
 #include "frame/log/log.h"
 #include "frame/util/text_file.h"
-#include "liveries/scenery_publishers_least.h"
+#include "liveries/type_lookups.h"
 #include "stands/generated_stand_file.h"
 #include "stands/scan_messages.h"
+#include "stands/stand_file_fetch.h"
 
 #include <fmt/format.h>
 
@@ -63,7 +64,7 @@ bool lf_writeLinkFile(const char* folder, const std::string& code, const std::st
 {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    const std::filesystem::path file = std::filesystem::path(folder) / (code + ".txt");
+    const std::filesystem::path file = std::filesystem::path(folder) / gf_linkFileName(code);
     if (gf_writeTextFile(reference, file, true))
         return true;
     gf_addScanMessage(fmt::format("===> Writing {} did not succeed", file.string()));
@@ -157,7 +158,7 @@ void gf_generateParkFile(const DecodedAirport& airport, const std::string& publi
     const std::filesystem::path folder = publisher == "ORBX" ? g_myOrbxFolder : g_myThirdpartyFolder;
     gf_addScanMessage(gf_generatedMessage(airport.icao, static_cast<int>(airport.stands.size()), airport.helipads));
     std::filesystem::create_directories(folder);
-    const std::filesystem::path file = folder / (airport.icao + ".xml");
+    const std::filesystem::path file = folder / gf_standFileName(airport.icao);
     bool written = false;
     {
         std::lock_guard lock(lf_generateMutex);

@@ -1,13 +1,10 @@
 #include "stands/generated_stand_file.h"
 
+#include "stands/stand_file.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
-
-#if __has_include("stands/stand_file.h")
-#include "stands/stand_file.h"
-#define QORV_HAVE_STAND_FILE_WRITER 1
-#endif
 
 namespace jvt {
 
@@ -59,7 +56,6 @@ std::string gf_xmlSafeText(const std::string& text)
     return out;
 }
 
-#ifdef QORV_HAVE_STAND_FILE_WRITER
 bool gf_writeGeneratedStandFile(const DecodedAirport& airport, const std::string& publisher,
                                 const std::string& bglPath, const std::filesystem::path& file)
 {
@@ -82,13 +78,5 @@ bool gf_writeGeneratedStandFile(const DecodedAirport& airport, const std::string
                                 s->cargo, s->ramp, s->heli);
     return gf_writeParkFile(apf, file, false);
 }
-#else
-// Until the stand file writer is part of the build: nothing is written.
-bool gf_writeGeneratedStandFile(const DecodedAirport&, const std::string&, const std::string&,
-                                const std::filesystem::path&)
-{
-    return false;
-}
-#endif
 
 } // namespace jvt

@@ -1,20 +1,17 @@
 #include "stands/offline_learning_copies.h"
 
 #include "frame/log/log.h"
+#include "frame/update/download.h"
 #include "frame/util/folders.h"
 #include "stands/addon_airport_record.h"
+#include "stands/stand_file.h"
+#include "stands/stand_file_fetch.h"
 #include "window/main_window.h"
 
 #include <fmt/format.h>
 
 #include <filesystem>
 #include <vector>
-
-#if __has_include("frame/update/download.h") && __has_include("stands/stand_file.h")
-#include "frame/update/download.h"
-#include "stands/stand_file.h"
-#define QORV_HAVE_STOCK_DOWNLOAD 1
-#endif
 
 namespace fs = std::filesystem;
 
@@ -35,7 +32,7 @@ std::vector<std::string> lf_airportCodesIn(const char* folder)
 void lf_logZipWarning()
 {
     gf_logLine("\n");
-    gf_logLine(fmt::format("zip folder \"{}\", and mail to \"{}\" please!\\n", g_tbloFolderPath, g_supportMailAddress));
+    gf_logLine(fmt::format("zip folder \"{}\", and mail to \"{}\" please!\\n", gf_tbloFolder(), g_supportMailAddress));
 }
 
 void lf_showCounters(bool allOrbxDone)
@@ -49,15 +46,15 @@ void lf_showCounters(bool allOrbxDone)
 // generated file is removed (the link stays the airport's stand file).
 bool lf_copyToTblo(const char* folder, const std::string& code, bool orbx)
 {
-    const fs::path source = fs::path(folder) / (code + ".xml");
-    const fs::path target = fs::path(g_tbloFolderPath) / (code + ".xml");
+    const fs::path source = fs::path(folder) / gf_standFileName(code);
+    const fs::path target = fs::path(gf_tbloFolder()) / gf_standFileName(code);
     if (!fs::copy_file(source, target, fs::copy_options::overwrite_existing)) {
         gf_logPrefixed(orbx ? fmt::format("failed to copy {}", source.string())
                             : fmt::format("\"{}\" failed to copy \"{}\"", source.string(), target.string()));
         return false;
     }
     gf_logLine(fmt::format("{} copied to {}", code, target.string()));
-    if (fs::exists(fs::path(folder) / (code + ".txt")))
+    if (fs::exists(fs::path(folder) / gf_linkFileName(code)))
         fs::remove(source);
     return true;
 }
@@ -69,14 +66,13 @@ bool gf_isSuitableStandFile(std::optional<int> qfReal, std::optional<int> qfSoft
     return ((qfReal && *qfReal >= 0) || (qfSoft && *qfSoft >= 0)) && week && *week >= 2;
 }
 
-#ifdef QORV_HAVE_STOCK_DOWNLOAD
 bool gf_isSuitableForOfflineLearning(const std::string& code)
 {
-    const fs::path temporary = code + ".xml";
+    const fs::path temporary = gf_standFileName(code);
     EasyHandle handle;
     pugi::xml_document document;
-    const bool loaded = handle.get() &&
-                        gf_downloadToFile(handle.get(), gf_p3dDownloadUrl() + "archive/stock/" + code + ".xml",
+    const bool loaded = gf_downloadsEnabled("stock stand files for offline learning") && handle.get() &&
+                        gf_downloadToFile(handle.get(), gf_p3dDownloadUrl() + "archive/stock/" + gf_standFileName(code),
                                           temporary, false) &&
                         document.load_file(temporary.c_str());
     std::error_code ec;
@@ -88,25 +84,17 @@ bool gf_isSuitableForOfflineLearning(const std::string& code)
     return gf_isSuitableStandFile(lf_xpathInt(document, "Qf_real"), lf_xpathInt(document, "Qf_soft"),
                                   lf_xpathInt(document, "WEEK"));
 }
-#else
-// Until the downloads are part of the build no stock file can be fetched.
-bool gf_isSuitableForOfflineLearning(const std::string& code)
-{
-    gf_logPrefixed(fmt::format("{} Not suitable for offline learning", code));
-    return false;
-}
-#endif
 
 void gf_copyForOfflineLearning()
 {
     const std::vector<std::string> orbx = lf_airportCodesIn(g_myOrbxFolder);
     const std::vector<std::string> thirdparty = lf_airportCodesIn(g_myThirdpartyFolder);
     lf_showCounters(orbx.empty());
-    if (fs::exists(g_tbloFolderPath))
-        fs::remove_all(g_tbloFolderPath);
+    if (fs::exists(gf_tbloFolder()))
+        fs::remove_all(gf_tbloFolder());
 
     if (!orbx.empty()) {
-        fs::create_directories(g_tbloFolderPath);
+        fs::create_directories(gf_tbloFolder());
         int notSuitable = 0, copied = 0;
         for (const std::string& code : orbx) {
             if (!gf_isSuitableForOfflineLearning(code))
@@ -120,12 +108,12 @@ void gf_copyForOfflineLearning()
             lf_logZipWarning();
         } else {
             gf_logLine("All your ORBX airports are done, no off line learning needed.");
-            fs::remove_all(g_tbloFolderPath);
+            fs::remove_all(gf_tbloFolder());
         }
     }
 
     if (!thirdparty.empty()) {
-        fs::create_directories(g_tbloFolderPath);
+        fs::create_directories(gf_tbloFolder());
         int copied = 0;
         for (const std::string& code : thirdparty)
             if (gf_isSuitableForOfflineLearning(code) && lf_copyToTblo(g_myThirdpartyFolder, code, false))
@@ -137,7 +125,7 @@ void gf_copyForOfflineLearning()
         } else {
             gf_logLine("All your third party airports are done, no off line learning needed.");
             if (g_tbloCopies == 0)
-                fs::remove_all(g_tbloFolderPath);
+                fs::remove_all(gf_tbloFolder());
         }
     }
 }

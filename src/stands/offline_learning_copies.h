@@ -9,8 +9,6 @@
 
 namespace jvt {
 
-inline constexpr const char* g_tbloFolderPath = "TBLO";
-
 // The number of files copied into TBLO by the last scan.
 extern std::atomic<int> g_tbloCopies;
 

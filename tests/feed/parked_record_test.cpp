@@ -1,8 +1,8 @@
 #include "feed/parked_record.h"
 
 #include "feed_fixture.h"
-#include "liveries/type_data_least.h"
-#include "liveries/type_lookups_least.h"
+#include "liveries/type_lookups.h"
+#include "support/reference_types.h"
 
 #include <gtest/gtest.h>
 
@@ -19,19 +19,13 @@ class ParkedRecord : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* t : {"A319", "A320", "A20N", "A21N", "B738", "B752", "E190", "B788", "B789", "B78X"})
-            g_categoryByType[t] = 2;
-        for (const char* t : {"A333", "A359", "A35K", "A388", "B744", "B763", "B764", "B772", "B77L", "B77W", "B777"})
-            g_categoryByType[t] = 3;
-        for (const char* t : {"F900", "CL30", "E50P"}) g_categoryByType[t] = 1;
-        g_categoryByType["EC35"] = 5;
+        m_types.add({"A319", "A320", "A20N", "A21N", "B738", "B752", "E190", "B788", "B789", "B78X"}, 2);
+        m_types.add({"A333", "A359", "A35K", "A388", "B744", "B763", "B764", "B772", "B77L", "B77W", "B777"}, 3);
+        m_types.add({"F900", "CL30", "E50P"}, 1);
+        m_types.add("EC35", 5);
+        m_types.add("C206", 0);
     }
-    void TearDown() override
-    {
-        g_categoryByType.clear();
-        g_registrations.clear();
-        g_validTypes.clear();
-    }
+    test::ScopedReferenceTypes m_types;
     ParkedParseContext context;
 };
 
@@ -64,6 +58,9 @@ TEST_F(ParkedRecord, Steps)
     } cases[] = {
         {"hex id 10000", "2710", [](Json&) {}, ParkedDrop::badHexId},
         {"hex id not hexadecimal", "zz", [](Json&) {}, ParkedDrop::badHexId},
+        {"hex id above 24 bits", "80000000", [](Json&) {}, ParkedDrop::badHexId},
+        {"hex id of 24 bits", "ffffff", [](Json&) {}, ParkedDrop::none,
+         [](const ParkedTrafficRecord& p) { EXPECT_EQ(p.hexid, 0xffffff); }},
         {"whole-number time", "406f73", [](Json& j) { j[5] = 1725130935; }, ParkedDrop::none,
          [](const ParkedTrafficRecord& p) { EXPECT_EQ(p.slot, 38); }},
         {"B747 becomes B744", "406f73", [](Json& j) { j[3] = "B747"; j[4] = ""; }, ParkedDrop::none,
@@ -131,6 +128,9 @@ TEST_F(ParkedRecord, BadKindsThrow)
 {
     ParkedTrafficRecord r;
     EXPECT_THROW(gf_parseParkedRecord("406f73", lf_parked("1725130935"), context, r), std::runtime_error);
+    // Times that are no number of seconds never reach the half-hour slot.
+    for (double t : {1e300, -1e300, 1e15})
+        EXPECT_THROW(gf_parseParkedRecord("406f73", lf_parked(t), context, r), std::runtime_error) << t;
     EXPECT_THROW(gf_parseParkedRecord("406f73", Json::object(), context, r), std::runtime_error);
 }
 

@@ -124,14 +124,14 @@ TEST_F(LiveCreationTest, TracksThatCannotBeCreatedLoseAPointOrTheAircraft)
 
 TEST_F(LiveCreationTest, NoLiveryMeansNoCreationAndTheAircraftIsNoted)
 {
-    g_uncreatableTitles = {"Generic Large"};
+    g_uncreatableTitles = {"Generic Large"};   // a view of a literal: lives long enough
     LiveAircraft a = twoPoints(report(), g_passCounter.load());
     gf_considerCreate(a);
     EXPECT_TRUE(a.eraseFlag);
     EXPECT_TRUE(g_noMatchFound.contains(a.record.identity.describeWithRegistration()));
     EXPECT_TRUE(g_hexidsToCreate.empty());
     // Noted: the next report of that airframe is given up at once.
-    g_uncreatableTitles.clear();
+    gf_clearUncreatableLiveries();
     LiveAircraft again = twoPoints(report(), g_passCounter.load());
     gf_considerCreate(again);
     EXPECT_TRUE(again.eraseFlag);

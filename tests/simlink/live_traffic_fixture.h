@@ -6,8 +6,8 @@
 
 #include "frame/parameters/catalogue.h"
 #include "liveries/livery_matching_least.h"
-#include "liveries/type_data_least.h"
-#include "liveries/type_lookups_least.h"
+#include "liveries/type_lookups.h"
+#include "support/reference_types.h"
 #include "simlink/flight_plans.h"
 #include "simlink/live_traffic.h"
 #include "simlink/traffic_intake.h"
@@ -16,65 +16,73 @@
 #include "stands/park_airports_state.h"
 #include "stands/static_parking_least.h"
 
+#include <optional>
+
 namespace jvt::test {
 
-// The traffic, the queues and the options the live-traffic code reads, put
-// back before and after a test.
-inline void gf_resetTraffic()
-{
-    gf_clearTraffic();
-    gf_clearRequestQueues();
-    g_staticAircraft.clear();
-    g_uncreatableTitles.clear();
-    g_flightPlanFolder.clear();
-    g_userOnGround = false;
-}
+// The traffic, the queues, the known types and the options the live-traffic
+// code reads, put back before and after a test.
+class TrafficTestState {
+public:
+    static void resetTraffic()
+    {
+        gf_clearTraffic();
+        gf_clearRequestQueues();
+        g_staticAircraft.clear();
+        gf_clearUncreatableLiveries();
+        g_flightPlanFolder.clear();
+        g_userOnGround = false;
+    }
+    void setUp()
+    {
+        resetTraffic();
+        m_types.emplace(std::vector<std::pair<std::string, int>>{
+            {"C172", 0}, {"C25A", 1}, {"A320", 2}, {"B744", 3}, {"F16", 4}, {"EC35", 5}});
+        g_halfSpanByType = {{"A320", 0.0096}, {"B744", 0.0174}, {"C172", 0.003}};
+        LOG.value = false;
+        GUID_CHANGES.value = true;
+        LIGHT_AIRCRAFT.value = true;
+        HELICOPTERS.value = true;
+        HIGH_PERF_AIRCRAFT.value = true;
+        COLLISION_USER_AIR.value = true;
+        COLLISION_USER_GND.value = true;
+        NAV_LIGHTS_WHILE_PARKED.value = false;
+        MAX_LIVE.value = -1;
+        BLOCK_CALLSIGN.setValue({});
+        g_passCounter = 100000;
+        // The user far away, in the air.
+        UserAircraftState user;
+        user.latitude = 10.0;
+        user.longitude = 10.0;
+        user.altitude = 30000;
+        user.altitudeAboveGround = 30000;
+        gf_setUserState(user);
+        g_userOnGround = false;
+    }
+    void tearDown()
+    {
+        resetTraffic();
+        gf_setUserState(UserAircraftState{});
+        m_types.reset();
+    }
 
-inline void gf_setUpTrafficTest()
-{
-    gf_resetTraffic();
-    g_categoryByType = {{"C172", 0}, {"C25A", 1}, {"A320", 2}, {"B744", 3}, {"F16", 4}, {"EC35", 5}};
-    g_halfSpanByType = {{"A320", 0.0096}, {"B744", 0.0174}, {"C172", 0.003}};
-    LOG.value = false;
-    GUID_CHANGES.value = true;
-    LIGHT_AIRCRAFT.value = true;
-    HELICOPTERS.value = true;
-    HIGH_PERF_AIRCRAFT.value = true;
-    COLLISION_USER_AIR.value = true;
-    COLLISION_USER_GND.value = true;
-    NAV_LIGHTS_WHILE_PARKED.value = false;
-    MAX_LIVE.value = -1;
-    BLOCK_CALLSIGN.setValue({});
-    g_passCounter = 100000;
-    // The user far away, in the air.
-    UserAircraftState user;
-    user.latitude = 10.0;
-    user.longitude = 10.0;
-    user.altitude = 30000;
-    user.altitudeAboveGround = 30000;
-    gf_setUserState(user);
-}
-
-inline void gf_tearDownTrafficTest()
-{
-    gf_resetTraffic();
-    gf_setUserState(UserAircraftState{});
-    g_categoryByType.clear();
-    g_halfSpanByType.clear();
-}
+private:
+    std::optional<ScopedReferenceTypes> m_types;
+};
 
 class LiveTrafficTest : public SimLinkTest {
 protected:
     void SetUp() override
     {
         SimLinkTest::SetUp();
-        gf_setUpTrafficTest();
+        m_traffic.setUp();
     }
     void TearDown() override
     {
-        gf_tearDownTrafficTest();
+        m_traffic.tearDown();
         SimLinkTest::TearDown();
     }
+    static void resetTraffic() { TrafficTestState::resetTraffic(); }
 
     // A report of hex id 0x4ca123 at the pass's position, airborne at 5000 ft.
     static LiveTrafficRecord report(double time = 1'700'000'000.0, double lat = 51.0, double lon = 6.0)
@@ -135,6 +143,10 @@ protected:
         std::lock_guard lock(g_simConnectMutex);
         g_clientEventQueue.clear();
     }
+
+    std::optional<ScopedReferenceTypes> m_types;
+
+    TrafficTestState m_traffic;
 };
 
 } // namespace jvt::test

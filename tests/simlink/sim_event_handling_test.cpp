@@ -209,7 +209,7 @@ TEST_F(SimEventHandlingTest, CreateFailedAndBlockedFindTheirAircraft)
     post(SimEventType::createFailed, 0, 10001);
     gf_processSimEvents();
     EXPECT_TRUE(g_liveAircraft.empty());
-    EXPECT_TRUE(g_uncreatableTitles.contains("Refused Title"));
+    EXPECT_TRUE(gf_isUncreatableTitle("Refused Title"));
     EXPECT_TRUE(logText().find("KLM123 \"Refused Title\" could not be created by your Sim!") != std::string::npos);
 
     g_liveAircraft = {inSimAircraft(report(), 1001)};

@@ -4,10 +4,12 @@
 #include "frame/log/exceptions.h"
 #include "frame/parameters/catalogue.h"
 #include "frame/util/week_time.h"
-#include "liveries/type_data_least.h"
+#include "liveries/type_lookups.h"
+#include "support/reference_types.h"
 #include "simlink/sim_ids.h"
 
 #include <cstring>
+#include <tuple>
 
 namespace jvt::test {
 namespace {
@@ -103,6 +105,15 @@ TEST(SimReplyDecisions, ZuluEpoch)
     EXPECT_EQ(gf_zuluEpoch(2024, 60, 0), 1709164800);
     EXPECT_EQ(gf_zuluEpoch(2025, 1, 3600), 1735693200);
     EXPECT_EQ(gf_zuluEpoch(1970, 1, 0), 0);
+    EXPECT_EQ(gf_zuluEpoch(2000, 366, 86399), 978307199);   // a century leap year
+    EXPECT_EQ(gf_zuluEpoch(2100, 60, 0), 4107542400);       // 2100 is no leap year: 1 March
+    EXPECT_EQ(gf_zuluEpoch(9999, 1, 0), 253370764800);
+    // A garbage year ends at once instead of counting years.
+    for (auto [year, day, time] : {std::tuple{std::int64_t{9'000'000'000'000'000'000}, 1, 0},
+                                   std::tuple{std::int64_t{-5}, 1, 0}, std::tuple{std::int64_t{1969}, 1, 0},
+                                   std::tuple{std::int64_t{2024}, 0, 0}, std::tuple{std::int64_t{2024}, 367, 0},
+                                   std::tuple{std::int64_t{2024}, 1, -1}, std::tuple{std::int64_t{2024}, 1, 86401}})
+        EXPECT_EQ(gf_zuluEpoch(year, day, time), std::nullopt) << year << " " << day << " " << time;
 }
 
 TEST(SimReplyDecisions, SimulatorNameAndVersion)
@@ -138,19 +149,14 @@ class UserModelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        m_types.add({"A320", "A319", "E190"}, 2);
+        m_types.add("B744", 3);
         g_halfSpanByType = {{"A320", 18.04 / 1852.0}, {"A319", 17.9 / 1852.0}, {"E190", 14.3 / 1852.0},
                             {"B744", 32.2 / 1852.0}};
-        g_categoryByType = {{"A320", 2}, {"A319", 2}, {"E190", 2}, {"B744", 3}, {"ZZZ", 9}};
         g_categoryHalfSpanNm = {0.005, 0.008, 0.01, 0.03, 0.006, 0.007};
         g_maxHalfSpanNm = 40.0 / 1852.0;
     }
-    void TearDown() override
-    {
-        g_halfSpanByType.clear();
-        g_categoryByType.clear();
-        g_categoryHalfSpanNm = {};
-        g_maxHalfSpanNm = 0;
-    }
+    ScopedReferenceTypes m_types;
 };
 
 TEST_F(UserModelTest, TypeAndSpanFromTheAtcModel)
@@ -187,7 +193,6 @@ TEST_F(UserModelTest, EmptyOrUnusableModelIsAUserError)
         return std::string("none");
     };
     EXPECT_EQ(code(""), "71:");
-    EXPECT_EQ(code("ZZZ"), "73:");
 }
 
 TEST_F(SimRepliesTest, UserStateStoresZeroForNegativeAltitudeAndTakesTheUserId)

@@ -13,7 +13,7 @@
 #include "frame/run/scan_drivers.h"
 #include "frame/util/text_file.h"
 #include "frame/util/workers.h"
-#include "liveries/scenery_publishers_least.h"
+#include "liveries/type_lookups.h"
 #include "platform/system/scoped_env.h"
 #include "support/bgl_builder.h"
 #include "support/scratch_program.h"
@@ -108,14 +108,11 @@ TEST(AddonScanNames, BglExtensionsAndMessages)
 struct ReferenceData {
     ReferenceData(std::set<std::string> orbx, std::vector<ThirdPartyAirports> thirdparty)
     {
+        for (const ThirdPartyAirports& p : thirdparty) g_publishers.push_back({p.publisher});
         g_simAddonAirports = std::move(orbx);
         g_thirdPartyAirports = std::move(thirdparty);
     }
-    ~ReferenceData()
-    {
-        g_simAddonAirports.clear();
-        g_thirdPartyAirports.clear();
-    }
+    ~ReferenceData() { gf_clearReferenceData(); }
 };
 
 TEST(AddonAirportLinks, OrbxAndThirdpartyArchives)
@@ -270,10 +267,12 @@ TEST_F(AddonScan, AutomaticScanLinksGeneratesAndReportsTheSameWithOneOrEightWork
               1);
     EXPECT_EQ(first.at("airports/my_ORBX/KTST.txt"), "archive/ORBX/KTST.xml\r\n");
     EXPECT_FALSE(first.contains("airports/my_ORBX/KTST.xml"));
-#if __has_include("stands/stand_file.h")
     for (const char* code : {"LEAB", "LEAR", "LEAV", "KTST"})
         EXPECT_TRUE(first.contains(std::string("airports/my_thirdparty/") + code + ".xml")) << code;
-#endif
+    EXPECT_FALSE(holds(report, "===> Generating airports/my_thirdparty/LEAB.xml did not succeed"));
+    if (const char* keep = std::getenv("QORV_KEEP_SCAN_RESULTS"))
+        for (const auto& [path, text] : first)
+            test::writeFile(fs::path(keep) / fs::path(path).filename(), text);
 
     const std::string log = m_program.logText();
     for (const char* line : {"\nReading: C:\\ProgramData\\Lockheed Martin\\Prepar3D v5\\scenery.cfg for airport add-ons ...",
