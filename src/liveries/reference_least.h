@@ -1,10 +1,8 @@
 #pragma once
-// Least version of the livery scan's code checks: while the data base holds
-// no types and no airlines (tests that do not read one) the scan takes any
-// code of the right shape. The fix tables are liveries/fixes.h. Replace with
-// gf_isValidType and gf_isIcaoAirline.
-#include "liveries/fixes.h"
-
+// Least version of the livery scan's code checks until the start-up reads
+// the reference data base: while the data base holds no types and no
+// airlines, the scan takes any code of the right shape. Replace with the
+// lookups once the data base's start-up step runs.
 #include <string>
 
 namespace jvt {
