@@ -11,7 +11,9 @@
 
 #include "feed/live_record.h"
 #include "rt-standin/recorded_tracks.h"
+#include "frame/parameters/traffic_range.h"
 #include "simlink/ai_requests.h"
+#include "simlink/qnh.h"
 #include "simlink/sim_events.h"
 #include "simlink/sim_session.h"
 #include "support/motion_check.h"
@@ -106,7 +108,7 @@ protected:
         double lastRowTime = -1;
         std::uint32_t nextObjectId = 1001;
         std::map<std::uint32_t, bool> removed;
-        const std::int64_t endPass = pass0 + static_cast<std::int64_t>((r.lastReportS + 200) * 100);
+        const std::int64_t endPass = pass0 + static_cast<std::int64_t>((r.lastReportS + 260) * 100);
         for (std::int64_t pass = pass0; pass < endPass; ++pass) {
             const double s = static_cast<double>(pass - pass0) / 100;
             // The reader's poll every two seconds: the row reported now, if it is new.
@@ -118,7 +120,7 @@ protected:
                     LiveTrafficRecord record;
                     if (gf_parseLiveRecord(Json::parse(json.dump()), context, record).drop == LiveDrop::none) {
                         std::vector<LiveTrafficRecord> batch{record};
-                        gf_stampDuePasses(batch, 0, pass);
+                        gf_stampDuePasses(batch, 30, pass); // live traffic is flown 30 s late
                         gf_takeInRecord(batch.front());
                         ++r.recordsTaken;
                     }
@@ -167,7 +169,7 @@ protected:
             gone.type = SimEventType::removed;
             gone.objectId = static_cast<std::int32_t>(id);
             gf_queueSimEvent(gone);
-            if (!removed[id]) r.removedS = s;
+            if (!removed[id]) r.removedS = s;   // the last removal counts
             removed[id] = true;
         }
         const std::int64_t every = g_landingSoon ? 20 : 100;
@@ -175,7 +177,9 @@ protected:
             const LiveAircraft* a = gf_findLiveByObjectId(p.objectId);
             if (a == nullptr) continue;
             TracedFix f;
-            f.timeS = s;
+            f.timeS = s - 30;   // the time of the report it flies to
+            f.object = p.objectId;
+            f.phase = static_cast<int>(a->phase);
             f.position = {p.latitude, p.longitude};
             f.altitudeFt = p.altitude;
             f.heading = p.heading;
@@ -212,11 +216,32 @@ std::string lf_tableRow(const char* file, const Replay& r, const MotionFigures& 
                        r.removedS < 0 ? std::string("never") : fmt::format("{:.0f} s after the last report", r.removedS - r.lastReportS));
 }
 
+// What each track shows beside the checks every track passes (traced motion,
+// ground median within 30 m, no jumps, smooth heading and bank, removal once
+// the reports stop):
+// where the recording itself leads the program astray, the check is off.
+struct TrackExpectation {
+    TrackCase track;
+    bool groundWithin30m;   // every ground fix within 30 m of the reported track
+    bool airWithin150m;     // every airborne fix within 150 m
+    bool forwardOnly;       // no ground step against the heading
+    bool aboveField;        // no airborne fix below the field
+};
+
 TEST_F(TrackReplayTest, RealTracksAreFlownCloseToTheirReports)
 {
-    const TrackCase cases[] = {
-        {"lszh-edw229.csv", "A320", 1019}, {"lszh-cai3208.csv", "A320", 1015}, {"lszh-aee5zh.csv", "A320", 1013},
-        {"lszh-swr137h.csv", "A320", 1013}, {"lszh-swr75c.csv", "A320", 1013}, {"lszh-swiss.csv", "A320", 1013},
+    const TrackExpectation cases[] = {
+        // A ground row at 36050 ft during the roll-out reads as airborne: a touch-and-go, a climb towards it,
+        // then the next ground rows; the aircraft is first created on the runway (a low final is not admitted).
+        {{"lszh-edw229.csv", "A320", 1019}, false, false, true, false},
+        {{"lszh-cai3208.csv", "A320", 1015}, true, true, true, true},
+        // Pushed back from the stand as reported, without a stand to push from: nose first for a few seconds;
+        // the take-off roll reports no speed, so its airborne rows read as a speed jump and are dropped.
+        {{"lszh-aee5zh.csv", "A320", 1013}, true, true, false, true},
+        {{"lszh-swr137h.csv", "A320", 1013}, true, true, true, true},
+        // Towed backwards and forwards between stands, with positions that jump by up to 165 m in a second.
+        {{"lszh-swr75c.csv", "A320", 1013}, false, true, false, true},
+        {{"lszh-swiss.csv", "A320", 1013}, true, true, true, true},
     };
     const auto runways = readRunways(realdataDir() / "tracks" / "runways.csv", "LSZH");
     ASSERT_EQ(runways.size(), 6u);
@@ -224,17 +249,31 @@ TEST_F(TrackReplayTest, RealTracksAreFlownCloseToTheirReports)
     table << "| track | ground fixes | ground median / max m | air fixes | air median / max m | against heading | jumps"
              " | heading / pitch / bank step deg | below field | touchdowns | lift-offs | removed |\n"
              "|---|---|---|---|---|---|---|---|---|---|---|---|\n";
-    for (const auto& c : cases) {
+    for (const auto& e : cases) {
+        const TrackCase& c = e.track;
+        SCOPED_TRACE(c.file);
         resetTraffic();
+        const bool hadFailure = HasFailure();
         const Replay r = replay(c);
         const MotionFigures m = measureMotion(r.reported, r.traced, runways, kFieldFt);
         const std::string row = lf_tableRow(c.file, r, m);
         table << row << "\n";
-        std::cout << row << "\n";
-        ::testing::Test::RecordProperty(c.file, row);
-        const bool ok = !r.traced.empty();
-        EXPECT_TRUE(ok) << c.file;
-        if (!ok || HasFailure()) {
+        RecordProperty(c.file, row);
+
+        ASSERT_FALSE(r.traced.empty());
+        EXPECT_LE(m.groundMedianM, 30);
+        if (m.airFixes > 0) EXPECT_LE(m.airMedianM, e.airWithin150m ? 150 : 5000);
+        if (e.groundWithin30m) EXPECT_LE(m.groundMaxM, 30);
+        if (e.airWithin150m) EXPECT_LE(m.airMaxM, 150);
+        if (e.forwardOnly) EXPECT_EQ(m.backwardMoves, 0);
+        if (e.aboveField) EXPECT_EQ(m.belowField, 0);
+        EXPECT_EQ(m.jumps, 0);
+        EXPECT_LE(m.headingStepDeg, 5);
+        EXPECT_LE(m.bankStepDeg, 5);
+        // Removed at the latest when the last report, flown 30 s late, and the longest hold (8 x 8 s) are over.
+        EXPECT_GE(r.removedS, 0);
+        EXPECT_LE(r.removedS - r.lastReportS, 30 + 64 + 10);
+        if (HasFailure() && !hadFailure) {
             std::filesystem::create_directories("replay-output");
             writeMotionPicture(std::filesystem::path("replay-output") / (std::string(c.file) + ".svg"), c.file,
                                r.reported, r.traced, runways);
