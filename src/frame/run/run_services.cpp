@@ -39,11 +39,7 @@ std::function<void()> lf_skipped(const char* step)
 void lf_resetReaders()
 {
     gf_resetTrafficReader();
-    g_weatherReader.reset();
-    g_weatherReader.lastQnh = 1013;
-    g_weatherReader.weatherOk = false;
-    g_weatherReader.lampShown = true;
-    g_weatherReader.metarStation.clear();
+    gf_resetWeatherReader();
 }
 
 void lf_removeStaticTwins()
@@ -78,9 +74,7 @@ RunServices gf_defaultRunServices()
     s.findRealTrafficLicense = gf_findRealTrafficLicense;
     s.checkForProgramUpdate = lf_skipped("the program update check");
     s.readReferenceData = lf_skipped("reading the reference data base and fixes.xml");
-    s.scanLiveries = [](bool scan) {
-        gf_logSkippedStep(scan ? "the livery scan" : "reading the scanned-livery catalogue");
-    };
+    s.scanLiveries = gf_scanLiveriesStep;
     s.scanAddonAirports = gf_scanAddonAirportsStep;
     s.readAirports = gf_readAirports;
 
