@@ -119,6 +119,8 @@ protected:
         m_program = m_dir / "program";
         for (const char* f : {"input", "output", "airports"})
             fs::create_directories(m_program / f);
+        // The airports list the program folder ships with.
+        fs::copy_file(sourceDir() / "program" / "input" / "airports_p3d.xml", m_program / "input" / "airports_p3d.xml");
         const fs::path appdata = m_dir / "appdata";
         fs::create_directories(appdata / "QORV_P3D");
         fs::create_directories(m_dir / "C" / "P3D v5" / "Scenery");
