@@ -127,6 +127,7 @@ protected:
         writeFile(appdata / "registry.txt",
                   "HKEY_LOCAL_MACHINE\\SOFTWARE\\Lockheed Martin\\Prepar3D v5|SetupPath|C:\\P3D v5\\\n");
         writeFile(appdata / "drives.txt", "C=" + (m_dir / "C").string() + "\n");
+        writeMinimalAiPackage(m_dir / "C");
 
         standin::Scenario scenario =
             standin::gf_loadScenario(sourceDir() / "tools" / "rt-standin" / "scenarios" / "realdata" / "scenario.json");
