@@ -3,8 +3,7 @@
 #include "frame/log/log.h"
 #include "frame/parameters/catalogue.h"
 #include "liveries/livery_matching_least.h"
-#include "liveries/type_data_least.h"
-#include "liveries/type_lookups_least.h"
+#include "liveries/type_lookups.h"
 #include "simlink/flight_plans.h"
 #include "simlink/live_encounters_least.h"
 #include "simlink/live_traffic.h"
@@ -193,7 +192,7 @@ bool LiveAircraft::chooseLivery()
     if (!record.liveryTitle.empty())
         return true;
     if (auto known = g_liveryByHexId.find(record.hexid); known != g_liveryByHexId.end()) {
-        if (g_uncreatableTitles.contains(std::string(known->second))) {
+        if (gf_isUncreatableTitle(known->second)) {
             g_liveryByHexId.erase(known);
         } else {
             record.liveryTitle = known->second;
