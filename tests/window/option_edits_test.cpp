@@ -319,9 +319,8 @@ TEST_F(OptionEdits, EnteringADestination)
             EXPECT_EQ(window().text(DESTINATION.controlId), s.value) << s.typed;
         }
         if (s.typed == "eham") {
-            ASSERT_FALSE(g_parkAirports.empty());
-            EXPECT_EQ(g_parkAirports.front().code, "EHAM");
-            EXPECT_EQ(gf_parkAirportCopy().code, "EHAM");
+            ASSERT_TRUE(gf_firstParkAirport());
+            EXPECT_EQ(gf_firstParkAirport()->code, "EHAM");
             EXPECT_FALSE(window().isEnabled(g_rereadButton.controlId));
         }
     }
