@@ -1,7 +1,7 @@
 #include "feed/aircraft_record.h"
 
 #include "frame/util/geodesy.h"
-#include "liveries/type_data_least.h"
+#include "liveries/type_lookups.h"
 
 namespace jvt {
 

@@ -9,7 +9,7 @@
 namespace jvt {
 
 // 0 Light, 1 Buzjets, 2 Large, 3 Heavy, 4 HighPerf, 5 Rotorcraft. The names
-// come from gf_categoryName (liveries/type_data_least.h).
+// come from gf_categoryName (liveries/type_lookups.h).
 using AircraftCategory = int;
 inline constexpr int g_categoryCount = 6;
 

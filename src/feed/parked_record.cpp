@@ -2,8 +2,7 @@
 
 #include "feed/live_record.h"
 #include "frame/util/week_time.h"
-#include "liveries/type_data_least.h"
-#include "liveries/type_lookups_least.h"
+#include "liveries/type_lookups.h"
 
 #include <algorithm>
 #include <cmath>

@@ -16,6 +16,7 @@
 #include "frame/util/geodesy.h"
 #include "simlink/motion/category_motion.h"
 #include "simlink/sim_aircraft.h"
+#include "stands/stands.h"
 
 #include <cmath>
 #include <cstdint>
@@ -188,6 +189,46 @@ struct LiveAircraft : SimAircraft {
     void touchDown();
     // A taxiing aircraft is about to take off.
     void departureSetUp();
+
+    // ---- track consumption and timing ----
+    void retimeAirborne();
+    void retimeGround();
+    // Puts the next point `passes` from now, within the slack unless holding.
+    void setNextDue(std::int64_t passes);
+    double legSpeed() const;        // knots, front to next point
+    double turnAtNext() const;      // radians, at the next point towards the leg after it
+    bool extendTrack();             // appends a hold point; false when holding is over
+    void appendHoldPoint(int count);
+    void decaySlack();              // each slack window above 1000 passes lowered by 100
+    void clearCurve();
+
+    // ---- motion per pass ----
+    void turnToward(double target); // one pass of a ground turn
+    void flarePass();               // the flare stage by height
+
+    // ---- flight ----
+    void flyStep();
+    void limitBank(double turn, int passes);
+    void climbConfig();
+    void approachConfig();
+    double descentRate() const;     // feet per minute
+    void groundPairStep();
+    bool dropToClimb(int j);
+
+    // ---- take-off and landing ----
+    void groundStep();
+    void startTakeOff();
+    void rollOut();
+
+    // ---- ground movement ----
+    void groundLegStep();
+    void pullOut();
+    void pushBack();
+    void buildCurve();
+    void insertMidpoint();
+    void speedChangeMidpoint();
+    void leadToStand(const StandPose& stand);
+    void arriveAtStand();
 };
 
 // How the live-aircraft log lines name a stand: "sid==0?" for none.

@@ -5,7 +5,7 @@
 #include "frame/parameters/catalogue.h"
 #include "frame/run/exit.h"
 #include "frame/util/week_time.h"
-#include "liveries/type_data_least.h"
+#include "liveries/type_lookups.h"
 #include "simlink/ai_requests.h"
 #include "simlink/sim_connection.h"
 #include "simlink/sim_events.h"

@@ -2,7 +2,7 @@
 
 #include "frame/log/log.h"
 #include "frame/util/text_file.h"
-#include "liveries/scenery_publishers_least.h"
+#include "liveries/type_lookups.h"
 #include "stands/generated_stand_file.h"
 #include "stands/scan_messages.h"
 #include "stands/stand_file_fetch.h"

@@ -1,7 +1,7 @@
 #include "stands/stands.h"
 
 #include "frame/log/log.h"
-#include "liveries/type_lookups_least.h"
+#include "liveries/type_lookups.h"
 
 #include <fmt/format.h>
 

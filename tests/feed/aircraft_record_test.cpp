@@ -1,5 +1,6 @@
 #include "feed/aircraft_record.h"
-#include "liveries/type_data_least.h"
+#include "liveries/type_lookups.h"
+#include "support/reference_types.h"
 
 #include <gtest/gtest.h>
 
@@ -72,7 +73,7 @@ TEST(AircraftIdentity, AirlineFromCallsign)
 
 TEST(AircraftRecord, TimingsAndPitchesByCategory)
 {
-    g_categoryByType["B744"] = 3;
+    test::ScopedReferenceTypes types({{"B744", 3}});
     g_halfSpanByType["B744"] = 0.0174;
     AircraftIdentity id = lf_identity("BAW1", "G-BNLA");
     id.type = "B744";
@@ -84,8 +85,6 @@ TEST(AircraftRecord, TimingsAndPitchesByCategory)
     EXPECT_DOUBLE_EQ(r.halfSpanNm, 0.0174);
     EXPECT_EQ(r.category, 0);   // set by the constructing code
     EXPECT_TRUE(r.liveryTitle.empty());
-    g_categoryByType.erase("B744");
-    g_halfSpanByType.erase("B744");
 }
 
 TEST(AircraftRecord, UnknownTypeIsLightWithVariedPitches)

@@ -1,8 +1,8 @@
 #include "feed/parked_record.h"
 
 #include "feed_fixture.h"
-#include "liveries/type_data_least.h"
-#include "liveries/type_lookups_least.h"
+#include "liveries/type_lookups.h"
+#include "support/reference_types.h"
 
 #include <gtest/gtest.h>
 
@@ -19,19 +19,13 @@ class ParkedRecord : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* t : {"A319", "A320", "A20N", "A21N", "B738", "B752", "E190", "B788", "B789", "B78X"})
-            g_categoryByType[t] = 2;
-        for (const char* t : {"A333", "A359", "A35K", "A388", "B744", "B763", "B764", "B772", "B77L", "B77W", "B777"})
-            g_categoryByType[t] = 3;
-        for (const char* t : {"F900", "CL30", "E50P"}) g_categoryByType[t] = 1;
-        g_categoryByType["EC35"] = 5;
+        m_types.add({"A319", "A320", "A20N", "A21N", "B738", "B752", "E190", "B788", "B789", "B78X"}, 2);
+        m_types.add({"A333", "A359", "A35K", "A388", "B744", "B763", "B764", "B772", "B77L", "B77W", "B777"}, 3);
+        m_types.add({"F900", "CL30", "E50P"}, 1);
+        m_types.add("EC35", 5);
+        m_types.add("C206", 0);
     }
-    void TearDown() override
-    {
-        g_categoryByType.clear();
-        g_registrations.clear();
-        g_validTypes.clear();
-    }
+    test::ScopedReferenceTypes m_types;
     ParkedParseContext context;
 };
 

@@ -5,7 +5,7 @@
 #include "feed_fixture.h"
 
 #include "frame/log/exceptions.h"
-#include "liveries/type_data_least.h"
+#include "support/reference_types.h"
 #include "rt-standin/rt_standin.h"
 
 #include <gtest/gtest.h>
@@ -514,11 +514,10 @@ TEST_F(ReaderThreads, WeatherFaults)
 
 TEST_F(StandInFeed, ParkedTrafficDeduplicatedYoungestFirst)
 {
-    for (const char* t : {"A319", "A320", "A20N", "A21N", "E190", "B788", "B789", "B78X", "B752"})
-        g_categoryByType[t] = 2;
-    for (const char* t : {"A333", "A359", "A35K", "A388", "B744", "B764", "B763", "B772", "B77L", "B77W", "B777"})
-        g_categoryByType[t] = 3;
-    for (const char* t : {"F900", "CL30", "E50P"}) g_categoryByType[t] = 1;
+    test::ScopedReferenceTypes types;
+    types.add({"A319", "A320", "A20N", "A21N", "E190", "B788", "B789", "B78X", "B752"}, 2);
+    types.add({"A333", "A359", "A35K", "A388", "B744", "B764", "B763", "B772", "B77L", "B77W", "B777"}, 3);
+    types.add({"F900", "CL30", "E50P"}, 1);
     LIGHT_AIRCRAFT.value = false;
     login();
     gf_setParkAirport(Airport{"EGLL", "LHR", 51.4706, -0.461941, 83});
@@ -532,7 +531,6 @@ TEST_F(StandInFeed, ParkedTrafficDeduplicatedYoungestFirst)
     EXPECT_EQ(request.field("querytype"), "parkedtraffic");
     EXPECT_EQ(request.field("top"), "51.52");
     EXPECT_EQ(request.field("bottom"), "51.42");
-    g_categoryByType.clear();
 }
 
 TEST_F(StandInFeed, ParkedFailures)

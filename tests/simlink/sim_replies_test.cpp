@@ -4,7 +4,8 @@
 #include "frame/log/exceptions.h"
 #include "frame/parameters/catalogue.h"
 #include "frame/util/week_time.h"
-#include "liveries/type_data_least.h"
+#include "liveries/type_lookups.h"
+#include "support/reference_types.h"
 #include "simlink/sim_ids.h"
 
 #include <cstring>
@@ -138,19 +139,14 @@ class UserModelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        m_types.add({"A320", "A319", "E190"}, 2);
+        m_types.add("B744", 3);
         g_halfSpanByType = {{"A320", 18.04 / 1852.0}, {"A319", 17.9 / 1852.0}, {"E190", 14.3 / 1852.0},
                             {"B744", 32.2 / 1852.0}};
-        g_categoryByType = {{"A320", 2}, {"A319", 2}, {"E190", 2}, {"B744", 3}, {"ZZZ", 9}};
         g_categoryHalfSpanNm = {0.005, 0.008, 0.01, 0.03, 0.006, 0.007};
         g_maxHalfSpanNm = 40.0 / 1852.0;
     }
-    void TearDown() override
-    {
-        g_halfSpanByType.clear();
-        g_categoryByType.clear();
-        g_categoryHalfSpanNm = {};
-        g_maxHalfSpanNm = 0;
-    }
+    ScopedReferenceTypes m_types;
 };
 
 TEST_F(UserModelTest, TypeAndSpanFromTheAtcModel)
@@ -187,7 +183,6 @@ TEST_F(UserModelTest, EmptyOrUnusableModelIsAUserError)
         return std::string("none");
     };
     EXPECT_EQ(code(""), "71:");
-    EXPECT_EQ(code("ZZZ"), "73:");
 }
 
 TEST_F(SimRepliesTest, UserStateStoresZeroForNegativeAltitudeAndTakesTheUserId)

@@ -13,7 +13,7 @@
 #include "frame/run/scan_drivers.h"
 #include "frame/util/text_file.h"
 #include "frame/util/workers.h"
-#include "liveries/scenery_publishers_least.h"
+#include "liveries/type_lookups.h"
 #include "platform/system/scoped_env.h"
 #include "support/bgl_builder.h"
 #include "support/scratch_program.h"
@@ -109,14 +109,11 @@ TEST(AddonScanNames, BglExtensionsAndMessages)
 struct ReferenceData {
     ReferenceData(std::set<std::string> orbx, std::vector<ThirdPartyAirports> thirdparty)
     {
+        for (const ThirdPartyAirports& p : thirdparty) g_publishers.push_back({p.publisher});
         g_simAddonAirports = std::move(orbx);
         g_thirdPartyAirports = std::move(thirdparty);
     }
-    ~ReferenceData()
-    {
-        g_simAddonAirports.clear();
-        g_thirdPartyAirports.clear();
-    }
+    ~ReferenceData() { gf_clearReferenceData(); }
 };
 
 TEST(AddonAirportLinks, OrbxAndThirdpartyArchives)

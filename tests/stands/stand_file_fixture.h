@@ -2,7 +2,7 @@
 // A scratch program folder with the airports folders, a park airport, and
 // helpers that write stand files in the format the program reads.
 #include "frame/parameters/catalogue.h"
-#include "liveries/type_lookups_least.h"
+#include "liveries/type_lookups.h"
 #include "stands/park_airports_state.h"
 #include "stands/stand_file.h"
 #include "support/scratch_program.h"

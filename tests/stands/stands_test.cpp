@@ -1,6 +1,6 @@
 // Stands and their options: numbering, slot marking, the coupled-callsign
 // rule, slot runs, neighbouring slots and adjacency.
-#include "liveries/type_lookups_least.h"
+#include "liveries/type_lookups.h"
 #include "stands/stands.h"
 #include "stand_test_support.h"
 

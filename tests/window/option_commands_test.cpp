@@ -130,8 +130,9 @@ TEST_P(CheckBoxCommand, EachClickFlipsSavesAndActs)
         EXPECT_EQ(stored(c.option->name), on ? "true" : "false");
         const std::optional<std::string>& hint = on ? c.hintOn : c.hintOff;
         EXPECT_EQ(status(), hint.value_or(kBefore)) << "switched " << (on ? "on" : "off");
-        if (hint && !hint->empty())
+        if (hint && !hint->empty()) {
             EXPECT_FALSE(logged(*hint));   // hints are not logged
+        }
         const auto bands = window().takeInvalidations();
         EXPECT_NE(std::find(bands.begin(), bands.end(), g_optionsBand), bands.end());
         c.effect(window(), m_calls, on);

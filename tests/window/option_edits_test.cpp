@@ -103,8 +103,9 @@ TEST_P(IntEdit, EnterChecksStoresAndReports)
     EXPECT_EQ(status(), c.status);
     const std::string newLog = logText().substr(logBefore.size());
     EXPECT_EQ(newLog.find(c.status) != std::string::npos, c.statusLogged) << newLog;
-    if (!c.logLine.empty())
+    if (!c.logLine.empty()) {
         EXPECT_NE(newLog.find(c.logLine), std::string::npos) << newLog;
+    }
     // The box shows the value in force (the time boxes are empty at a shift of 0).
     const bool emptied = isTimeBox(&p) && TIME_SHIFT_DAYS.value + TIME_SHIFT_HOURS.value + TIME_SHIFT_MINS.value == 0;
     EXPECT_EQ(window().text(p.controlId), emptied ? "" : std::to_string(c.value));
@@ -202,8 +203,9 @@ TEST_F(OptionEdits, MaxFitIsTakenInHalfHoursWhileAParkFileIsLoaded)
         EXPECT_EQ(status(), c.status.rfind("The new", 0) == 0 ? "QORV_P3D will respond in 15 seconds ..." : c.status)
             << c.typed;
         const std::string newLog = logText().substr(before.size());
-        if (!c.logLine.empty())
+        if (!c.logLine.empty()) {
             EXPECT_NE(newLog.find(c.logLine), std::string::npos) << newLog;
+        }
         EXPECT_EQ(newLog.find("===>"), std::string::npos) << newLog;
         EXPECT_EQ(g_parkedCycleRequested, c.status.rfind("The new", 0) == 0) << c.typed;
     }
@@ -248,14 +250,16 @@ TEST_F(OptionEdits, BlockingAndUnblockingACallsign)
         else
             enter(BLOCK_CALLSIGN.controlId, s.typed);
         EXPECT_EQ(status(), s.status) << s.typed;
-        if (!s.status.empty())
+        if (!s.status.empty()) {
             EXPECT_TRUE(logged(s.status)) << s.typed;
+        }
         EXPECT_EQ(BLOCK_CALLSIGN.value(), s.value) << s.typed;
         EXPECT_EQ(stored("BLOCK_CALLSIGN"), s.value) << s.typed;
         EXPECT_EQ(window().text(BLOCK_CALLSIGN.controlId), s.value) << s.typed;
         if (s.status.find("not valid") == std::string::npos && s.status.find("already") == std::string::npos &&
-            !s.status.empty())
+            !s.status.empty()) {
             EXPECT_EQ(window().isEnabled(g_unblockButton.controlId), s.unblockEnabled) << s.typed;
+        }
         EXPECT_EQ(g_blockedCallsignChanged, s.changed) << s.typed;
     }
 }
@@ -286,8 +290,9 @@ TEST_F(OptionEdits, EnteringADestination)
         EXPECT_TRUE(logged(s.status)) << s.typed;
         EXPECT_EQ(DESTINATION.value(), s.value) << s.typed;
         EXPECT_EQ(stored("DESTINATION"), s.storedValue) << s.typed;
-        if (!s.value.empty())
+        if (!s.value.empty()) {
             EXPECT_EQ(window().text(DESTINATION.controlId), s.value) << s.typed;
+        }
         if (s.typed == "eham") {
             ASSERT_FALSE(g_parkAirports.empty());
             EXPECT_EQ(g_parkAirports.front().code, "EHAM");

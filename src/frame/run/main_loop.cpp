@@ -44,7 +44,7 @@ std::atomic<bool> g_enforceMaxLiveRequested{false};
 bool g_parkedCycleActive = false;
 bool g_flightNotRunningReported = false;
 int g_notRunningCountdown = 100;
-std::int64_t g_simTimeReference = 0;
+std::atomic<std::int64_t> g_simTimeReference{0};
 
 namespace {
 
@@ -168,7 +168,7 @@ void lf_simTimeFollow()
     if (!g_rtProfessional || !SIM_TIME.value)
         return;
     const std::int64_t z = g_simZuluEpoch;
-    if (std::llabs(z - g_simTimeReference) >= 30) {
+    if (std::llabs(z - g_simTimeReference.load()) >= 30) {
         // The wall clock, not the program's shifted clock: the shift is the
         // distance between the simulator's time and real time.
         const int minutes = static_cast<int>((static_cast<std::int64_t>(gf_wallSeconds()) - z) / 60);
@@ -368,7 +368,7 @@ void gf_applySimTimeOption()
     } else {
         services.showTimeShift(0);
         services.timeShift(0, false);
-        g_simTimeReference = g_simZuluEpoch;
+        g_simTimeReference = g_simZuluEpoch.load();
     }
     for (IntEditParameter* p : {&TIME_SHIFT_DAYS, &TIME_SHIFT_HOURS, &TIME_SHIFT_MINS})
         SIM_TIME.value ? p->disable() : p->enable();

@@ -38,7 +38,10 @@ extern std::atomic<bool> g_enforceMaxLiveRequested; // MAX_LIVE changed: apply i
 extern bool g_parkedCycleActive;
 extern bool g_flightNotRunningReported;
 extern int g_notRunningCountdown;
-extern std::int64_t g_simTimeReference;
+
+// The simulator time the SIM_TIME option last followed; also written by the
+// window's SIM_TIME check box.
+extern std::atomic<std::int64_t> g_simTimeReference;
 
 // How long the loop waits for a simulator second after an exit was asked
 // for before it leaves without one (the simulator may have stopped sending).

@@ -14,16 +14,20 @@ constexpr double lf_nmPer30m = 30 * 0.0005399568034557236;
 
 int gf_roundWhole(double value) { return static_cast<int>(std::lround(value)); }
 
-int gf_passesLeft(int duePass, int passCounter) { return std::max(g_leastLegPasses, duePass - passCounter); }
+int gf_passesLeft(std::int64_t duePass, std::int64_t passCounter)
+{
+    return static_cast<int>(std::max<std::int64_t>(g_leastLegPasses, duePass - passCounter));
+}
 
 int gf_passesForDistance(double distanceNm, double speedKt)
 {
     return gf_roundWhole(distanceNm * g_passesPerHour / speedKt);
 }
 
-int gf_boundedDue(int wanted, int reportedDue, const DueSlack& slack, bool holding, int passCounter)
+std::int64_t gf_boundedDue(std::int64_t wanted, std::int64_t reportedDue, const DueSlack& slack, bool holding,
+                          std::int64_t passCounter)
 {
-    int t = wanted;
+    std::int64_t t = wanted;
     if (!holding) {
         if (t > reportedDue + slack.ahead)
             t = reportedDue + slack.ahead;
@@ -35,10 +39,12 @@ int gf_boundedDue(int wanted, int reportedDue, const DueSlack& slack, bool holdi
 
 int gf_decayedSlack(int slack) { return slack > 1000 ? std::max(1000, slack - 100) : slack; }
 
-double gf_legSpeed(double frontSpeedKt, double nextSpeedKt, double distanceNm, int frontDue, int nextDue)
+double gf_legSpeed(double frontSpeedKt, double nextSpeedKt, double distanceNm, std::int64_t frontDue,
+                  std::int64_t nextDue)
 {
     if (frontSpeedKt == 0 && nextSpeedKt == 0)
-        return std::max(1.0, distanceNm * g_passesPerHour / std::max(g_leastLegPasses, nextDue - frontDue));
+        return std::max(1.0, distanceNm * g_passesPerHour /
+                                 static_cast<double>(std::max<std::int64_t>(g_leastLegPasses, nextDue - frontDue)));
     return (frontSpeedKt + nextSpeedKt) / 2;
 }
 

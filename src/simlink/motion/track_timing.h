@@ -3,6 +3,7 @@
 // where a re-timed point may be moved, and the hold points that continue the
 // motion when the reports stop. 100 passes are a second, so knots times
 // passes divided by 360000 is nautical miles.
+#include <cstdint>
 #include <optional>
 
 namespace jvt {
@@ -18,7 +19,7 @@ inline constexpr double g_feetPerNm = 6076.11549;
 int gf_roundWhole(double value);
 
 // Passes left to a point due at `duePass`: at least a quarter second.
-int gf_passesLeft(int duePass, int passCounter);
+int gf_passesLeft(std::int64_t duePass, std::int64_t passCounter);
 
 // Passes needed for `distanceNm` at `speedKt`, rounded.
 int gf_passesForDistance(double distanceNm, double speedKt);
@@ -31,14 +32,16 @@ struct DueSlack {
 
 // The due pass of a point wanted at `wanted`: without a hold kept within the
 // slack around `reportedDue`; never before the current pass.
-int gf_boundedDue(int wanted, int reportedDue, const DueSlack& slack, bool holding, int passCounter);
+std::int64_t gf_boundedDue(std::int64_t wanted, std::int64_t reportedDue, const DueSlack& slack, bool holding,
+                          std::int64_t passCounter);
 
 // A slack window above 1000 passes shrinks by 100, not below 1000.
 int gf_decayedSlack(int slack);
 
 // Ground speed (knots) of a leg: the mean of the two reported speeds, or,
 // when both are 0, the speed implied by the distance and the due passes.
-double gf_legSpeed(double frontSpeedKt, double nextSpeedKt, double distanceNm, int frontDue, int nextDue);
+double gf_legSpeed(double frontSpeedKt, double nextSpeedKt, double distanceNm, std::int64_t frontDue,
+                  std::int64_t nextDue);
 
 // An angle wrapped into (-pi, pi].
 double gf_wrapPi(double angle);

@@ -1,0 +1,104 @@
+#include "liveries/code_scramble.h"
+
+#include "frame/log/log.h"
+
+#include <fmt/format.h>
+
+#include <stdexcept>
+
+namespace jvt {
+
+namespace {
+
+constexpr std::string_view g_codeAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr std::string_view g_regAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-";
+
+// Each table is a permutation of its alphabet.
+constexpr std::string_view g_typeTable = "7RP3UXE9JLQI8SYF42VAWNO0B56MDGCZT1HK";
+constexpr std::string_view g_airlineTable = "KF5ZTDYRJ12MLC6PQ4XGSU30NBVWHIE978AO";
+constexpr std::string_view g_regTable = "R3K-C6VYQ50DHISNOZJ241PE9XM8AL7BWUGTF";
+
+// Steps by which the table position moves per character position.
+constexpr std::size_t g_typeStep = 5;
+constexpr std::size_t g_airlineStep = 11;
+constexpr std::size_t g_airlineDecoyStep = 17;
+constexpr std::size_t g_regStep = 7;
+
+// from[k] -> to[(k + shift) mod n]; a character not in from passes unchanged.
+char lf_forward(char c, std::string_view from, std::string_view to, std::size_t shift)
+{
+    const std::size_t k = from.find(c);
+    if (k == std::string_view::npos) return c;
+    return to[(k + shift) % to.size()];
+}
+
+// The inverse of lf_forward with the same arguments.
+char lf_backward(char c, std::string_view from, std::string_view to, std::size_t shift)
+{
+    const std::size_t m = to.find(c);
+    if (m == std::string_view::npos) return c;
+    const std::size_t n = to.size();
+    return from[(m + n - shift % n) % n];
+}
+
+} // namespace
+
+std::string gf_encryptCode(std::string_view stored)
+{
+    if (stored.size() > 4) stored = stored.substr(0, 2);
+    std::string plain(stored);
+    for (std::size_t i = 0; i < plain.size(); ++i)
+        plain[i] = lf_backward(plain[i], g_codeAlphabet, g_typeTable, g_typeStep * i);
+    return plain;
+}
+
+std::string gf_storedTypeCode(std::string_view plain)
+{
+    std::string stored(plain);
+    for (std::size_t i = 0; i < stored.size(); ++i)
+        stored[i] = lf_forward(stored[i], g_codeAlphabet, g_typeTable, g_typeStep * i);
+    return stored;
+}
+
+std::string gf_decryptAirline(std::string_view stored)
+{
+    if (stored.empty()) return {};
+    if (stored.size() == 3) {
+        gf_logPrefixed(fmt::format("Unencrypted airline {} in decrypt airl?", stored));
+        return std::string(stored);
+    }
+    if (stored.size() != 6) throw std::runtime_error(fmt::format("decrypt airl \"{}\" error", stored));
+    // Every plain character is the first of a pair; the second is a decoy.
+    std::string plain(3, ' ');
+    for (std::size_t i = 0; i < 3; ++i)
+        plain[i] = lf_backward(stored[2 * i], g_codeAlphabet, g_airlineTable, g_airlineStep * i + 7);
+    return plain;
+}
+
+std::string gf_storedAirline(std::string_view plain)
+{
+    std::string stored;
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        stored += lf_forward(plain[i], g_codeAlphabet, g_airlineTable, g_airlineStep * i + 7);
+        stored += lf_forward(plain[i], g_codeAlphabet, g_airlineTable, g_airlineDecoyStep * (i + 1));
+    }
+    return stored;
+}
+
+std::string gf_decryptRegcode(std::string_view stored)
+{
+    std::string plain(stored);
+    for (std::size_t i = 0; i < plain.size(); ++i)
+        plain[i] = lf_backward(plain[i], g_regAlphabet, g_regTable, g_regStep * i + 3);
+    return plain;
+}
+
+std::string gf_storedRegcode(std::string_view plain)
+{
+    std::string stored(plain);
+    for (std::size_t i = 0; i < stored.size(); ++i)
+        stored[i] = lf_forward(stored[i], g_regAlphabet, g_regTable, g_regStep * i + 3);
+    return stored;
+}
+
+} // namespace jvt

@@ -1,0 +1,242 @@
+#include "liveries/reference_data.h"
+
+#include "frame/log/exceptions.h"
+#include "frame/log/log.h"
+#include "frame/update/data_packages.h"
+#include "frame/util/strings.h"
+#include "frame/util/xml_helpers.h"
+#include "liveries/code_scramble.h"
+#include "liveries/type_lookups.h"
+
+#include <fmt/format.h>
+#include <pugixml.hpp>
+
+#include <algorithm>
+
+namespace jvt {
+
+namespace fs = std::filesystem;
+
+std::set<std::string> g_validTypes;
+std::set<std::string> g_highPerfTypes;
+std::set<std::string> g_heavyTypes;
+std::set<std::string> g_largeTypes;
+std::set<std::string> g_buzjetTypes;
+std::set<std::string> g_rotorcraftTypes;
+std::set<std::string> g_cargoTypes;
+std::vector<std::vector<std::string>> g_similarGroups;
+std::set<std::string> g_icaoAirlines;
+std::set<std::string> g_cargoOperators;
+std::vector<std::vector<std::string>> g_publishers;
+std::map<std::string, double> g_halfSpanByType;
+std::array<double, 6> g_categoryHalfSpanNm{};
+double g_maxHalfSpanNm = 0.0;
+std::set<std::string> g_simAddonAirports;
+std::vector<ThirdPartyAirports> g_thirdPartyAirports;
+std::unordered_map<std::string, RegistrationRecord> g_registrations;
+
+namespace {
+
+// Everything one reading yields; put in place only when the whole file was read.
+struct DbaseContents {
+    std::set<std::string> validTypes, highPerf, heavy, large, buzjet, rotorcraft, cargoTypes;
+    std::vector<std::vector<std::string>> similarGroups;
+    std::set<std::string> icaoAirlines, cargoOperators;
+    std::vector<std::vector<std::string>> publishers;
+    std::map<std::string, double> halfSpans;
+    double maxHalfSpan = 0.0;
+    std::set<std::string> simAddonAirports;
+    std::vector<ThirdPartyAirports> thirdParties;
+    std::unordered_map<std::string, RegistrationRecord> registrations;
+};
+
+// Every piece of the comma list attribute of every item of the first
+// top-level section element; error 61 when none.
+std::set<std::string> lf_readXmlSection(const pugi::xml_document& doc, const char* section, const char* item,
+                                        const char* attribute)
+{
+    std::set<std::string> codes;
+    for (pugi::xml_node node : doc.child(section).children(item))
+        for (std::string& piece : gf_splitComma(gf_attrString(node, attribute)))
+            codes.insert(std::move(piece));
+    if (codes.empty())
+        throw UserErrorException(61, fmt::format("In an xml file section {} {} {} is empty ", section, item, attribute));
+    return codes;
+}
+
+std::set<std::string> lf_readTypeSection(const pugi::xml_document& doc, const char* section, const char* item)
+{
+    std::set<std::string> types;
+    for (const std::string& stored : lf_readXmlSection(doc, section, item, "types"))
+        types.insert(gf_encryptCode(stored));
+    return types;
+}
+
+std::set<std::string> lf_readAirlineSection(const pugi::xml_document& doc, const char* section)
+{
+    std::set<std::string> codes;
+    for (const std::string& stored : lf_readXmlSection(doc, section, "ICAO", "codes"))
+        codes.insert(gf_decryptAirline(stored));
+    return codes;
+}
+
+void lf_readSimilarTypes(const pugi::xml_document& doc, DbaseContents& out)
+{
+    out.similarGroups.reserve(64);
+    for (pugi::xml_node node : doc.child("similar_types").children("similar")) {
+        std::vector<std::string> group;
+        for (const std::string& stored : gf_splitComma(gf_attrString(node, "types")))
+            group.push_back(gf_encryptCode(stored));
+        std::sort(group.begin(), group.end());
+        out.similarGroups.push_back(std::move(group));
+    }
+    out.similarGroups.shrink_to_fit();
+}
+
+void lf_readPublishers(const pugi::xml_document& doc, const fs::path& file, DbaseContents& out)
+{
+    try {
+        std::vector<std::string> texts;
+        for (pugi::xml_node node : doc.child("publishers").children("pub"))
+            texts.push_back(gf_attrString(node, "names"));
+        std::sort(texts.begin(), texts.end());
+        texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+        out.publishers.reserve(640);
+        for (const std::string& text : texts) out.publishers.push_back(gf_splitComma(text));
+        out.publishers.shrink_to_fit();
+    } catch (const std::exception& e) {
+        throw SysErrorException(299, fmt::format("exception {} in reading publishers from \"{}\"", e.what(), file.string()));
+    }
+}
+
+// The plain type must be one of validTypes; the first span of a type stays.
+void lf_readWingspans(const pugi::xml_document& doc, const fs::path& file, DbaseContents& out)
+{
+    try {
+        for (pugi::xml_node node : doc.child("wingspans").children("wingspan")) {
+            const std::string type = gf_encryptCode(gf_attrString(node, "type"));
+            if (type.empty() || out.validTypes.count(type) == 0) {
+                gf_logPrefixed(fmt::format("wingspan model {} is no valid model, skipped", type));
+                continue;
+            }
+            const double halfSpan = gf_halfSpanNmFromMeters(gf_attrDouble(node, "meters"));
+            out.halfSpans.emplace(type, halfSpan);
+            out.maxHalfSpan = std::max(out.maxHalfSpan, halfSpan);
+        }
+    } catch (const std::exception& e) {
+        throw SysErrorException(288, fmt::format("exception {} in reading wingspans from \"{}\"", e.what(), file.string()));
+    }
+}
+
+void lf_readThirdParties(const pugi::xml_document& doc, DbaseContents& out)
+{
+    out.thirdParties.reserve(200);
+    for (pugi::xml_node node : doc.child("thirdpartiesP3D").children("thirdpartieP3D"))
+        out.thirdParties.push_back({gf_attrString(node, "pub"), gf_splitComma(gf_attrString(node, "arpts"))});
+}
+
+void lf_readRegistrations(const pugi::xml_document& doc, DbaseContents& out)
+{
+    for (pugi::xml_node node : doc.child("dbase").children("db")) {
+        const std::string registration = gf_decryptRegcode(gf_attrString(node, "reg"));
+        RegistrationRecord record{gf_decryptAirline(gf_attrString(node, "airl")),
+                                  gf_encryptCode(gf_attrString(node, "type")),
+                                  gf_decryptAirline(gf_attrString(node, "opr")), gf_attrBool(node, "cargo")};
+        if (!out.registrations.emplace(registration, std::move(record)).second)
+            gf_logPrefixed(fmt::format("regcode {} already exists", registration));
+    }
+}
+
+DbaseContents lf_readContents(const pugi::xml_document& doc, const fs::path& file)
+{
+    DbaseContents c;
+    c.validTypes = lf_readTypeSection(doc, "aircrafts", "aircraft");
+    c.highPerf = lf_readTypeSection(doc, "high_performance", "hpf");
+    c.heavy = lf_readTypeSection(doc, "heavy", "hvy");
+    c.large = lf_readTypeSection(doc, "large", "lar");
+    c.buzjet = lf_readTypeSection(doc, "buzjet", "bzj");
+    c.rotorcraft = lf_readTypeSection(doc, "rotorcraft", "rot");
+    c.cargoTypes = lf_readTypeSection(doc, "cargo_types", "cargo_type");
+    lf_readSimilarTypes(doc, c);
+    c.icaoAirlines = lf_readAirlineSection(doc, "ICAO_airlines");
+    c.cargoOperators = lf_readAirlineSection(doc, "cargo_operators");
+    lf_readPublishers(doc, file, c);
+    lf_readWingspans(doc, file, c);
+    c.simAddonAirports = lf_readXmlSection(doc, "simaddonsP3D", "simaddonP3D", "arpts");
+    lf_readThirdParties(doc, c);
+    lf_readRegistrations(doc, c);
+    return c;
+}
+
+// For every category, the mean half span of the types with a span; a category
+// without any keeps 0.
+void lf_wingspanCategoryMeans()
+{
+    std::array<double, 6> sums{};
+    std::array<int, 6> counts{};
+    for (const auto& [type, halfSpan] : g_halfSpanByType) {
+        const auto c = static_cast<std::size_t>(gf_typeCategory(type));
+        sums.at(c) += halfSpan;
+        ++counts.at(c);
+    }
+    for (std::size_t c = 0; c < sums.size(); ++c)
+        g_categoryHalfSpanNm[c] = counts[c] > 0 ? sums[c] / counts[c] : 0.0;
+}
+
+void lf_putInPlace(DbaseContents&& c)
+{
+    g_validTypes = std::move(c.validTypes);
+    g_highPerfTypes = std::move(c.highPerf);
+    g_heavyTypes = std::move(c.heavy);
+    g_largeTypes = std::move(c.large);
+    g_buzjetTypes = std::move(c.buzjet);
+    g_rotorcraftTypes = std::move(c.rotorcraft);
+    g_cargoTypes = std::move(c.cargoTypes);
+    g_similarGroups = std::move(c.similarGroups);
+    g_icaoAirlines = std::move(c.icaoAirlines);
+    g_cargoOperators = std::move(c.cargoOperators);
+    g_publishers = std::move(c.publishers);
+    g_halfSpanByType = std::move(c.halfSpans);
+    g_maxHalfSpanNm = c.maxHalfSpan;
+    g_simAddonAirports = std::move(c.simAddonAirports);
+    g_thirdPartyAirports = std::move(c.thirdParties);
+    g_registrations = std::move(c.registrations);
+    g_categoryHalfSpanNm = {};
+    if (!g_halfSpanByType.empty()) lf_wingspanCategoryMeans();
+}
+
+} // namespace
+
+void gf_readDbaseFile(const fs::path& file)
+{
+    pugi::xml_document doc;
+    const pugi::xml_parse_result loaded = doc.load_file(file.c_str());
+    if (!loaded) {
+        if (loaded.status != pugi::status_file_not_found && loaded.status != pugi::status_io_error)
+            gf_logPrefixed(fmt::format("\"{}\": {} at offset {}", file.string(), loaded.description(), loaded.offset));
+        throw UserErrorException(60, fmt::format("\"{}\" not read because of {}", file.string(), loaded.description()));
+    }
+    try {
+        lf_putInPlace(lf_readContents(doc, file));
+    } catch (const std::exception& e) {
+        gf_logPrefixed(fmt::format("reading \"{}\" stopped: {}", file.string(), e.what()));
+        throw;
+    }
+    gf_logLine(fmt::format("{} dbase records read", g_registrations.size()));
+}
+
+bool gf_readDbase()
+{
+    if (!gf_downloadDbase(g_dbaseWorkingCopy))
+        throw SysErrorException(23, "data base could not be read from on-line?");
+    gf_readDbaseFile(g_dbaseWorkingCopy);
+    if (fs::exists(g_dbaseWorkingCopy)) fs::remove(g_dbaseWorkingCopy);
+    return true;
+}
+
+void gf_clearReferenceData()
+{
+    lf_putInPlace(DbaseContents{});
+}
+
+} // namespace jvt

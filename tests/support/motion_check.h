@@ -1,0 +1,63 @@
+#pragma once
+// Measures traced aircraft motion against the reported track it followed:
+// lateral distance from the track, moves against the heading, jumps, attitude
+// steps, height above the field, touchdowns and lift-offs on the runways; and
+// draws both on one map (SVG).
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "frame/util/geodesy.h"
+
+namespace jvt::test {
+
+struct ReportedFix {
+    double timeS = 0;
+    LatLon position;
+    double altitudeFt = 0;
+    double speedKt = 0;
+    bool onGround = false;
+};
+
+// One traced pass of the aircraft as the simulator received it.
+struct TracedFix {
+    double timeS = 0;
+    LatLon position;
+    double altitudeFt = 0;
+    double heading = 0, pitch = 0, bank = 0;   // radians
+    bool onGround = false;
+    bool pushBack = false;                     // moved tail first on purpose
+    bool stage = false;                        // inside a take-off, flare or roll-out stage
+};
+
+struct RunwayEnd {
+    std::string airport, ident;
+    LatLon threshold, farEnd;
+    double elevationFt = 0;
+};
+
+// Both ends of every runway of `airport` in runways.csv.
+std::vector<RunwayEnd> readRunways(const std::filesystem::path& file, const std::string& airport);
+
+struct MotionFigures {
+    int groundFixes = 0, airFixes = 0;
+    double groundMedianM = 0, groundMaxM = 0, airMedianM = 0, airMaxM = 0;
+    int backwardMoves = 0;         // ground steps against the heading outside a push back
+    int jumps = 0;                 // steps longer than three passes at the reported speed
+    double headingStepDeg = 0, pitchStepDeg = 0, bankStepDeg = 0; // largest one-pass changes outside stages
+    int belowField = 0;            // airborne fixes below the field elevation
+    std::vector<std::string> touchdowns; // "28 at 0.18" (share of the runway's length)
+    std::vector<std::string> liftOffs;   // "28 at 0.62", or "off runway"
+    bool touchdownsInFirstThird = true;
+    bool liftOffsOnRunway = true;
+};
+
+MotionFigures measureMotion(const std::vector<ReportedFix>& reported, const std::vector<TracedFix>& traced,
+                            const std::vector<RunwayEnd>& runways, double fieldElevationFt);
+
+// The reported track (blue), the traced motion (red) and the runways (grey) on one map.
+void writeMotionPicture(const std::filesystem::path& file, const std::string& title,
+                        const std::vector<ReportedFix>& reported, const std::vector<TracedFix>& traced,
+                        const std::vector<RunwayEnd>& runways);
+
+} // namespace jvt::test
