@@ -4,7 +4,7 @@
 #include "stands/generated_stand_file.h"
 #include "stands/scan_messages.h"
 
-#include "liveries/scenery_publishers_least.h"
+#include "liveries/reference_data.h"
 #include "support/bgl_builder.h"
 #include "support/scratch_program.h"
 
@@ -24,12 +24,9 @@ struct Publishers {
     {
         g_simAddonAirports = {"EGLL"};
         g_thirdPartyAirports = {{"Big Pub", {"EHAM 3", "LEAB 2"}}};
+        g_publishers = {{"Big Pub"}};
     }
-    ~Publishers()
-    {
-        g_simAddonAirports.clear();
-        g_thirdPartyAirports.clear();
-    }
+    ~Publishers() { gf_clearReferenceData(); }
 };
 
 test::BglAirport airportWithStands(const std::string& code, int stands)
