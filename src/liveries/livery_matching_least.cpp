@@ -1,6 +1,6 @@
 #include "liveries/livery_matching_least.h"
 
-#include "liveries/type_data_least.h"
+#include "liveries/type_lookups.h"
 #include "window/status_line.h"
 
 #include <fmt/format.h>

@@ -6,7 +6,8 @@
 
 #include "frame/parameters/catalogue.h"
 #include "liveries/livery_matching_least.h"
-#include "liveries/type_data_least.h"
+#include "liveries/type_lookups.h"
+#include "support/reference_types.h"
 #include "simlink/flight_plans.h"
 #include "simlink/live_traffic.h"
 #include "simlink/traffic_intake.h"
@@ -14,6 +15,8 @@
 #include "simlink/user_state.h"
 #include "stands/park_airports_state.h"
 #include "stands/static_parking_least.h"
+
+#include <optional>
 
 namespace jvt::test {
 
@@ -23,7 +26,8 @@ protected:
     {
         SimLinkTest::SetUp();
         resetTraffic();
-        g_categoryByType = {{"C172", 0}, {"C25A", 1}, {"A320", 2}, {"B744", 3}, {"F16", 4}, {"EC35", 5}};
+        m_types.emplace(std::vector<std::pair<std::string, int>>{
+            {"C172", 0}, {"C25A", 1}, {"A320", 2}, {"B744", 3}, {"F16", 4}, {"EC35", 5}});
         g_halfSpanByType = {{"A320", 0.0096}, {"B744", 0.0174}, {"C172", 0.003}};
         LOG.value = false;
         GUID_CHANGES.value = true;
@@ -48,8 +52,7 @@ protected:
     void TearDown() override
     {
         resetTraffic();
-        g_categoryByType.clear();
-        g_halfSpanByType.clear();
+        m_types.reset();
         SimLinkTest::TearDown();
     }
 
@@ -122,6 +125,8 @@ protected:
         std::lock_guard lock(g_simConnectMutex);
         g_clientEventQueue.clear();
     }
+
+    std::optional<ScopedReferenceTypes> m_types;
 };
 
 } // namespace jvt::test

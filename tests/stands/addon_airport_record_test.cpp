@@ -4,7 +4,7 @@
 #include "stands/generated_stand_file.h"
 #include "stands/scan_messages.h"
 
-#include "liveries/reference_data.h"
+#include "liveries/type_lookups.h"
 #include "support/bgl_builder.h"
 #include "support/scratch_program.h"
 
