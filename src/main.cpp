@@ -1,6 +1,7 @@
 // The process entry: one running copy, the log, the main window, the start
 // message and the message loop.
 #include "frame/log/log.h"
+#include "frame/run/run_flags.h"
 #include "frame/util/folders.h"
 #include "platform/system/single_instance.h"
 #include "platform/ui/window_layer.h"
@@ -15,10 +16,13 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 namespace jvt {
 namespace {
@@ -35,6 +39,23 @@ bool lf_createMainWindow(std::unique_ptr<platform::ui::Window>& window)
     gf_logPrefixed("the window could not be shown on the display, running without one");
     window = platform::ui::gf_createWindow(platform::ui::Backend::headless);
     return g_mainWindow.create(*window);
+}
+
+// The exit has waited for the other threads; one that still runs (a reader
+// inside a request or a large reply) must not outlive the objects it uses,
+// which the return from main destroys. After a last wait the process ends
+// at once, with the log written, and no destructor runs.
+void lf_endWithoutThreads(int code)
+{
+    using namespace std::chrono;
+    const auto until = steady_clock::now() + seconds(2);
+    while (g_threadCount > 0 && steady_clock::now() < until)
+        std::this_thread::sleep_for(milliseconds(20));
+    if (g_threadCount == 0)
+        return;
+    gf_logPrefixed(fmt::format("{} threads still run: the program ends without clean-up", g_threadCount.load()));
+    gf_closeLog();
+    std::_Exit(code);
 }
 
 int initInstance()
@@ -66,6 +87,7 @@ int initInstance()
     // The simulator link was asked to stop by the exit; it ends here, before
     // the objects it uses go away.
     gf_joinSimClientThread();
+    lf_endWithoutThreads(code);
     g_mainWindow.release();
     return code;
 }

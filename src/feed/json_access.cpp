@@ -1,9 +1,44 @@
 #include "feed/json_access.h"
 
 #include <limits>
+#include <stdexcept>
 #include <string>
 
 namespace jvt {
+
+int gf_jsonNestingDepth(std::string_view text, int limit)
+{
+    int depth = 0;
+    int deepest = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > deepest) {
+                deepest = depth;
+                if (deepest > limit)
+                    return deepest;
+            }
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+Json gf_parseReply(std::string_view text)
+{
+    if (gf_jsonNestingDepth(text, g_maxReplyDepth) > g_maxReplyDepth)
+        throw std::runtime_error("the reply is nested deeper than " + std::to_string(g_maxReplyDepth) + " levels");
+    return Json::parse(text);
+}
 
 const Json* gf_jsonElement(const Json& array, std::size_t index)
 {

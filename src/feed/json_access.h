@@ -9,12 +9,24 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
 namespace jvt {
 
 using Json = nlohmann::json;
+
+// Replies are never nested deeper than this (a buffered traffic reply, the
+// deepest, has four levels); a deeper text is refused before it is parsed.
+inline constexpr int g_maxReplyDepth = 16;
+// The levels of arrays and objects the text opens at its deepest point, not
+// counting brackets inside strings; stops counting past limit.
+int gf_jsonNestingDepth(std::string_view text, int limit);
+// Parses a reply of the service; throws std::runtime_error for a text nested
+// deeper than g_maxReplyDepth, and the library's parse error for a text that
+// is no JSON.
+Json gf_parseReply(std::string_view text);
 
 // The element at index of an array; nullptr past its end or for a non-array.
 const Json* gf_jsonElement(const Json& array, std::size_t index);

@@ -1,5 +1,7 @@
 #include "feed/live_record.h"
 
+#include "frame/util/week_time.h"
+
 #include <charconv>
 #include <cmath>
 #include <numbers>
@@ -102,6 +104,14 @@ std::optional<std::uint32_t> gf_parseHexId(const std::string& text)
     return value;
 }
 
+std::optional<int> gf_hexIdOf(const std::string& text)
+{
+    const auto hex = gf_parseHexId(text);
+    if (!hex || *hex <= 10000u || *hex > g_maxHexId)
+        return std::nullopt;
+    return static_cast<int>(*hex);
+}
+
 LiveParseResult gf_parseLiveRecord(const Json& record, const LiveParseContext& context, LiveTrafficRecord& out)
 {
     if (!record.is_array())
@@ -110,8 +120,11 @@ LiveParseResult gf_parseLiveRecord(const Json& record, const LiveParseContext& c
     LiveParseResult result;
     out = LiveTrafficRecord{};
 
-    // 1. Report time, kept for every record.
+    // 1. Report time, kept for every record; one that is no real number of
+    // seconds counts as none, so that no consumer converts it.
     out.time = lf_numberOr(record, 10, 0.0);
+    if (!gf_isSaneRecordTime(out.time))
+        out.time = 0.0;
     result.time = out.time;
 
     // 2. Registration.
@@ -169,12 +182,12 @@ LiveParseResult gf_parseLiveRecord(const Json& record, const LiveParseContext& c
     }
 
     // 8. Hex id.
-    const auto hex = gf_parseHexId(lf_text(record, 0));
-    if (!hex || *hex <= 10000u) {
+    const auto hex = gf_hexIdOf(lf_text(record, 0));
+    if (!hex) {
         result.drop = LiveDrop::badHexId;
         return result;
     }
-    out.hexid = static_cast<int>(*hex);
+    out.hexid = *hex;
 
     // 9. Ground speed.
     out.groundSpeed = lf_numberOr(record, 5, 0.0);

@@ -33,7 +33,7 @@ enum class LiveDrop {
     badPosition,          // outside the world or unknown (0, 0)
     outOfRange,           // farther than the traffic range
     badHeading,           // true heading above 360
-    badHexId,             // no usable hex id
+    badHexId,             // no usable hex id (none, <= 10000 or above 24 bits)
     noIdentity,           // neither registration nor callsign
     tooHigh,              // > 3000 ft above the park airport (auto range 10 nm)
     callsignRejected,     // tow or the ground radar's test target
@@ -69,5 +69,10 @@ BlockStep gf_blockedCallsignStep(BlockedCallsignState& state, const std::string&
 // Hexadecimal text to an unsigned 32-bit value; nullopt unless the whole text
 // is hexadecimal digits that fit.
 std::optional<std::uint32_t> gf_parseHexId(const std::string& text);
+// Aircraft addresses are 24 bits wide.
+inline constexpr std::uint32_t g_maxHexId = 0xFFFFFF;
+// The hex id of a record: above 10000 and at most g_maxHexId; nullopt for
+// anything else (then the record is dropped for its hex id).
+std::optional<int> gf_hexIdOf(const std::string& text);
 
 } // namespace jvt

@@ -38,15 +38,15 @@ ParkedDrop gf_parseParkedRecord(const std::string& key, const Json& value, const
     out = ParkedTrafficRecord{};
 
     // 1. Hex id from the member name.
-    const auto hex = gf_parseHexId(key);
-    if (!hex || *hex <= 10000u)
+    const auto hex = gf_hexIdOf(key);
+    if (!hex)
         return ParkedDrop::badHexId;
-    out.hexid = static_cast<int>(*hex);
+    out.hexid = *hex;
 
-    // 2. Report time: any number.
+    // 2. Report time: any number of seconds.
     const auto time = gf_jsonNumber(gf_jsonElement(value, 5));
-    if (!time || !std::isfinite(*time))
-        throw std::runtime_error("parked record " + key + ": the report time is not a number");
+    if (!time || !gf_isSaneRecordTime(*time))
+        throw std::runtime_error("parked record " + key + ": the report time is not a number of seconds");
     out.slot = gf_halfHourOf(static_cast<std::time_t>(*time));
 
     // 3. Registration.

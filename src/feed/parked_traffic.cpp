@@ -36,13 +36,11 @@ TrafficBox gf_parkedBoxAround(const LatLon& position)
     return box;
 }
 
-void TrafficReader::processLine(const std::string& key)
+void TrafficReader::processLine(const std::string& key, const Json& record)
 {
     try {
-        if (gf_parseParkedRecord(key, parkedArray, m_parkedContext, parkedRecord) == ParkedDrop::none)
+        if (gf_parseParkedRecord(key, record, m_parkedContext, parkedRecord) == ParkedDrop::none)
             parked.push_back(parkedRecord);
-    } catch (const SysErrorException&) {
-        // a record outside the world: dropped without a line
     } catch (const std::exception& e) {
         gf_logLine(fmt::format("exception in processLine: {}", e.what()));
     }
@@ -63,9 +61,13 @@ bool TrafficReader::readParkedTraffic(int& status)
                                               {"right", fmt::format("{:.2F}", parkedBox.right)},
                                               {"querytype", "parkedtraffic"},
                                               {"toffset", fmt::format("{}", toffset.load())}});
-        const PostOutcome post = gf_servicePost(&parkedCurl, "/v4/traffic", body, parkedReply);
+        const PostOutcome post = gf_servicePost(&parkedCurl, &stop, "/v4/traffic", body, parkedReply);
         if (post.result == PostResult::noHandle) {
             gf_logPrefixed("curl init error ?");
+            status = lf_statusLost;
+            return false;
+        }
+        if (post.result == PostResult::stopped) {
             status = lf_statusLost;
             return false;
         }
@@ -74,7 +76,7 @@ bool TrafficReader::readParkedTraffic(int& status)
             status = lf_statusLost;
             return false;
         }
-        const Json answer = Json::parse(parkedReply);
+        const Json answer = gf_parseReply(parkedReply);
         const std::optional<int> code = gf_replyStatus(answer);
         if (code != 200) {
             status = code.value_or(g_statusAbsent);
@@ -90,10 +92,9 @@ bool TrafficReader::readParkedTraffic(int& status)
         if (!gf_jsonEmpty(data)) {
             if (!data->is_object())
                 throw std::runtime_error(std::string("parked data must be an object, not ") + data->type_name());
-            for (const auto& [key, value] : data->items()) {
-                parkedArray = value;
-                processLine(key);
-            }
+            for (const auto& [key, value] : data->items())
+                if (!stop)
+                    processLine(key, value);
         }
         return true;
     } catch (const std::exception& e) {

@@ -104,7 +104,6 @@ void RtReader::reset()
     setGuid({});
     sessionReply.clear();
     reply.clear();
-    currentRecord.clear();
     curlHandle = nullptr;
     toffset = 0;
     stop = false;
@@ -145,11 +144,11 @@ bool WeatherReader::authenticate(int& status)
     try {
         const std::string body = gf_formBody({{"license", g_rtLicense},
                                               {"software", fmt::format("{}_{}", g_productShortName, g_softwareVersion)}});
-        const PostOutcome post = gf_servicePost(&curlHandle, "/v4/auth", body, sessionReply, 0, true);
+        const PostOutcome post = gf_servicePost(&curlHandle, &stop, "/v4/auth", body, sessionReply, 0, true);
         if (post.result == PostResult::transportFailed || post.result == PostResult::refusedAddress) {
             gf_logLine(fmt::format("{} Authentication code: {}", gf_utcNowText(), post.error));
         } else if (post.result == PostResult::ok) {
-            const LoginReading login = gf_readLoginReply(Json::parse(sessionReply), lf_nowSeconds());
+            const LoginReading login = gf_readLoginReply(gf_parseReply(sessionReply), lf_nowSeconds());
             if (!login.accepted) {
                 status = login.status;
             } else {
@@ -170,11 +169,7 @@ bool WeatherReader::authenticate(int& status)
     } catch (const std::exception& e) {
         gf_logPrefixed(fmt::format("authentication exception: {}", gf_faultWithoutContent(e)));
     }
-    try {
-        pause(wrrl);
-    } catch (const std::exception& e) {
-        gf_logPrefixed(fmt::format("authentication exception: {}", e.what()));
-    }
+    pause(wrrl);
     return result;
 }
 
@@ -214,12 +209,12 @@ void TrafficReader::deauthenticate()
     try {
         // No handle slot: a Traffic Reader still inside a slow request of its
         // own keeps curlHandle to itself.
-        const PostOutcome post = gf_servicePost(nullptr, "/v4/deauth", gf_formBody({{"GUID", guidCopy()}}),
+        const PostOutcome post = gf_servicePost(nullptr, nullptr, "/v4/deauth", gf_formBody({{"GUID", guidCopy()}}),
                                                 sessionReply, gf_serviceTimeouts().logoutMs, true);
         if (post.result == PostResult::transportFailed || post.result == PostResult::refusedAddress) {
             gf_logLine(fmt::format("{} Deauthentication code: {}", gf_utcNowText(), post.error));
         } else if (post.result == PostResult::ok) {
-            const Json answer = Json::parse(sessionReply);
+            const Json answer = gf_parseReply(sessionReply);
             const int status = gf_replyStatus(answer).value_or(g_statusAbsent);
             if (status == 200) {
                 g_mainWindow.rtAuthenticated = false;

@@ -38,6 +38,10 @@ int gf_clampRateLimit(int ms);
 // The rate limit of a reply member: the integer held to the range, else 2000.
 int gf_rateLimitOf(const Json& reply, const char* key);
 
+// The seen sets hold at most this many entries each: nothing may take them
+// over for a long time while a changing traffic keeps passing.
+inline constexpr std::size_t g_maxSeenAircraft = 20000;
+
 // The service's status of a request that ends a loop: absent status, no GUID,
 // loop stopped.
 inline constexpr int g_statusAbsent = 100;
@@ -50,15 +54,14 @@ public:
     RtReader(const RtReader&) = delete;
     RtReader& operator=(const RtReader&) = delete;
 
-    // Clears guid, sessionReply, reply and currentRecord, toffset 0, stop
-    // false; rrl and wrrl keep their values.
+    // Clears guid, sessionReply and reply, toffset 0, stop false; rrl and
+    // wrrl keep their values.
     void reset();
 
     // The GUID, copied under the reader's lock (read by other threads).
     std::string guidCopy() const;
     void setGuid(std::string guid);
 
-    Json currentRecord;
     void* curlHandle = nullptr;   // the libcurl handle of the request under way
     std::string reply;
     std::atomic<int> toffset{0};
@@ -116,10 +119,10 @@ public:
     // The logout.
     void deauthenticate();
 
-    // Parses currentRecord into batch, or drops it (live overload), and one
-    // member of a parked reply into parked.
-    void processLine();
-    void processLine(const std::string& key);
+    // Parses one record of a reply, read in place, into batch or drops it
+    // (live overload), and one member of a parked reply into parked.
+    void processLine(const Json& record);
+    void processLine(const std::string& key, const Json& record);
     // Takes the snapshot of what the live filters read, once per reply.
     void refreshLiveContext();
 
@@ -141,7 +144,6 @@ public:
     ParkedTrafficRecord parkedRecord;
     TrafficBox parkedBox;
     std::string parkedReply;
-    Json parkedArray;
     void* parkedCurl = nullptr;
     LiveTrafficRecord liveRecord;
     std::vector<LiveTrafficRecord> batch;

@@ -26,9 +26,26 @@ std::mutex lf_accessMutex;
 long long lf_lastSavedAccess = 0;
 bool lf_accessPending = false;
 
+// What the callbacks of one request see.
+struct Transfer {
+    std::string* reply = nullptr;
+    const std::atomic<bool>* stop = nullptr;
+    bool stopped() const { return stop != nullptr && stop->load(); }
+};
+
 size_t lf_writeCallback(char* data, size_t size, size_t count, void* out)
 {
-    return gf_curlToString(data, size, count, static_cast<std::string*>(out));
+    const Transfer& transfer = *static_cast<const Transfer*>(out);
+    if (transfer.stopped())
+        return 0;   // libcurl ends the transfer
+    return gf_curlToString(data, size, count, transfer.reply);
+}
+
+// Called by libcurl often while data flows and about once a second while it
+// waits: a non-zero result cuts the request short.
+int lf_progressCallback(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<const Transfer*>(data)->stopped() ? 1 : 0;
 }
 
 std::string lf_lower(std::string text)
@@ -168,7 +185,8 @@ void gf_noteServiceAccess(bool save)
     if (save || g_exitRequested || now - lf_lastSavedAccess >= 60 || now < lf_lastSavedAccess) {
         lf_lastSavedAccess = now;
         lf_accessPending = false;
-        gf_saveIntParameter(LAST_EPOCH_TIME);
+        // The log shows the value at login and logout, not at every poll.
+        gf_saveIntParameter(LAST_EPOCH_TIME, save);
     }
 }
 
@@ -179,13 +197,18 @@ void gf_saveServiceAccess()
         return;
     lf_lastSavedAccess = LAST_EPOCH_TIME.value;
     lf_accessPending = false;
-    gf_saveIntParameter(LAST_EPOCH_TIME);
+    gf_saveIntParameter(LAST_EPOCH_TIME, false);
 }
 
-PostOutcome gf_servicePost(void** handleSlot, std::string_view path, const std::string& body, std::string& reply,
-                           long totalMs, bool saveAccess)
+PostOutcome gf_servicePost(void** handleSlot, const std::atomic<bool>* stop, std::string_view path,
+                           const std::string& body, std::string& reply, long totalMs, bool saveAccess)
 {
     PostOutcome outcome;
+    Transfer transfer{&reply, stop};
+    if (transfer.stopped()) {
+        outcome.result = PostResult::stopped;
+        return outcome;
+    }
     const ServiceAddress address = gf_serviceAddress();
     if (!address.accepted) {
         outcome.result = PostResult::refusedAddress;
@@ -205,8 +228,11 @@ PostOutcome gf_servicePost(void** handleSlot, std::string_view path, const std::
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "deflate,gzip");
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &lf_writeCallback);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &lf_progressCallback);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeouts.connectMs);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, totalMs > 0 ? totalMs : timeouts.requestMs);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);   // time-outs in threads without signals
@@ -216,7 +242,10 @@ PostOutcome gf_servicePost(void** handleSlot, std::string_view path, const std::
     if (handleSlot != nullptr)
         *handleSlot = nullptr;
     gf_noteServiceAccess(saveAccess);
-    if (code != CURLE_OK) {
+    if (code != CURLE_OK && transfer.stopped()) {
+        outcome.result = PostResult::stopped;
+        outcome.error = "stopped";
+    } else if (code != CURLE_OK) {
         outcome.result = PostResult::transportFailed;
         outcome.error = curl_easy_strerror(code);
     }

@@ -7,6 +7,7 @@
 // HTTPS. Plain http is accepted only for a loopback host (the local stand-in);
 // any other address is refused and no request is sent, because the login
 // carries the license key in its body.
+#include <atomic>
 #include <chrono>
 #include <initializer_list>
 #include <string>
@@ -43,7 +44,9 @@ ServiceAddress gf_checkServiceAddress(const std::string& url);
 // The address in force (QORV_RT_API_URL as it is now, else the default).
 ServiceAddress gf_serviceAddress();
 
-enum class PostResult { ok, noHandle, refusedAddress, transportFailed };
+// stopped: the caller's stop flag was raised while the request ran, and the
+// request was cut short (nothing to report).
+enum class PostResult { ok, noHandle, refusedAddress, transportFailed, stopped };
 struct PostOutcome {
     PostResult result = PostResult::ok;
     std::string error;   // curl_easy_strerror or the refusal
@@ -51,11 +54,13 @@ struct PostOutcome {
 
 // Posts body to base + path and appends the reply body to reply. The handle
 // is stored in *handleSlot while the request runs and cleaned up before the
-// call returns. totalMs 0 takes the request time-out. Every request that was
+// call returns. A request whose stop flag is raised ends within about a
+// second, however slowly the reply comes (stop may be null: the request runs
+// to its end or its time-out). totalMs 0 takes the request time-out. Every request that was
 // sent is noted as a service access (LAST_EPOCH_TIME); saveAccess writes it
 // to parameters.xml at once, whatever the reply holds (login and logout).
-PostOutcome gf_servicePost(void** handleSlot, std::string_view path, const std::string& body, std::string& reply,
-                           long totalMs = 0, bool saveAccess = false);
+PostOutcome gf_servicePost(void** handleSlot, const std::atomic<bool>* stop, std::string_view path,
+                           const std::string& body, std::string& reply, long totalMs = 0, bool saveAccess = false);
 
 // The last access to the service: LAST_EPOCH_TIME holds it, in whole seconds
 // since 1970 rounded up, so that a start that reads it never comes back

@@ -2,7 +2,6 @@
 
 #include "frame/run/exit.h"
 #include "feed/service_client.h"
-#include "frame/log/exceptions.h"
 #include "frame/log/log.h"
 #include "frame/parameters/catalogue.h"
 #include "frame/parameters/traffic_range.h"
@@ -118,17 +117,18 @@ void TrafficReader::refreshLiveContext()
 
 // ---- records ------------------------------------------------------------------
 
-void TrafficReader::processLine()
+void TrafficReader::processLine(const Json& record)
 {
     try {
-        const LiveParseResult r = gf_parseLiveRecord(currentRecord, m_context, liveRecord);
+        const LiveParseResult r = gf_parseLiveRecord(record, m_context, liveRecord);
         setLastRecordTime(r.time);
         ++dropCounts[static_cast<std::size_t>(r.drop)];
         if (r.passedCallsignStep && collectSeen) {
             std::lock_guard lock(m_seenMutex);
-            if (!liveRecord.identity.callsign.empty())
+            if (!liveRecord.identity.callsign.empty() && m_seenCallsigns.size() < g_maxSeenAircraft)
                 m_seenCallsigns.insert(liveRecord.identity.callsign);
-            m_seenHexIds.insert(liveRecord.hexid);
+            if (m_seenHexIds.size() < g_maxSeenAircraft)
+                m_seenHexIds.insert(liveRecord.hexid);
         }
         if (r.drop == LiveDrop::blocked) {
             const BlockStep step = gf_blockedCallsignStep(blockState, m_context.blockCallsign);
@@ -146,8 +146,6 @@ void TrafficReader::processLine()
         }
         if (r.drop == LiveDrop::none)
             batch.push_back(liveRecord);
-    } catch (const SysErrorException&) {
-        // a record outside the world: dropped without a line
     } catch (const std::exception& e) {
         gf_logLine(fmt::format("exception in processLine: {}", e.what()));
     }
@@ -186,15 +184,17 @@ bool TrafficReader::readBufferedTraffic(int& status)
     try {
         const std::string body =
             lf_boxBody(guid, box(), toffset) + "&" + gf_formBody({{"buffercount", "5"}, {"buffertime", "6"}});
-        const PostOutcome post = gf_servicePost(&curlHandle, "/v4/traffic", body, reply);
+        const PostOutcome post = gf_servicePost(&curlHandle, &stop, "/v4/traffic", body, reply);
         if (post.result == PostResult::noHandle) {
             gf_logPrefixed("curl init error ?");
+        } else if (post.result == PostResult::stopped) {
+            // the exit: nothing to report
         } else if (post.result != PostResult::ok) {
             gf_logPrefixed(fmt::format("{} buffer traffic code_t: {}", gf_utcNowText(), post.error));
         } else if (reply.empty()) {
             gf_logPrefixed("buffer traffic: empty content");
         } else {
-            const Json answer = Json::parse(reply);
+            const Json answer = gf_parseReply(reply);
             const std::optional<int> code = gf_replyStatus(answer);
             if (code == 200) {
                 rrl = gf_rateLimitOf(answer, "rrl");
@@ -208,10 +208,8 @@ bool TrafficReader::readBufferedTraffic(int& status)
                         const Json* buffer = gf_jsonMember(*data, name);
                         if (!gf_jsonEmpty(buffer)) {
                             lf_forEachRecord(*buffer, [this](const std::string&, const Json& value) {
-                                if (gf_jsonEmpty(&value))
-                                    return;
-                                currentRecord = value;
-                                processLine();
+                                if (!stop && !gf_jsonEmpty(&value))
+                                    processLine(value);
                             });
                         }
                         recordCount = static_cast<std::int64_t>(batch.size());
@@ -244,11 +242,13 @@ bool TrafficReader::pollLiveTraffic(int& status)
     const std::string guid = guidCopy();
     reply.clear();
     try {
-        const PostOutcome post = gf_servicePost(&curlHandle, "/v4/traffic", lf_boxBody(guid, box(), toffset), reply);
+        const PostOutcome post = gf_servicePost(&curlHandle, &stop, "/v4/traffic", lf_boxBody(guid, box(), toffset), reply);
         if (post.result == PostResult::noHandle) {
             gf_logPrefixed("curl init error ?");
             return true;
         }
+        if (post.result == PostResult::stopped)
+            return true;   // the loop ends on the flag
         if (post.result != PostResult::ok) {
             gf_logPrefixed(fmt::format("{} curl traffic code_t: {}", gf_utcNowText(), post.error));
             return true;
@@ -257,7 +257,7 @@ bool TrafficReader::pollLiveTraffic(int& status)
             gf_logPrefixed("traffic receive: empty content");
             return true;
         }
-        const Json answer = Json::parse(reply);
+        const Json answer = gf_parseReply(reply);
         const std::optional<int> code = gf_replyStatus(answer);
         if (code == 200) {
             rrl = gf_rateLimitOf(answer, "rrl");
@@ -265,8 +265,8 @@ bool TrafficReader::pollLiveTraffic(int& status)
             if (!gf_jsonEmpty(data)) {
                 refreshLiveContext();
                 lf_forEachRecord(*data, [this](const std::string&, const Json& value) {
-                    currentRecord = value;
-                    processLine();
+                    if (!stop)
+                        processLine(value);
                 });
             }
             recordCount = static_cast<std::int64_t>(batch.size());

@@ -2,14 +2,15 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
 namespace jvt {
 
-int gf_inHgHundredthsToHpa(int value)
+double gf_inHgHundredthsToHpa(double value)
 {
-    return static_cast<int>(std::lround(value * 0.33865307));
+    return std::round(value * 0.33865307);
 }
 
 QnhReading gf_readQnh(const Json& reply, const std::string& replyText, int lastQnh)
@@ -21,13 +22,13 @@ QnhReading gf_readQnh(const Json& reply, const std::string& replyText, int lastQ
         r.logLines.push_back(fmt::format("No QNH found in {}", replyText));
         return r;
     }
-    int q = 1013;
+    // Held as a double until it is known to be in range: a value of any size
+    // the reply holds counts as what it is.
+    double q = 1013;
     if (qnh->is_number_integer()) {
-        const double v = qnh->get<double>();
-        q = std::fabs(v) < 2e9 ? static_cast<int>(v) : 1013;
+        q = qnh->get<double>();
     } else if (qnh->is_number_float()) {
-        const double v = qnh->get<double>();
-        q = std::isfinite(v) && std::fabs(v) < 2e9 ? static_cast<int>(std::lround(v)) : 1013;
+        q = std::round(qnh->get<double>());   // halves away from zero
     } else if (qnh->is_string()) {
         try {
             q = std::stoi(qnh->get<std::string>());
@@ -45,11 +46,13 @@ QnhReading gf_readQnh(const Json& reply, const std::string& replyText, int lastQ
     if (q > 1080)
         q = gf_inHgHundredthsToHpa(q);
     r.found = true;
-    r.qnh = q;
     if (q >= 930 && q <= 1080) {
-        r.publish = q != lastQnh || q == 1013;
+        r.qnh = static_cast<int>(q);
+        r.publish = r.qnh != lastQnh || r.qnh == 1013;
     } else {
-        r.logLines.push_back(fmt::format("Strange QNH {} found in {}", q, replyText));
+        r.qnh = std::isfinite(q) ? static_cast<int>(std::clamp(q, -2147483648.0, 2147483647.0)) : 0;
+        const std::string shown = std::fabs(q) < 1e18 ? fmt::format("{}", static_cast<long long>(q)) : fmt::format("{}", q);
+        r.logLines.push_back(fmt::format("Strange QNH {} found in {}", shown, replyText));
     }
     return r;
 }

@@ -16,11 +16,12 @@ struct QnhReading {
 
 // data.QNH of a weather reply of status 200: an integer as it is, a decimal
 // rounded, a text read as a whole number (1013 when it is none); above 1080
-// it is hundredths of an inch of mercury. replyText is the reply as received
+// it is hundredths of an inch of mercury. A value outside 930..1080, however
+// large, is logged as strange and not published. replyText is the reply as received
 // (named in the log lines).
 QnhReading gf_readQnh(const Json& reply, const std::string& replyText, int lastQnh);
 
-// Hundredths of an inch of mercury to hPa, rounded.
-int gf_inHgHundredthsToHpa(int value);
+// Hundredths of an inch of mercury to hPa, rounded (halves away from zero).
+double gf_inHgHundredthsToHpa(double value);
 
 } // namespace jvt

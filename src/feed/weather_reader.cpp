@@ -77,7 +77,9 @@ bool WeatherReader::cycle(int& status)
         if (stop)
             return true;   // the loop ends on the flag; no request after a cut pause
         bool endLoop = false;
-        weatherOk = readWeather(status, endLoop);
+        const bool answered = readWeather(status, endLoop);
+        if (!stop)
+            weatherOk = answered;   // a request cut short by the stop tells nothing
         return !endLoop;
     }
     return status != 400 && status != 401;
@@ -96,14 +98,14 @@ bool WeatherReader::readNearestMetar(int& status)
                                               {"toffset", fmt::format("{}", toffset.load())},
                                               {"lat", fmt::format("{:.4F}", user.latitude)},
                                               {"lon", fmt::format("{:.4F}", user.longitude)}});
-        const PostOutcome post = gf_servicePost(&curlHandle, "/v4/nearestmetar", body, reply);
+        const PostOutcome post = gf_servicePost(&curlHandle, &stop, "/v4/nearestmetar", body, reply);
         if (post.result == PostResult::transportFailed || post.result == PostResult::refusedAddress) {
             gf_logPrefixed(fmt::format("{} nearestmetar code_w: {}", gf_utcNowText(), post.error));
         } else if (post.result == PostResult::ok) {
             if (reply.empty()) {
                 gf_logPrefixed("nearest metar: empty content");
             } else {
-                const Json answer = Json::parse(reply);
+                const Json answer = gf_parseReply(reply);
                 const std::optional<int> code = gf_replyStatus(answer);
                 if (!code) {
                     status = g_statusAbsent;
@@ -132,12 +134,8 @@ bool WeatherReader::readNearestMetar(int& status)
     } catch (const std::exception& e) {
         gf_logPrefixed(fmt::format("nearestmetar exception: {}", e.what()));
     }
-    try {
-        if (!stop)
-            pause(wrrl);
-    } catch (const std::exception& e) {
-        gf_logPrefixed(fmt::format("nearestmetar exception: {}", e.what()));
-    }
+    if (!stop)
+        pause(wrrl);
     return result;
 }
 
@@ -156,11 +154,13 @@ bool WeatherReader::readWeather(int& status, bool& endLoop)
                                               {"lon", fmt::format("{:.4F}", user.longitude)},
                                               {"alt", fmt::format("{}", alt)},
                                               {"airports", metarStation}});
-        const PostOutcome post = gf_servicePost(&curlHandle, "/v4/weather", body, reply);
+        const PostOutcome post = gf_servicePost(&curlHandle, &stop, "/v4/weather", body, reply);
         if (post.result == PostResult::noHandle) {
             gf_logPrefixed("curl init error ?");
             return false;
         }
+        if (post.result == PostResult::stopped)
+            return false;
         if (post.result != PostResult::ok) {
             gf_logPrefixed(fmt::format("{} weather code_w: {}", gf_utcNowText(), post.error));
             return false;
@@ -169,7 +169,7 @@ bool WeatherReader::readWeather(int& status, bool& endLoop)
             gf_logPrefixed("Empty content?, no QNH to be found");
             return false;
         }
-        const Json answer = Json::parse(reply);
+        const Json answer = gf_parseReply(reply);
         const std::optional<int> code = gf_replyStatus(answer);
         if (!code) {
             status = g_statusAbsent;

@@ -1,15 +1,13 @@
 #include "liveries/livery_matching_least.h"
 
 #include "liveries/type_lookups.h"
-#include "window/status_line.h"
+#include "liveries/uncreatable_liveries.h"
 
 #include <fmt/format.h>
 
 #include <array>
 
 namespace jvt {
-
-std::set<std::string> g_uncreatableTitles;
 
 namespace {
 
@@ -33,16 +31,8 @@ void gf_matchLivery(AircraftRecord& aircraft)
     if (aircraft.category < 0 || aircraft.category >= g_categoryCount)
         return;
     const std::string& title = lf_genericTitles()[static_cast<std::size_t>(aircraft.category)];
-    if (!g_uncreatableTitles.contains(title))
+    if (!gf_isUncreatableTitle(title))
         aircraft.liveryTitle = title;
-}
-
-void gf_addUncreatableLivery(const AircraftRecord& aircraft)
-{
-    gf_showStatus(fmt::format("{} \"{}\" could not be created by your Sim!", aircraft.identity.callsign,
-                              aircraft.liveryTitle),
-                  true);
-    g_uncreatableTitles.insert(std::string(aircraft.liveryTitle));
 }
 
 } // namespace jvt

@@ -192,7 +192,7 @@ bool LiveAircraft::chooseLivery()
     if (!record.liveryTitle.empty())
         return true;
     if (auto known = g_liveryByHexId.find(record.hexid); known != g_liveryByHexId.end()) {
-        if (g_uncreatableTitles.contains(std::string(known->second))) {
+        if (gf_isUncreatableTitle(known->second)) {
             g_liveryByHexId.erase(known);
         } else {
             record.liveryTitle = known->second;

@@ -12,27 +12,40 @@ namespace jvt {
 std::atomic<int> g_expectedSimVersion{5};
 std::jthread g_simConnectThread;
 
+namespace {
+
+// Guards g_simConnectThread: the run step replaces it, the exit thread asks
+// it to stop and the process's end joins it. No join runs under the lock.
+std::mutex lf_threadMutex;
+
+std::jthread lf_takeThread()
+{
+    std::lock_guard lock(lf_threadMutex);
+    return std::move(g_simConnectThread);
+}
+
+} // namespace
+
 void gf_startSimClientThread()
 {
-    if (g_simConnectThread.joinable()) {
-        g_simConnectThread.request_stop();
-        g_simConnectThread.join();
+    {
+        // A previous thread is asked to stop and joined as it goes.
+        std::jthread previous = lf_takeThread();
     }
+    std::lock_guard lock(lf_threadMutex);
     g_simConnectThread = std::jthread(SimClient);
 }
 
 void gf_requestSimClientStop()
 {
+    std::lock_guard lock(lf_threadMutex);
     if (g_simConnectThread.joinable())
         g_simConnectThread.request_stop();
 }
 
 void gf_joinSimClientThread()
 {
-    if (g_simConnectThread.joinable()) {
-        g_simConnectThread.request_stop();
-        g_simConnectThread.join();
-    }
+    std::jthread thread = lf_takeThread();   // stopped and joined as it goes
 }
 
 void gf_resetSimLinkForRestart()

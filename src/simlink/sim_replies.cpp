@@ -47,11 +47,6 @@ bool lf_contains(std::string_view text, std::string_view part)
     return text.find(part) != std::string_view::npos;
 }
 
-bool lf_isLeapYear(std::int64_t y)
-{
-    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-}
-
 // Texts of a fixed-size or terminated datum, never read past the block.
 std::string lf_textDatum(const std::byte* data, std::size_t size, std::size_t maxLength)
 {
@@ -274,8 +269,10 @@ void lf_onUserState(const SimRecvObjectData& record)
     }
     g_userStandNow.set(stand);
 
-    if (g_rtProfessional)
-        g_simZuluEpoch = gf_zuluEpoch(state.zuluYear, state.zuluDayOfYear, state.zuluTime);
+    if (g_rtProfessional) {
+        if (const auto epoch = gf_zuluEpoch(state.zuluYear, state.zuluDayOfYear, state.zuluTime))
+            g_simZuluEpoch = *epoch;
+    }
     g_userObjectId = record.objectId;
 }
 
@@ -502,12 +499,14 @@ bool gf_simulatorTextAccepted(std::string_view text, std::string_view installPat
     return (lf_contains(text, "v5") && five) || (lf_contains(text, "v6") && six);
 }
 
-std::int64_t gf_zuluEpoch(std::int64_t year, std::int64_t dayOfYear, std::int64_t timeOfDaySeconds)
+std::optional<std::int64_t> gf_zuluEpoch(std::int64_t year, std::int64_t dayOfYear, std::int64_t timeOfDaySeconds)
 {
-    std::int64_t leapDays = 0;
-    for (std::int64_t y = 1970; y < year; ++y)
-        if (lf_isLeapYear(y))
-            ++leapDays;
+    if (year < 1970 || year > 9999 || dayOfYear < 1 || dayOfYear > 366 || timeOfDaySeconds < 0 ||
+        timeOfDaySeconds > 86400)
+        return std::nullopt;
+    // Leap days between 1 January 1970 and 1 January of the year.
+    const auto leapsBefore = [](std::int64_t y) { return y / 4 - y / 100 + y / 400; };
+    const std::int64_t leapDays = leapsBefore(year - 1) - leapsBefore(1969);
     const std::int64_t days = 365 * (year - 1970) + leapDays + (dayOfYear - 1);
     return days * 86400 + timeOfDaySeconds;
 }

@@ -27,8 +27,9 @@ std::string gf_keepNameCharacters(std::string_view name);
 // "v5" or "V5", or p3dVersion is 5), or the same for 6.
 bool gf_simulatorTextAccepted(std::string_view text, std::string_view installPath, int p3dVersion);
 // Seconds since 1970 of a zulu year, day of year (1 = 1 January) and time of
-// day (seconds), Gregorian calendar.
-std::int64_t gf_zuluEpoch(std::int64_t year, std::int64_t dayOfYear, std::int64_t timeOfDaySeconds);
+// day (seconds), Gregorian calendar; nullopt for a year outside 1970..9999, a
+// day outside 1..366 or a time outside one day (a simulator's garbage).
+std::optional<std::int64_t> gf_zuluEpoch(std::int64_t year, std::int64_t dayOfYear, std::int64_t timeOfDaySeconds);
 // The user aircraft jumped: the previous position is known and the new one
 // lies more than 10 nm from it.
 bool gf_isUserJump(const LatLon& previous, const LatLon& now);

@@ -102,6 +102,10 @@ TEST(LiveRecord, StepsAndFilters)
         {"hex id 10000", [](Json& j) { j[0] = "2710"; }, LiveDrop::badHexId},
         {"hex id empty", [](Json& j) { j[0] = ""; }, LiveDrop::badHexId},
         {"hex id not hexadecimal", [](Json& j) { j[0] = "~3c6469"; }, LiveDrop::badHexId},
+        {"hex id above 24 bits", [](Json& j) { j[0] = "1000000"; }, LiveDrop::badHexId},
+        {"hex id with the sign bit", [](Json& j) { j[0] = "80000000"; }, LiveDrop::badHexId},
+        {"hex id of 24 bits", [](Json& j) { j[0] = "ffffff"; }, LiveDrop::none,
+         [](const LiveTrafficRecord& r) { EXPECT_EQ(r.hexid, 0xffffff); }},
         {"neither registration nor callsign", [](Json& j) { j[9] = "null"; j[13] = "null"; }, LiveDrop::noIdentity},
         {"5000 ft at QNH 1023", [](Json&) {}, LiveDrop::none,
          [](const LiveTrafficRecord& r) { EXPECT_DOUBLE_EQ(r.altitude, 5300); },
@@ -143,6 +147,9 @@ TEST(LiveRecord, StepsAndFilters)
          [] { LiveParseContext c = lf_context(); c.blockCallsign = "CFG2PL"; return c; }},
         {"time as a whole number", [](Json& j) { j[10] = 1724521871; }, LiveDrop::none,
          [](const LiveTrafficRecord& r) { EXPECT_DOUBLE_EQ(r.time, 1724521871.0); }},
+        {"time 1e300 counts as none", [](Json& j) { j[10] = 1e300; }, LiveDrop::none,
+         [](const LiveTrafficRecord& r) { EXPECT_EQ(r.time, 0.0); }},
+        {"time -inf on a dropped record counts as none", [](Json& j) { j[10] = -1e300; j[0] = ""; }, LiveDrop::badHexId},
         {"short record", [](Json& j) { j.erase(j.begin() + 14, j.end()); }, LiveDrop::none,
          [](const LiveTrafficRecord& r) {
              EXPECT_FALSE(r.headingValid);
@@ -158,6 +165,7 @@ TEST(LiveRecord, StepsAndFilters)
         const LiveParseResult result = gf_parseLiveRecord(record, c.context(), out);
         EXPECT_EQ(result.drop, c.drop) << c.name << ": " << gf_liveDropName(result.drop);
         EXPECT_DOUBLE_EQ(result.time, out.time) << c.name;
+        EXPECT_TRUE(gf_isSaneRecordTime(result.time)) << c.name;
         if (c.check && result.drop == LiveDrop::none) {
             SCOPED_TRACE(c.name);
             c.check(out);

@@ -58,6 +58,9 @@ TEST_F(ParkedRecord, Steps)
     } cases[] = {
         {"hex id 10000", "2710", [](Json&) {}, ParkedDrop::badHexId},
         {"hex id not hexadecimal", "zz", [](Json&) {}, ParkedDrop::badHexId},
+        {"hex id above 24 bits", "80000000", [](Json&) {}, ParkedDrop::badHexId},
+        {"hex id of 24 bits", "ffffff", [](Json&) {}, ParkedDrop::none,
+         [](const ParkedTrafficRecord& p) { EXPECT_EQ(p.hexid, 0xffffff); }},
         {"whole-number time", "406f73", [](Json& j) { j[5] = 1725130935; }, ParkedDrop::none,
          [](const ParkedTrafficRecord& p) { EXPECT_EQ(p.slot, 38); }},
         {"B747 becomes B744", "406f73", [](Json& j) { j[3] = "B747"; j[4] = ""; }, ParkedDrop::none,
@@ -125,6 +128,9 @@ TEST_F(ParkedRecord, BadKindsThrow)
 {
     ParkedTrafficRecord r;
     EXPECT_THROW(gf_parseParkedRecord("406f73", lf_parked("1725130935"), context, r), std::runtime_error);
+    // Times that are no number of seconds never reach the half-hour slot.
+    for (double t : {1e300, -1e300, 1e15})
+        EXPECT_THROW(gf_parseParkedRecord("406f73", lf_parked(t), context, r), std::runtime_error) << t;
     EXPECT_THROW(gf_parseParkedRecord("406f73", Json::object(), context, r), std::runtime_error);
 }
 

@@ -169,6 +169,12 @@ TEST(WeatherQnh, Readings)
         {R"({"data":{"QNH":true}})", 1020, true, 1013, true, "No QNH found in "},
         {R"({"data":{"QNH":1019}})", 1019, true, 1019, false, ""},   // unchanged
         {R"({"data":{"QNH":925}})", 1013, true, 925, false, "Strange QNH 925 found in "},
+        // Huge values are out of range, never taken for 1013.
+        {R"({"data":{"QNH":2000000000}})", 1013, true, 677306140, false, "Strange QNH 677306140 found in "},
+        {R"({"data":{"QNH":2e9}})", 1013, true, 677306140, false, "Strange QNH 677306140 found in "},
+        {R"({"data":{"QNH":18446744073709551615}})", 1013, true, 2147483647, false, "Strange QNH 6.247046512066046e+18 found"},
+        {R"({"data":{"QNH":-3000000000}})", 1013, true, -2147483648, false, "Strange QNH -3000000000 found in "},
+        {R"({"data":{"QNH":1e300}})", 1013, true, 2147483647, false, "Strange QNH 3.3865307e+299 found in "},
         {R"({"data":{"QNH":null}})", 1013, false, 1013, false, "No QNH found in "},
         {R"({"status":200})", 1013, false, 1013, false, "No QNH found in "},
         {R"({"data":[]})", 1013, false, 1013, false, "No QNH found in "},

@@ -83,12 +83,14 @@ protected:
         ASSERT_FALSE(g_trafficReader.guidCopy().empty());
     }
 
-    // Runs a reader's loop on its own thread until the stand-in has seen
-    // `requests` more requests, then stops it; returns the ending status.
+    // Runs a reader's loop on its own thread until the stand-in has answered
+    // `requests` more requests, then stops it; returns the ending status. The
+    // request under way when the loop is stopped is cut short, so the loop
+    // runs until one more has arrived.
     template <typename Reader>
     int runUntil(Reader& reader, size_t requests)
     {
-        requests += standIn->requests().size();
+        requests += standIn->requests().size() + 1;
         int status = 0;
         reader.stop = false;
         std::thread thread([&] { reader.run(status); });
@@ -239,6 +241,13 @@ TEST_F(StandInFeed, LastServiceAccessOnDiskForTheNextStart)
     };
     const auto nowRoundedUp = [] { return gf_accessSeconds(gf_systemNow()); };
     const long long start = 1'700'000'000;
+    const auto loggedValues = [this] {
+        const std::string log = logText();
+        int n = 0;
+        for (size_t at = log.find("LAST_EPOCH_TIME="); at != std::string::npos; at = log.find("LAST_EPOCH_TIME=", at + 1))
+            ++n;
+        return n;
+    };
 
     // A login whose reply cannot be read counts as well.
     clock().advance(std::chrono::milliseconds(300));
@@ -248,6 +257,8 @@ TEST_F(StandInFeed, LastServiceAccessOnDiskForTheNextStart)
     login();
     const long long loggedIn = stored();
     EXPECT_EQ(loggedIn, start + 3);
+    const int loggedAtLogin = loggedValues();
+    EXPECT_GE(loggedAtLogin, 2);   // both logins are in the log
 
     // Polling: noted, written at most once a minute.
     int status = 0;
@@ -275,11 +286,15 @@ TEST_F(StandInFeed, LastServiceAccessOnDiskForTheNextStart)
     }).join();
     EXPECT_EQ(stored(), LAST_EPOCH_TIME.value);
 
+    // Polls, the exit's accesses and a reader's end are saved quietly.
+    EXPECT_EQ(loggedValues(), loggedAtLogin);
+
     // The logout, whatever its reply.
     clock().advance(std::chrono::seconds(5));
     standIn->addFault(lf_fault(Endpoint::Deauth, FaultKind::Malformed));
     g_trafficReader.deauthenticate();
     EXPECT_EQ(stored(), nowRoundedUp());
+    EXPECT_EQ(loggedValues(), loggedAtLogin + 1);
     EXPECT_TRUE(logHas("deauthentication exception: "));
 }
 
@@ -413,6 +428,56 @@ TEST_F(StandInFeed, TrafficFaultsKeepPolling)
     EXPECT_TRUE(g_trafficReader.batch.empty());
 }
 
+TEST_F(StandInFeed, DeeplyNestedRepliesAreRefusedAndReadingGoesOn)
+{
+    // One member nested 200,000 levels deep (about 400 KB): refused before it
+    // is parsed, on the reader thread and on the main-loop thread alike.
+    const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+    const std::string body = R"({"status":200,"rrl":2000,"data":{"3c6469":)" + deep + "}}";
+    login();
+    standIn->addFault(lf_fault(Endpoint::Traffic, FaultKind::Malformed, [&](Fault& f) { f.body = body; }));
+    standIn->addFault(lf_fault(Endpoint::Parked, FaultKind::Malformed, [&](Fault& f) { f.body = body; }));
+    int status = 0;
+    EXPECT_TRUE(pollAfterPause(status));
+    EXPECT_TRUE(logHas("traffic exception: the reply is nested deeper than 16 levels"));
+    EXPECT_FALSE(gf_readParkedTraffic());
+    EXPECT_TRUE(logHas("parkedtraffic exception: the reply is nested deeper than 16 levels"));
+    EXPECT_TRUE(pollAfterPause(status));   // the next reply is read as usual
+    EXPECT_GT(g_trafficReader.recordCount, 0);
+}
+
+using SeenSets = test::FeedTest;
+
+TEST_F(SeenSets, StayBoundedWhileNothingTakesThemOver)
+{
+    Json record = Json::parse(R"(["3c6469",51.3,6.8,46.7,5000,250,"1051","X","A320","D-AICI",1724521883.32,"PMI",
+        "DUS","CFG2PL",0,-1248,"DE1517","X_adsb_icao",5100,263,310,0.47,0.03,5.0,44.8,47.95,-1216,"null","A3"])");
+    g_trafficReader.refreshLiveContext();
+    g_trafficReader.collectSeen = true;
+    for (std::size_t i = 0; i < g_maxSeenAircraft + 500; ++i) {
+        record[0] = fmt::format("{:06x}", 0x100000 + i);
+        record[13] = fmt::format("TST{}", i);
+        g_trafficReader.processLine(record);
+    }
+    std::set<std::string> callsigns;
+    std::set<int> hexIds;
+    g_trafficReader.takeSeen(callsigns, hexIds);
+    EXPECT_EQ(callsigns.size(), g_maxSeenAircraft);
+    EXPECT_EQ(hexIds.size(), g_maxSeenAircraft);
+    EXPECT_TRUE(callsigns.count("TST0"));
+}
+
+TEST(ReplyNesting, BracketsInsideStringsDoNotCount)
+{
+    EXPECT_EQ(gf_jsonNestingDepth(R"({"a":"[[[[{{"})", 16), 1);
+    EXPECT_EQ(gf_jsonNestingDepth(R"({"a":"\"[[[","b":[[1],[2]]})", 16), 3);
+    EXPECT_EQ(gf_jsonNestingDepth(R"([1,2])", 16), 1);
+    EXPECT_EQ(gf_jsonNestingDepth("", 16), 0);
+    EXPECT_EQ(gf_jsonNestingDepth(std::string(1000, '['), 16), 17);   // stops counting past the limit
+    EXPECT_NO_THROW(gf_parseReply(R"({"data":{"buffer_0":{"a":[1]}}})"));
+    EXPECT_THROW(gf_parseReply(std::string(17, '[') + std::string(17, ']')), std::runtime_error);
+}
+
 TEST_F(StandInFeed, SlowReplyEndsAtTheTimeOut)
 {
     login();
@@ -423,6 +488,28 @@ TEST_F(StandInFeed, SlowReplyEndsAtTheTimeOut)
     EXPECT_TRUE(pollAfterPause(status));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
     EXPECT_TRUE(logHas(" curl traffic code_t: "));
+}
+
+TEST_F(StandInFeed, StopCutsARequestShortQuietly)
+{
+    login();
+    gf_setServiceTimeouts({2000, 20000, 300});
+    standIn->addFault(lf_fault(Endpoint::Traffic, FaultKind::Slow, [](Fault& f) { f.delayMs = 15000; }));
+    g_trafficReader.stop = false;
+    std::thread raise([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        g_trafficReader.stop = true;
+    });
+    int status = 0;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(g_trafficReader.pollLiveTraffic(status));
+    raise.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+    EXPECT_FALSE(logHas("code_t"));
+    // A request of a stopped reader is not even sent.
+    const size_t sent = standIn->requests().size();
+    EXPECT_TRUE(g_trafficReader.pollLiveTraffic(status));
+    EXPECT_EQ(standIn->requests().size(), sent);
 }
 
 class ReaderThreads : public StandInFeed {

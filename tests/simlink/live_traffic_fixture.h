@@ -61,7 +61,7 @@ protected:
         gf_clearTraffic();
         gf_clearRequestQueues();
         g_staticAircraft.clear();
-        g_uncreatableTitles.clear();
+        gf_clearUncreatableLiveries();
         g_flightPlanFolder.clear();
         g_userOnGround = false;
     }

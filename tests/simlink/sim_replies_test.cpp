@@ -9,6 +9,7 @@
 #include "simlink/sim_ids.h"
 
 #include <cstring>
+#include <tuple>
 
 namespace jvt::test {
 namespace {
@@ -104,6 +105,15 @@ TEST(SimReplyDecisions, ZuluEpoch)
     EXPECT_EQ(gf_zuluEpoch(2024, 60, 0), 1709164800);
     EXPECT_EQ(gf_zuluEpoch(2025, 1, 3600), 1735693200);
     EXPECT_EQ(gf_zuluEpoch(1970, 1, 0), 0);
+    EXPECT_EQ(gf_zuluEpoch(2000, 366, 86399), 978307199);   // a century leap year
+    EXPECT_EQ(gf_zuluEpoch(2100, 60, 0), 4107542400);       // 2100 is no leap year: 1 March
+    EXPECT_EQ(gf_zuluEpoch(9999, 1, 0), 253370764800);
+    // A garbage year ends at once instead of counting years.
+    for (auto [year, day, time] : {std::tuple{std::int64_t{9'000'000'000'000'000'000}, 1, 0},
+                                   std::tuple{std::int64_t{-5}, 1, 0}, std::tuple{std::int64_t{1969}, 1, 0},
+                                   std::tuple{std::int64_t{2024}, 0, 0}, std::tuple{std::int64_t{2024}, 367, 0},
+                                   std::tuple{std::int64_t{2024}, 1, -1}, std::tuple{std::int64_t{2024}, 1, 86401}})
+        EXPECT_EQ(gf_zuluEpoch(year, day, time), std::nullopt) << year << " " << day << " " << time;
 }
 
 TEST(SimReplyDecisions, SimulatorNameAndVersion)

@@ -1,9 +1,10 @@
 #include "frame/log/log.h"
 
 #include <filesystem>
-#include <fstream>
 
 #include "frame/log/exceptions.h"
+#include "platform/system/output_file.h"
+#include "platform/system/report.h"
 #include "frame/util/version.h"
 #include "frame/util/week_time.h"
 
@@ -20,34 +21,33 @@ constexpr std::string_view g_simulatorText = "Prepar3D v5/v6";
 constexpr std::string_view g_indent = "          ";
 
 // Only touched while g_logMutex is held.
-std::ofstream g_logStream;
+platform::OutputFile g_logStream;
 
-// Copies from over to, through a temporary name, so that a failed copy never
-// leaves a half-written backup behind.
-void lf_copyOver(const fs::path& from, const fs::path& to)
+// There is something at path, a link (even a dangling one) included.
+bool lf_isThere(const fs::path& path)
 {
-    fs::path temporary = to;
-    temporary += ".tmp";
-    fs::copy_file(from, temporary, fs::copy_options::overwrite_existing);
-    fs::rename(temporary, to);
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
 }
 
-// Keeps the two previous logs: Log0 over Log00, then Log over Log0. Copies,
-// not renames: the log itself is truncated by the opening that follows.
-// File-system errors reach the caller.
+// Keeps the two previous logs: Log0 over Log00, then Log over Log0. Renames,
+// never copies: a link planted in place of a log is moved as a link, and
+// nothing is written through it. File-system errors reach the caller.
 void lf_rotateLog(const std::string& path)
 {
     const auto [first, second] = gf_previousLogNames(path);
     if (first.empty()) return;
-    if (fs::exists(first)) lf_copyOver(first, second);
-    if (fs::exists(path)) lf_copyOver(path, first);
+    if (lf_isThere(first)) fs::rename(first, second);
+    if (lf_isThere(path)) fs::rename(path, first);
 }
 
 // The caller holds g_logMutex.
 void lf_writeLocked(std::string_view prefix, std::string_view text, bool flush)
 {
-    if (!g_logStream.is_open()) return;
-    g_logStream << prefix << text << '\n';
+    if (!g_logStream.isOpen()) return;
+    g_logStream.write(prefix);
+    g_logStream.write(text);
+    g_logStream.write("\n");
     if (flush) g_logStream.flush();
 }
 
@@ -77,16 +77,19 @@ void gf_openLog() { gf_openLogAt("Log.txt"); }
 
 void gf_openLogAt(const std::string& path)
 {
+    // The platform layer's reports reach this log.
+    platform::gf_setReportSink([](platform::ReportKind kind, std::string_view text) {
+        if (kind == platform::ReportKind::warning)
+            gf_logPrefixed(text);
+        else
+            gf_logLine(text);
+    });
     const std::string banner = fmt::format("{} (utc) {} version {} for {}", gf_utcTimeText(gf_wallSeconds()),
                                            g_programName, g_programVersion.toString(), g_simulatorText);
     std::lock_guard lock(g_logMutex);
-    if (g_logStream.is_open()) g_logStream.close();
+    g_logStream.close();
     lf_rotateLog(path);
-    g_logStream.open(path, std::ios::out | std::ios::trunc);
-    if (!g_logStream.is_open()) {
-        g_logStream.clear();
-        throw SysErrorException(40, "Failed to write file " + path);
-    }
+    if (!g_logStream.open(path)) throw SysErrorException(40, "Failed to write file " + path);
     lf_writeLocked({}, banner, false);
 }
 
@@ -94,22 +97,21 @@ void gf_closeLog()
 {
     const std::string lastLine = gf_utcTimeText(gf_wallSeconds());
     std::lock_guard lock(g_logMutex);
-    if (!g_logStream.is_open()) return;
+    if (!g_logStream.isOpen()) return;
     lf_writeLocked({}, lastLine, true);
     g_logStream.close();
-    g_logStream.clear();
 }
 
 void gf_flushLog()
 {
     std::lock_guard lock(g_logMutex);
-    if (g_logStream.is_open()) g_logStream.flush();
+    g_logStream.flush();
 }
 
 bool gf_logIsOpen()
 {
     std::lock_guard lock(g_logMutex);
-    return g_logStream.is_open();
+    return g_logStream.isOpen();
 }
 
 void gf_logLine(std::string_view text) { lf_write({}, text, false); }

@@ -37,12 +37,10 @@ bool lf_saveQuietly(const pugi::xml_document& document, const fs::path& file)
     return true;
 }
 
-// A file that exists but does not parse: log the parser's message and keep a
-// copy beside it, so the user's settings can be recovered by hand.
-void lf_keepBrokenFile(const fs::path& file, const pugi::xml_parse_result& result)
+// Keeps a copy of the file as it is beside it, so that what the program does
+// not take over can be recovered by hand.
+void lf_keepCopy(const fs::path& file, std::string_view what)
 {
-    gf_logPrefixed(fmt::format("\"{}\" could not be read: {} (at offset {})", file.string(),
-                               result.description(), static_cast<long long>(result.offset)));
     const long long seconds =
         std::chrono::duration_cast<std::chrono::seconds>(gf_systemNow().time_since_epoch()).count();
     std::error_code ec;
@@ -58,19 +56,73 @@ void lf_keepBrokenFile(const fs::path& file, const pugi::xml_parse_result& resul
     if (ec) {
         gf_logPrefixed(fmt::format("could not keep a copy of \"{}\": {}", file.string(), ec.message()));
     } else {
-        gf_logPrefixed(fmt::format("a copy of the unreadable file is kept as \"{}\"", copy.string()));
+        gf_logPrefixed(fmt::format("a copy of {} is kept as \"{}\"", what, copy.string()));
     }
 }
 
-// Loads parameters.xml; a file that is there but broken is copied aside.
+// A file that exists but does not parse: log the parser's message and keep a
+// copy beside it.
+void lf_keepBrokenFile(const fs::path& file, const pugi::xml_parse_result& result)
+{
+    gf_logPrefixed(fmt::format("\"{}\" could not be read: {} (at offset {})", file.string(),
+                               result.description(), static_cast<long long>(result.offset)));
+    lf_keepCopy(file, "the unreadable file");
+}
+
+// The options alone: the first parameters element and its parameter elements
+// with their attributes, in a document of their own. Only these two levels
+// are read, however deeply the file nests what else it holds; `dropped` is
+// set when anything was left out.
+void lf_copyOptions(const pugi::xml_document& from, pugi::xml_document& to, bool& dropped)
+{
+    dropped = false;
+    const pugi::xml_node parameters = from.child("parameters");
+    for (pugi::xml_node node = from.first_child(); node; node = node.next_sibling())
+        if (node != parameters)
+            dropped = true;
+    if (!parameters)
+        return;
+    dropped = dropped || parameters.first_attribute();
+    pugi::xml_node kept = to.append_child("parameters");
+    for (pugi::xml_node node = parameters.first_child(); node; node = node.next_sibling()) {
+        if (node.type() != pugi::node_element || std::string_view(node.name()) != "parameter") {
+            dropped = true;
+            continue;
+        }
+        dropped = dropped || node.first_child();
+        pugi::xml_node element = kept.append_child("parameter");
+        for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
+            element.append_attribute(a.name()).set_value(a.value());
+    }
+}
+
+// Loads parameters.xml; a file that is there but broken is copied aside, and
+// so is one that holds more than the options (what is not an option is left
+// out of the document, so no save writes it again).
 pugi::xml_parse_result lf_loadFile(pugi::xml_document& document, const fs::path& file)
 {
+    std::error_code ec;
+    if (fs::is_directory(file, ec)) {
+        gf_logPrefixed(fmt::format("\"{}\" could not be read: it is a folder, not a file", file.string()));
+        pugi::xml_parse_result result;
+        result.status = pugi::status_io_error;
+        return result;
+    }
     pugi::xml_parse_result result = document.load_file(file.c_str());
-    if (!result && result.status != pugi::status_file_not_found) {
-        std::error_code ec;
-        if (fs::exists(file, ec)) {
+    if (!result) {
+        if (result.status != pugi::status_file_not_found && fs::exists(file, ec)) {
             lf_keepBrokenFile(file, result);
         }
+        return result;
+    }
+    pugi::xml_document options;
+    bool dropped = false;
+    lf_copyOptions(document, options, dropped);
+    if (dropped) {
+        gf_logPrefixed(fmt::format("\"{}\" holds more than the options: the rest is left out", file.string()));
+        lf_keepCopy(file, "the whole file");
+        // reset() frees the old tree page by page: no walk down its depth.
+        document.reset(options);
     }
     return result;
 }
@@ -96,7 +148,7 @@ bool lf_removeParameter(pugi::xml_document& document, const std::string& name)
 
 // The saver common to all kinds: set or append this key's element.
 template <typename P>
-void lf_saveValue(const P& parameter, const std::string& valueText)
+void lf_saveValue(const P& parameter, const std::string& valueText, bool logged = true)
 {
     std::lock_guard lock(gf_parametersFileMutex());
     const fs::path file = gf_parametersFile();
@@ -122,7 +174,9 @@ void lf_saveValue(const P& parameter, const std::string& valueText)
         }
         gf_addStringParameter(document.append_child("parameters"), parameter.name, valueText);
     }
-    parameter.logValue();
+    if (logged) {
+        parameter.logValue();
+    }
     if (!lf_saveQuietly(document, file)) {
         gf_log("saving xml did not work?");
     }
@@ -257,9 +311,9 @@ void gf_saveBoolParameter(BoolParameter& parameter)
     lf_saveValue(parameter, parameter.value ? "true" : "false");
 }
 
-void gf_saveIntParameter(IntParameter& parameter)
+void gf_saveIntParameter(IntParameter& parameter, bool logged)
 {
-    lf_saveValue(parameter, fmt::format("{}", parameter.value.load()));
+    lf_saveValue(parameter, fmt::format("{}", parameter.value.load()), logged);
 }
 
 void gf_saveStringParameter(StringParameter& parameter)

@@ -39,9 +39,10 @@ bool gf_isFolderKey(const std::string& key);
 // a copy before the defaults replace it.
 void gf_readParameters(const ParameterLists& lists);
 
-// Write the object's current value to parameters.xml at once.
+// Write the object's current value to parameters.xml at once (and log it,
+// unless logged is false).
 void gf_saveBoolParameter(BoolParameter& parameter);
-void gf_saveIntParameter(IntParameter& parameter);
+void gf_saveIntParameter(IntParameter& parameter, bool logged = true);
 void gf_saveStringParameter(StringParameter& parameter);
 
 // For a command whose low 16 bits are p's control id: flips the check box,

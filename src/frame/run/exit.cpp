@@ -183,8 +183,11 @@ void lf_finalExitSteps(int seconds)
         } else if (SIM_TIME.value) {
             lf_resetTimeShiftParameters();
         }
-        services.logMatchingSummary();
-        services.logNoMatchFound();
+        // The lists belong to the main loop, which may still run.
+        gf_withMainLoopData([&services] {
+            services.logMatchingSummary();
+            services.logNoMatchFound();
+        });
     }
     if (!gf_parkAirportCopy().code.empty()) {
         std::lock_guard lock(g_mainLoopPassMutex);

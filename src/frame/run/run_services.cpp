@@ -39,11 +39,7 @@ std::function<void()> lf_skipped(const char* step)
 void lf_resetReaders()
 {
     gf_resetTrafficReader();
-    g_weatherReader.reset();
-    g_weatherReader.lastQnh = 1013;
-    g_weatherReader.weatherOk = false;
-    g_weatherReader.lampShown = true;
-    g_weatherReader.metarStation.clear();
+    gf_resetWeatherReader();
 }
 
 void lf_removeStaticTwins()

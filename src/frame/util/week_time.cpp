@@ -107,13 +107,17 @@ DayHalfHour gf_stepHalfHours(DayHalfHour t, int halfHours)
     return gf_makeDayHalfHour(static_cast<int>(position / g_slotsPerDay) + 1, static_cast<int>(position % g_slotsPerDay));
 }
 
+bool gf_isSaneRecordTime(double seconds)
+{
+    constexpr double maxSeconds = 1e15;
+    return std::isfinite(seconds) && std::fabs(seconds) < maxSeconds;
+}
+
 ProgramTime gf_programTimeOf(std::time_t wallSeconds, bool shiftActive, bool professional, double lastRecordTime)
 {
-    // A record time from the service that is no real number of seconds (NaN,
-    // infinity, far beyond any date) counts as no record time at all.
-    constexpr double maxSeconds = 1e15;
-    const bool recordTimeKnown =
-        lastRecordTime != 0.0 && std::isfinite(lastRecordTime) && std::fabs(lastRecordTime) < maxSeconds;
+    // A record time from the service that is no real number of seconds
+    // counts as no record time at all.
+    const bool recordTimeKnown = lastRecordTime != 0.0 && gf_isSaneRecordTime(lastRecordTime);
     if (shiftActive && professional && recordTimeKnown)
         return {static_cast<std::time_t>(lastRecordTime), true};
     return {wallSeconds, false};

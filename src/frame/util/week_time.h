@@ -47,6 +47,10 @@ struct ProgramTime {
     bool replayed = false;
 };
 
+// A report time of the service that is a real number of seconds: finite and
+// within 1e15 s of 1970 either way (NaN, infinity and 1e300 are not).
+bool gf_isSaneRecordTime(double seconds);
+
 // The choice itself, over plain values: the record time (truncated to whole
 // seconds) when the shift is active, the account professional and a record
 // time is known (non-zero and a real number of seconds); else the wall clock.

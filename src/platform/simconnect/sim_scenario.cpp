@@ -1,6 +1,6 @@
 #include "platform/simconnect/sim_scenario.h"
 
-#include "frame/log/log.h"
+#include "platform/system/report.h"
 
 #include <nlohmann/json.hpp>
 
@@ -194,7 +194,7 @@ SimScenario gf_simScenarioFromEnvironment()
 {
     const char* file = std::getenv("QORV_SIM_SCENARIO");
     if (!file || !*file) {
-        gf_logLine("Simulator stand-in: built-in scenario, user parked at EGLL");
+        gf_reportNote("Simulator stand-in: built-in scenario, user parked at EGLL");
         return gf_defaultSimScenario();
     }
     std::ifstream in(file, std::ios::binary);
@@ -202,16 +202,16 @@ SimScenario gf_simScenarioFromEnvironment()
     if (in)
         text << in.rdbuf();
     if (!in) {
-        gf_logPrefixed(std::string("Simulator stand-in: cannot read scenario \"") + file +
+        gf_reportWarning(std::string("Simulator stand-in: cannot read scenario \"") + file +
                        "\", the built-in scenario is used");
         return gf_defaultSimScenario();
     }
     try {
         SimScenario s = gf_parseSimScenario(text.str());
-        gf_logLine(std::string("Simulator stand-in: scenario \"") + file + "\"");
+        gf_reportNote(std::string("Simulator stand-in: scenario \"") + file + "\"");
         return s;
     } catch (const std::exception& e) {
-        gf_logPrefixed(std::string("Simulator stand-in: scenario \"") + file + "\": " + e.what() +
+        gf_reportWarning(std::string("Simulator stand-in: scenario \"") + file + "\": " + e.what() +
                        ", the built-in scenario is used");
         return gf_defaultSimScenario();
     }

@@ -1,6 +1,5 @@
 #include "platform/simconnect/sim_standin.h"
 
-#include "frame/log/log.h"
 #include "frame/util/clock.h"
 #include "platform/simconnect/sim_variables.h"
 

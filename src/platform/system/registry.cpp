@@ -1,6 +1,6 @@
 #include "platform/system/registry.h"
 
-#include "frame/log/log.h"
+#include "platform/system/report.h"
 #include "platform/system/case_fold.h"
 #include "platform/system/known_folders.h"
 #include "platform/system/setting_lines.h"
@@ -192,13 +192,13 @@ Registry Registry::load(const std::filesystem::path& file)
     if (file.empty() || !std::filesystem::exists(file, ec)) return {};
     std::string text;
     if (!gf_readSettingFile(file, text)) {
-        gf_logPrefixed("Cannot read the registry file " + file.string());
+        gf_reportWarning("Cannot read the registry file " + file.string());
         return {};
     }
     std::vector<std::string> problems;
     Registry registry = parse(text, &problems);
     for (const std::string& problem : problems)
-        gf_logPrefixed("Registry file " + file.string() + ", skipped " + problem);
+        gf_reportWarning("Registry file " + file.string() + ", skipped " + problem);
     return registry;
 }
 

@@ -1,6 +1,6 @@
 #include "platform/system/windows_path.h"
 
-#include "frame/log/log.h"
+#include "platform/system/report.h"
 #include "platform/system/case_fold.h"
 #include "platform/system/known_folders.h"
 #include "platform/system/setting_lines.h"
@@ -65,7 +65,7 @@ void lf_logOnce(const std::string& text)
         std::lock_guard lock(mutex);
         if (!logged->insert(text).second) return;
     }
-    gf_logPrefixed(text);
+    gf_reportWarning(text);
 }
 
 std::vector<std::string> lf_nativeNames(const fs::path& path)

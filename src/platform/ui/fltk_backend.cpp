@@ -3,7 +3,7 @@
 // takes no toolkit lock.
 #include "platform/ui/fltk_backend.h"
 
-#include "frame/log/log.h"
+#include "platform/system/report.h"
 #include "platform/ui/window_model.h"
 
 #include <atomic>
@@ -158,12 +158,12 @@ public:
     {
         const lf_X11& x11 = lf_x11();
         if (!x11.loaded) {
-            gf_logPrefixed("window: the X11 library is not loaded, no window can be shown");
+            gf_reportWarning("window: the X11 library is not loaded, no window can be shown");
             return false;
         }
         Display* display = x11.openDisplay(nullptr);
         if (display == nullptr) {
-            gf_logPrefixed("window: cannot open the X display");
+            gf_reportWarning("window: cannot open the X display");
             return false;
         }
         fl_open_display(display);

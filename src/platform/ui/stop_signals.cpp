@@ -3,7 +3,7 @@
 // the window to close, which delivers onClose on the window thread.
 #include "platform/ui/window_layer.h"
 
-#include "frame/log/log.h"
+#include "platform/system/report.h"
 
 #include <atomic>
 #include <cerrno>
@@ -52,14 +52,14 @@ StopSignals::StopSignals(Window& window) : m_state(std::make_unique<State>())
     s.window = &window;
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
-        gf_logPrefixed("stop signals: no pipe, Ctrl+C will not close the window");
+        gf_reportWarning("stop signals: no pipe, Ctrl+C will not close the window");
         return;
     }
     s.pipeRead = fds[0];
     s.pipeWrite = fds[1];
     int expected = -1;
     if (!g_stopPipeWrite.compare_exchange_strong(expected, s.pipeWrite)) {
-        gf_logPrefixed("stop signals: already handled elsewhere");
+        gf_reportWarning("stop signals: already handled elsewhere");
         ::close(s.pipeRead);
         ::close(s.pipeWrite);
         s.pipeRead = s.pipeWrite = -1;

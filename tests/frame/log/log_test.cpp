@@ -140,6 +140,35 @@ TEST_F(LogTest, AnUnwritableLogIsSystemError40)
     EXPECT_FALSE(fs::exists(dir / "missing-folder"));
 }
 
+// Links planted in the program folder in place of the logs are moved as
+// links, never written through: their targets keep their text.
+TEST_F(LogTest, LinksInPlaceOfTheLogsAreNeverFollowed)
+{
+    jvt::test::ScopedCurrentDir inDir(dir.path());
+    jvt::test::TempDir elsewhere;
+    const fs::path target = elsewhere / "precious.txt";
+    const fs::path target0 = elsewhere / "precious0.txt";
+    jvt::test::writeFile(target, "precious");
+    jvt::test::writeFile(target0, "precious 0");
+    fs::create_symlink(target, dir / "Log.txt");
+    fs::create_symlink(target0, dir / "Log0.txt");
+
+    jvt::gf_openLog();
+    jvt::gf_logLine("start");
+    jvt::gf_closeLog();
+    EXPECT_EQ(jvt::test::readFile(target), "precious");
+    EXPECT_EQ(jvt::test::readFile(target0), "precious 0");
+    EXPECT_FALSE(fs::is_symlink(dir / "Log.txt"));
+    EXPECT_EQ(lf_lines(dir / "Log.txt")[1], "start");
+    EXPECT_TRUE(fs::is_symlink(dir / "Log0.txt"));
+    EXPECT_TRUE(fs::is_symlink(dir / "Log00.txt"));
+
+    // A log without rotation names is not opened through a link either.
+    fs::create_symlink(target, dir / "plainlog");
+    EXPECT_THROW(jvt::gf_openLogAt((dir / "plainlog").string()), jvt::SysErrorException);
+    EXPECT_EQ(jvt::test::readFile(target), "precious");
+}
+
 TEST_F(LogTest, EightThreadsWritingAtOnceNeitherMixNorLoseLines)
 {
     const fs::path file = dir / "Log.txt";

@@ -154,6 +154,48 @@ TEST_F(StoreTest, BrokenFileIsKeptBesideThenDefaultsTaken)
     EXPECT_EQ(countInLog(" not found, default values taken:"), 1);
 }
 
+// Deeply nested elements that are no options made every save write bytes in
+// the square of the depth; they are left out (and kept in the copy), so a
+// save writes the options alone.
+TEST_F(StoreTest, WhatIsNoOptionIsLeftOutAndKeptInTheCopy)
+{
+    const int depth = 200000;
+    std::string nested;
+    for (int i = 0; i < depth; ++i) nested += "<x>";
+    for (int i = 0; i < depth; ++i) nested += "</x>";
+    const std::string text = "<parameters><parameter name=\"LOG\" value=\"false\"><note/></parameter>" + nested +
+                             "<parameter name=\"MAX_LIVE\" value=\"77\"/>text</parameters><other/>";
+    writeFile(paramsFile(), text);
+    gf_readParameters(gf_parameterLists());
+    EXPECT_FALSE(LOG.value);
+    EXPECT_EQ(MAX_LIVE.value, 77);
+    MAX_LIVE.value = 78;
+    gf_saveIntParameter(MAX_LIVE);
+
+    EXPECT_LT(fs::file_size(paramsFile()), 8000u);
+    const std::string saved = readFile(paramsFile());
+    EXPECT_EQ(saved.find("<x"), std::string::npos);
+    EXPECT_EQ(saved.find("<other"), std::string::npos);
+    EXPECT_EQ(saved.find("<note"), std::string::npos);
+    EXPECT_EQ(storedPairs().size(), 46u);
+    std::vector<fs::path> copies;
+    for (const auto& e : fs::directory_iterator(g_appDataFolder))
+        if (e.path().filename().string().starts_with("parameters.xml.broken")) copies.push_back(e.path());
+    ASSERT_EQ(copies.size(), 1u);   // the first load only: the saves meet a clean file
+    EXPECT_EQ(readFile(copies[0]), text);
+    EXPECT_EQ(countInLog("holds more than the options: the rest is left out"), 1);
+}
+
+TEST_F(StoreTest, AFolderInPlaceOfTheFileIsNamed)
+{
+    fs::create_directories(paramsFile());
+    gf_readParameters(gf_parameterLists());
+    EXPECT_EQ(countInLog(fmt::format("\"{}\" could not be read: it is a folder, not a file", paramsFile().string())),
+              1);
+    EXPECT_EQ(logText().find("allocate"), std::string::npos);
+    EXPECT_TRUE(fs::is_directory(paramsFile()));   // left as it is
+}
+
 TEST_F(StoreTest, SaversWriteThroughAtOnce)
 {
     gf_readParameters(gf_parameterLists());

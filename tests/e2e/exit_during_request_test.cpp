@@ -1,0 +1,130 @@
+// The program binary against a traffic service that answers the login with a
+// reply that never ends (200, a Content-Length of 1,000,000, one byte every
+// 5 ms): SIGTERM in the middle of the request ends the process promptly, and
+// no thread is left inside the request while the process takes its objects
+// down. In the sanitizer build the program is built with the sanitizers, so
+// a use after free shows as a report on its error output.
+#include "frame/util/clock.h"
+#include "support/paths.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+namespace jvt::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+
+std::string quoted(const fs::path& p)
+{
+    return "'" + p.string() + "'";
+}
+
+// A program folder as the demo lays it out: the simulator stand-in's user
+// parked at Dusseldorf, a simulator installation, a license file.
+void layOutProgram(const fs::path& root, const std::string& builtProgram)
+{
+    fs::copy(builtProgram, root / "program", fs::copy_options::recursive);
+    fs::create_directories(root / "appdata" / "QORV_P3D");
+    fs::create_directories(root / "runtime");
+    const fs::path sim = root / "C" / "Program Files" / "Lockheed Martin" / "Prepar3D v5";
+    fs::create_directories(sim / "Scenery");
+    fs::create_directories(sim / "SimObjects" / "Airplanes");
+    fs::create_directories(root / "C" / "ProgramData" / "Lockheed Martin" / "Prepar3D v5");
+    writeFile(root / "appdata" / "registry.txt",
+              "HKEY_LOCAL_MACHINE\\SOFTWARE\\Lockheed Martin\\Prepar3D v5|SetupPath|"
+              "C:\\Program Files\\Lockheed Martin\\Prepar3D v5\\\n");
+    writeFile(root / "appdata" / "drives.txt", "C=" + (root / "C").string() + "\n");
+    writeFile(root / "program" / "RealTraffic.lic", R"({"License":"slow-server-license","Name":"test"})" "\n");
+    writeFile(root / "sim-scenario.json", R"({"user":{"latitude":51.28945,"longitude":6.76678,"altitude_ft":147,)"
+                                          R"("heading_deg":231,"on_ground":true,"title":"Test Airliner",)"
+                                          R"("model":"A320","atc_id":"D-TEST"}})");
+}
+
+TEST(ProgramBinary, SigtermDuringANeverEndingLoginEndsPromptlyAndCleanly)
+{
+    const char* fromEnvironment = std::getenv("QORV_PROGRAM_DIR");
+    const std::string builtProgram = fromEnvironment != nullptr ? fromEnvironment : QORV_PROGRAM_DIR;
+    ASSERT_TRUE(fs::exists(fs::path(builtProgram) / "qorv_p3d")) << builtProgram << " holds no built program";
+
+    std::atomic<bool> loginArrived{false};
+    std::atomic<bool> serverStopping{false};
+    httplib::Server server;
+    server.Post("/v4/auth", [&](const httplib::Request&, httplib::Response& res) {
+        loginArrived = true;
+        res.set_content_provider(1000000, "application/json",
+                                 [&](size_t, size_t, httplib::DataSink& sink) {
+                                     if (serverStopping)
+                                         return false;
+                                     std::this_thread::sleep_for(milliseconds(5));
+                                     return sink.write(" ", 1);
+                                 });
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    std::thread serving([&] { server.listen_after_bind(); });
+    struct StopServer {
+        httplib::Server& server;
+        std::atomic<bool>& stopping;
+        std::thread& thread;
+        ~StopServer()
+        {
+            stopping = true;
+            server.stop();
+            thread.join();
+        }
+    } stopServer{server, serverStopping, serving};
+
+    TempDir dir;
+    layOutProgram(dir.path(), builtProgram);
+    const fs::path program = dir / "program";
+    const std::string command =
+        "cd " + quoted(program) + " && QORV_HEADLESS=1 QORV_APPDATA=" + quoted(dir / "appdata") +
+        " XDG_RUNTIME_DIR=" + quoted(dir / "runtime") + " QORV_SIM_SCENARIO=" + quoted(dir / "sim-scenario.json") +
+        " QORV_RT_API_URL=http://127.0.0.1:" + std::to_string(port) + " sh -c 'echo $$ > " +
+        (dir / "pid").string() + "; exec ./qorv_p3d' 2> " + quoted(dir / "stderr.txt");
+    std::atomic<bool> ended{false};
+    std::thread running([&] {
+        (void)std::system(command.c_str());
+        ended = true;
+    });
+    struct KillIfRunning {
+        fs::path pidFile;
+        std::thread& thread;
+        ~KillIfRunning()
+        {
+            (void)std::system(("kill -KILL $(cat " + pidFile.string() + ") 2>/dev/null").c_str());
+            thread.join();
+        }
+    } killIfRunning{dir / "pid", running};
+
+    for (int i = 0; i < 600 && !loginArrived && !ended; ++i)
+        std::this_thread::sleep_for(milliseconds(50));
+    ASSERT_TRUE(loginArrived) << readFile(program / "Log.txt");
+    std::this_thread::sleep_for(seconds(2));
+    ASSERT_FALSE(ended);
+    ASSERT_EQ(std::system(("kill -TERM $(cat " + (dir / "pid").string() + ")").c_str()), 0);
+    const auto signalled = steady_clock::now();
+    while (!ended && steady_clock::now() - signalled < seconds(20))
+        std::this_thread::sleep_for(milliseconds(20));
+    const auto took = duration_cast<milliseconds>(steady_clock::now() - signalled);
+    ASSERT_TRUE(ended) << "still running 20 s after SIGTERM";
+    EXPECT_LT(took, seconds(6)) << took.count() << " ms";
+
+    const std::string errors = readFile(dir / "stderr.txt");
+    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
+    const std::string log = readFile(program / "Log.txt");
+    EXPECT_NE(log.find("Exiting: USER CLOSED SIM"), std::string::npos) << log;
+}
+
+} // namespace
+} // namespace jvt::test
