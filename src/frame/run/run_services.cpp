@@ -74,9 +74,7 @@ RunServices gf_defaultRunServices()
     s.findRealTrafficLicense = gf_findRealTrafficLicense;
     s.checkForProgramUpdate = lf_skipped("the program update check");
     s.readReferenceData = lf_skipped("reading the reference data base and fixes.xml");
-    s.scanLiveries = [](bool scan) {
-        gf_logSkippedStep(scan ? "the livery scan" : "reading the scanned-livery catalogue");
-    };
+    s.scanLiveries = gf_scanLiveriesStep;
     s.scanAddonAirports = gf_scanAddonAirportsStep;
     s.readAirports = gf_readAirports;
 
