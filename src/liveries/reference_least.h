@@ -1,11 +1,8 @@
 #pragma once
-// Least version of what the livery scan needs of the reference data beyond
-// the lookups, until fixes.xml is read and the start-up reads the data base:
-// the fix tables start empty (tests fill them directly), and while the data
-// base holds no types and no airlines the scan takes any code of the right
-// shape. Replace with the fixes file and the data base's start-up step.
-#include "liveries/fixes.h"
-
+// Least version of the livery scan's code checks until the start-up reads
+// the reference data base: while the data base holds no types and no
+// airlines, the scan takes any code of the right shape. Replace with the
+// lookups once the data base's start-up step runs.
 #include <string>
 
 namespace jvt {
