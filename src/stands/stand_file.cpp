@@ -222,9 +222,11 @@ std::string gf_readApf(const std::string& reference, ApfInfo& info, QualityPair&
         std::filesystem::path file;
         if (reference.rfind("airports", 0) != 0) {
             file = gf_programPath("airports\\park_airport.xml");
-            const std::string error = gf_downloadParkFile(reference, file);
-            if (!error.empty())
-                return error;
+            if (!gf_consumePrefetchedParkFile(reference)) {
+                const std::string error = gf_downloadParkFile(reference, file);
+                if (!error.empty())
+                    return error;
+            }
         } else {
             file = gf_programPath(reference);
         }
