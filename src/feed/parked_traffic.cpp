@@ -9,7 +9,7 @@
 #include "frame/util/week_time.h"
 #include "simlink/user_state.h"
 #include "stands/park_airports_state.h"
-#include "stands/stand_lookup_least.h"
+#include "stands/stand_search.h"
 
 #include <fmt/format.h>
 

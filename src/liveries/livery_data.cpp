@@ -14,6 +14,7 @@ namespace {
 
 std::mutex lf_scanTitlesMutex;
 std::unordered_set<std::string> lf_scanTitles;
+std::unordered_set<std::string> lf_dontUseIndex;
 
 } // namespace
 
@@ -27,6 +28,13 @@ bool LiveryData::operator<(const LiveryData& other) const
 {
     return std::tie(airl, type, atcid, title) < std::tie(other.airl, other.type, other.atcid, other.title);
 }
+
+void gf_indexDontUseTitles()
+{
+    lf_dontUseIndex = std::unordered_set<std::string>(g_dontUseTitles.begin(), g_dontUseTitles.end());
+}
+
+bool gf_isDontUseTitle(const std::string& title) { return lf_dontUseIndex.count(title) != 0; }
 
 bool gf_claimScanTitle(const std::string& title)
 {
@@ -48,14 +56,30 @@ void gf_addInvalidCfgLine(const std::string& line) { g_scanReports.invalidCfgFil
 
 void gf_addIncompleteSectionLine(const std::string& line) { g_scanReports.incompleteSections.add(line); }
 
+std::string gf_invalidAirlineCodeLine(const std::string& code, const std::string& cfgFileText,
+                                      const std::string& headerLine)
+{
+    return fmt::format("{:12} in {} ", code, cfgFileText) + headerLine;
+}
+
 void gf_addInvalidAirlineCode(const std::string& code, const std::string& cfgFileText, const std::string& headerLine)
 {
-    g_scanReports.invalidAirlineCodes.add(fmt::format("{:12} in {} ", code, cfgFileText) + headerLine);
+    g_scanReports.invalidAirlineCodes.add(gf_invalidAirlineCodeLine(code, cfgFileText, headerLine));
+}
+
+std::string gf_invalidAircraftCodeLine(const std::string& type, const std::string& cfgFileText)
+{
+    return fmt::format("{:16} in {}", type, cfgFileText);
 }
 
 void gf_addInvalidAircraftCode(const std::string& type, const std::string& cfgFileText)
 {
-    g_scanReports.invalidAircraftCodes.add(fmt::format("{:16} in {}", type, cfgFileText));
+    g_scanReports.invalidAircraftCodes.add(gf_invalidAircraftCodeLine(type, cfgFileText));
+}
+
+std::string gf_fixLine(const std::string& wrong, const std::string& cfgFileText, const std::string& correct)
+{
+    return fmt::format("Fix: {} found in {} changed into {}", wrong, cfgFileText, correct);
 }
 
 void gf_resetScanState()
@@ -70,6 +94,7 @@ void gf_resetScanState()
     g_scanReports.skippedOnPriority.clear();
     lf_scanTitles.clear();
     g_dontUseTitles.clear();
+    lf_dontUseIndex.clear();
 }
 
 } // namespace jvt

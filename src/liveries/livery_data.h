@@ -32,6 +32,10 @@ extern std::list<LiveryData> g_liveries;
 // Titles never to be turned into liveries; filled before a scan, read-only
 // while the workers run.
 extern std::vector<std::string> g_dontUseTitles;
+// Builds the hashed look-up of g_dontUseTitles (before the workers start).
+void gf_indexDontUseTitles();
+// Exact comparison against the titles indexed last.
+bool gf_isDontUseTitle(const std::string& title);
 
 // A list of ready-made report lines behind its own lock.
 template <typename Container>
@@ -76,9 +80,14 @@ void gf_addFixLine(const std::string& line);
 void gf_addInvalidCfgLine(const std::string& line);
 void gf_addIncompleteSectionLine(const std::string& line);
 // "{:12} in {} " with the code and the file's text, then the header line.
+std::string gf_invalidAirlineCodeLine(const std::string& code, const std::string& cfgFileText,
+                                      const std::string& headerLine);
 void gf_addInvalidAirlineCode(const std::string& code, const std::string& cfgFileText, const std::string& headerLine);
 // "{:16} in {}" with the type code and the file's text.
+std::string gf_invalidAircraftCodeLine(const std::string& type, const std::string& cfgFileText);
 void gf_addInvalidAircraftCode(const std::string& type, const std::string& cfgFileText);
+// "Fix: {} found in {} changed into {}".
+std::string gf_fixLine(const std::string& wrong, const std::string& cfgFileText, const std::string& correct);
 
 // Empties the report lists, the claimed titles and the don't-use titles.
 // No worker may run.

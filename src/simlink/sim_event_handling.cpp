@@ -64,6 +64,17 @@ void lf_onObjectRemoved(std::uint32_t objectId)
         lf_swapErase(g_staticAircraft, s);
 }
 
+// The live aircraft of that hex id whose creation was sent and which has no
+// object yet.
+LiveAircraft* lf_waitingForObject(int hexid)
+{
+    for (LiveAircraft& a : g_liveAircraft)
+        if (a.record.hexid == hexid && a.objectId == 0 &&
+            (a.simState == SimState::createRequested || a.simState == SimState::removeRequested))
+            return &a;
+    return nullptr;
+}
+
 bool lf_blockAc(int hexid, LiveAircraft& a)
 {
     if (a.record.hexid != hexid)
@@ -122,9 +133,15 @@ void lf_processSimEvent(const SimEvent& e)
 {
     switch (e.type) {
     case SimEventType::liveAdded:
-        if (LiveAircraft* a = gf_findLiveByHexid(e.value)) {
+        if (LiveAircraft* a = lf_waitingForObject(e.value)) {
             a->liveAIAdded(e);
             g_newAiList.push_back(e);
+        } else if (e.objectId > 0) {
+            // Ours, but no aircraft waits for it (given up, or gone): it
+            // must not stay behind in the simulator.
+            gf_logPrefixed(fmt::format("object {} of hex id {:x} has no aircraft waiting, removed", e.objectId,
+                                       e.value));
+            gf_queueRemoveAi(static_cast<std::uint32_t>(e.objectId));
         }
         break;
     case SimEventType::staticAdded:

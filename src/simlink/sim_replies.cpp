@@ -10,7 +10,7 @@
 #include "simlink/sim_connection.h"
 #include "simlink/sim_events.h"
 #include "simlink/sim_session.h"
-#include "stands/stand_lookup_least.h"
+#include "stands/stand_search.h"
 #include "window/main_window.h"
 #include "window/status_line.h"
 

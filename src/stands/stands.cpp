@@ -2,6 +2,7 @@
 
 #include "frame/log/log.h"
 #include "liveries/type_lookups.h"
+#include "window/main_window.h"
 
 #include <fmt/format.h>
 
@@ -13,6 +14,7 @@
 namespace jvt {
 
 std::vector<Stand> g_stands;
+int g_learnUpdates = 0;
 
 namespace {
 
@@ -26,6 +28,15 @@ void lf_dropTrailingUnderscore(std::string& callsign)
 }
 
 } // namespace
+
+void gf_countLearnUpdate()
+{
+    ++g_learnUpdates;
+    if (g_mainWindow.learnUpdates != g_learnUpdates) {
+        g_mainWindow.learnUpdates = g_learnUpdates;
+        g_mainWindow.invalidate(g_parkBand);
+    }
+}
 
 bool StandOption::matches(const std::string& cs, const AircraftIdentity& aircraft) const
 {

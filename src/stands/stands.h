@@ -110,6 +110,11 @@ struct Stand {
 
 extern std::vector<Stand> g_stands;
 
+// Learned stand updates since the stand file was loaded (main-loop thread).
+extern int g_learnUpdates;
+// One more learned update: counted, shown in the park band.
+void gf_countLearnUpdate();
+
 // Tests the slots start, start-1, .. max(start-offset, 0) of the option; true
 // at the first one set. before becomes -1, or, when the run reaches below slot
 // 0, min(offset - start, 46): the offset to go on with from slot 47 of the

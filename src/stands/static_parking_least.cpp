@@ -105,12 +105,6 @@ void gf_promoteParkAirport(const std::string& code, const LatLon& position)
     gf_setParkAirport(airport);
 }
 
-void gf_searchForCoupledCsAroundThisTime(DayHalfHour now, SimAircraft& aircraft)
-{
-    (void)now;
-    (void)aircraft;
-}
-
 void gf_staticParkingCheck(int first)
 {
     (void)first;

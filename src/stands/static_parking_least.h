@@ -41,10 +41,6 @@ bool gf_checkParkAirports(bool checkStand, std::string& message);
 // Makes the airport the first park-airport candidate (added when it is not
 // listed) and the park airport (a destination the user entered).
 void gf_promoteParkAirport(const std::string& code, const LatLon& position);
-// Looks the new live aircraft up in the park airport's learned stand options
-// around the time of week and takes over their callsign pair; no learned
-// options yet, so nothing changes.
-void gf_searchForCoupledCsAroundThisTime(DayHalfHour now, SimAircraft& aircraft);
 // The static-parking check: nothing to place yet.
 void gf_staticParkingCheck(int first);
 // Applies a parked-traffic answer: nothing parked yet.

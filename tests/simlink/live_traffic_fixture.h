@@ -20,11 +20,21 @@
 
 namespace jvt::test {
 
-class LiveTrafficTest : public SimLinkTest {
-protected:
-    void SetUp() override
+// The traffic, the queues, the known types and the options the live-traffic
+// code reads, put back before and after a test.
+class TrafficTestState {
+public:
+    static void resetTraffic()
     {
-        SimLinkTest::SetUp();
+        gf_clearTraffic();
+        gf_clearRequestQueues();
+        g_staticAircraft.clear();
+        gf_clearUncreatableLiveries();
+        g_flightPlanFolder.clear();
+        g_userOnGround = false;
+    }
+    void setUp()
+    {
         resetTraffic();
         m_types.emplace(std::vector<std::pair<std::string, int>>{
             {"C172", 0}, {"C25A", 1}, {"A320", 2}, {"B744", 3}, {"F16", 4}, {"EC35", 5}});
@@ -49,22 +59,30 @@ protected:
         gf_setUserState(user);
         g_userOnGround = false;
     }
-    void TearDown() override
+    void tearDown()
     {
         resetTraffic();
+        gf_setUserState(UserAircraftState{});
         m_types.reset();
-        SimLinkTest::TearDown();
     }
 
-    static void resetTraffic()
+private:
+    std::optional<ScopedReferenceTypes> m_types;
+};
+
+class LiveTrafficTest : public SimLinkTest {
+protected:
+    void SetUp() override
     {
-        gf_clearTraffic();
-        gf_clearRequestQueues();
-        g_staticAircraft.clear();
-        gf_clearUncreatableLiveries();
-        g_flightPlanFolder.clear();
-        g_userOnGround = false;
+        SimLinkTest::SetUp();
+        m_traffic.setUp();
     }
+    void TearDown() override
+    {
+        m_traffic.tearDown();
+        SimLinkTest::TearDown();
+    }
+    static void resetTraffic() { TrafficTestState::resetTraffic(); }
 
     // A report of hex id 0x4ca123 at the pass's position, airborne at 5000 ft.
     static LiveTrafficRecord report(double time = 1'700'000'000.0, double lat = 51.0, double lon = 6.0)
@@ -127,6 +145,8 @@ protected:
     }
 
     std::optional<ScopedReferenceTypes> m_types;
+
+    TrafficTestState m_traffic;
 };
 
 } // namespace jvt::test

@@ -43,3 +43,24 @@ inline StandOption makeOption(int number, int day, const std::vector<int>& slots
 }
 
 } // namespace jvt::test
+
+#include "feed/aircraft_record.h"
+
+namespace jvt::test {
+
+// An aircraft of a half span in metres (category 2 unless told).
+inline AircraftRecord makeAircraft(const std::string& callsign, double halfSpanMetres, int category = 2,
+                                   const std::string& registration = "", int hexid = 0x4840d6)
+{
+    AircraftRecord a;
+    a.identity.callsign = callsign;
+    a.identity.airline = callsign.size() >= 3 ? callsign.substr(0, 3) : "";
+    a.identity.type = "B738";
+    a.identity.registration = registration;
+    a.halfSpanNm = halfSpanMetres / 1852.0;
+    a.category = category;
+    a.hexid = hexid;
+    return a;
+}
+
+} // namespace jvt::test

@@ -18,6 +18,7 @@
 #include "simlink/traffic_pass.h"
 #include "simlink/sim_session.h"
 #include "simlink/user_state.h"
+#include "stands/coupled_callsign.h"
 #include "stands/static_parking_least.h"
 #include "window/main_window.h"
 #include "window/status_line.h"
@@ -99,7 +100,7 @@ void lf_takeNewLiveAircraft()
     if (live == g_liveAircraft.end())
         return;
     if (!live->coupledCallsignSearched) {
-        gf_searchForCoupledCsAroundThisTime(g_weekTimeNow, *live);
+        gf_searchForCoupledCsAroundThisTime(g_weekTimeNow, live->record);
         live->coupledCallsignSearched = true;
     }
     const std::string& callsign = live->record.identity.callsign;

@@ -5,10 +5,13 @@
 #include "frame/parameters/catalogue.h"
 #include "frame/parameters/folder_clearing.h"
 #include "frame/parameters/parameter_store.h"
+#include "frame/run/exit.h"
+#include "frame/run/run_flags.h"
 #include "frame/run/run_services.h"
 #include "frame/update/sim_detection.h"
 #include "frame/util/shared_value.h"
 #include "frame/util/strings.h"
+#include "liveries/livery_scan.h"
 #include "platform/system/windows_path.h"
 #include "stands/addon_airport_record.h"
 #include "stands/addon_airport_scan.h"
@@ -129,6 +132,38 @@ void gf_detectSimulator()
         gf_saveStringParameter(SIM_INSTALL_PATH);
         return;
     }
+}
+
+void gf_scanLiveriesStep(bool scan)
+{
+    if (scan) {
+        gf_showStatus(std::string("Scanning ") + (LIG_PRIORITIZE.value && !LIG_AUTOMATIC.value ? "prioritized " : "") +
+                          "for liveries ...",
+                      false);
+        gf_logLine(std::string("\n++++++++++++++++++++++++ liveries scan ") +
+                   (LIG_AUTOMATIC.value ? "automatic" : "manual") + " starts ++++++++++++++++++++++++++++++++");
+    } else {
+        gf_logLine("\n++++++++++++++++++++++++ liveries scan starts ++++++++++++++++++++++++++++++++");
+    }
+    std::vector<std::string> folders;
+    folders.reserve(10);
+    if (scan && !LIG_AUTOMATIC.value) {
+        for (const StringParameter* p : g_lfolders)
+            if (!p->value().empty())
+                folders.push_back(p->value());
+        if (folders.empty())
+            throw UserErrorException(
+                48, "Set lfolder parameter(-s) to your liveries first, see Manual 5.1 (or check Liveries automatic)");
+    }
+    gf_scanLiveries(scan, LIG_AUTOMATIC.value, LIG_PRIORITIZE.value, folders);
+    // A scan cut short by an exit wrote nothing: it stays due.
+    if (scan && !g_exitRequested && !g_userClosed) {
+        SCAN_LIVERIES.value = false;
+        gf_saveBoolParameter(SCAN_LIVERIES);
+        SCAN_LIVERIES.showValue();
+        g_mainWindow.invalidate(g_optionsBand);
+    }
+    gf_logLine("-------------------------- liveries scan ends   --------------------------------\n");
 }
 
 } // namespace jvt

@@ -1,7 +1,7 @@
 #pragma once
 // The start-up steps between the options and the scans: the simulator's
 // installation folder when the options name none and its stock scenery
-// folder. (The scan drivers are entries of the run services table.)
+// folder, and the start-up's livery scan step.
 #include <string>
 #include <vector>
 
@@ -30,5 +30,13 @@ void gf_scanAddonAirportsStep();
 // 151 (no folder) or 153 (both versions installed); with none installed but
 // folder options set only shows "P3D not detected?".
 void gf_detectSimulator();
+
+// The start-up's livery step: with scan, the livery scan (framed in the log,
+// "Scanning ..." on the status line) over lfolder0..9 or, with LIG_AUTOMATIC,
+// the simulator's AI packages, then SCAN_LIVERIES switched off and saved;
+// without, the catalogue of the last scan read back. Throws
+// UserErrorException 48 for a manual scan without any folder; the scan's own
+// errors pass unchanged (SCAN_LIVERIES then stays on).
+void gf_scanLiveriesStep(bool scan);
 
 } // namespace jvt

@@ -74,6 +74,13 @@ std::string gf_extractPath(std::string_view line)
     return std::string(line.substr(from, end - from));
 }
 
+bool gf_containsAny(std::string_view text, std::initializer_list<std::string_view> words)
+{
+    for (std::string_view word : words)
+        if (text.find(word) != std::string_view::npos) return true;
+    return false;
+}
+
 std::string gf_joinWindowsPath(const std::string& folder, std::string_view name)
 {
     if (folder.empty())

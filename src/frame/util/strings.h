@@ -1,5 +1,6 @@
 #pragma once
 // Text helpers shared by the readers of lists and configuration files.
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,9 @@ std::string gf_splitAtColon(std::string_view text, std::string& after);
 
 // The text between "<Path>" and the next "</Path>", empty without both tags.
 std::string gf_extractPath(std::string_view line);
+
+// True when the text holds any of the words (plain, case-sensitive substrings).
+bool gf_containsAny(std::string_view text, std::initializer_list<std::string_view> words);
 
 // folder + "\\" + name (no second backslash when folder ends in '\\' or '/');
 // name alone when folder is empty. Windows path texts.

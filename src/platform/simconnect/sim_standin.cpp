@@ -1,11 +1,13 @@
 #include "platform/simconnect/sim_standin.h"
 
 #include "frame/util/clock.h"
+#include "platform/simconnect/sim_trace.h"
 #include "platform/simconnect/sim_variables.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -373,6 +375,23 @@ struct SimStandin::Impl {
 
     std::int64_t zuluEpoch() const { return zuluEpochAtZero + nowUs / 1'000'000; }
 
+    // ---- the trace (QORV_SIM_TRACE) ----
+    std::unique_ptr<SimTrace> trace;
+
+    bool objectOnGround(const SimObjectRecord& obj) const
+    {
+        auto f = forcedGround.find(obj.objectId);
+        if (f != forcedGround.end() && f->second)
+            return *f->second;
+        const double agl = obj.pose.altitudeFt - ground(obj.pose.latitude, obj.pose.longitude);
+        return agl <= cgOf(obj.title).first + lf_onGroundToleranceFt;
+    }
+    void traceUser()
+    {
+        if (trace)
+            trace->user(nowMs(), zuluEpoch(), user.latitude, user.longitude, user.altitudeFt, user.onGround);
+    }
+
     // The value of a variable of the user (id == user id) or of an AI object, in base units.
     SimValue valueOf(const SimVariableRef& ref, std::uint32_t objectId) const
     {
@@ -600,6 +619,8 @@ struct SimStandin::Impl {
             }
             if (nextSecondUs <= nowUs) {
                 nextSecondUs += 1'000'000;
+                if (trace)
+                    trace->flush();
                 if (started && running && !quitState) {
                     sendPeriodic(SimPeriod::Second);
                     sendSystemEvent("1sec", 0);
@@ -766,6 +787,7 @@ void SimStandin::setUser(const SimUserAircraft& user)
 {
     std::lock_guard lock(m_impl->mutex);
     m_impl->user = user;
+    m_impl->traceUser();
 }
 
 SimUserAircraft SimStandin::user() const
@@ -780,6 +802,18 @@ void SimStandin::setUserPosition(double latitude, double longitude, double altit
     m_impl->user.latitude = latitude;
     m_impl->user.longitude = longitude;
     m_impl->user.altitudeFt = altitudeFt;
+    m_impl->traceUser();
+}
+
+bool SimStandin::setTraceFile(const std::string& path)
+{
+    auto trace = std::make_unique<SimTrace>(path);
+    if (!trace->ok())
+        return false;
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->trace = std::move(trace);
+    m_impl->traceUser();
+    return true;
 }
 
 void SimStandin::setGroundElevation(std::function<double(double, double)> elevationFt)
@@ -1284,11 +1318,17 @@ HRESULT SimStandin::clientSetData(std::uint32_t sessionId, std::uint32_t defineI
                       if (position) {
                           obj->positions.push_back({w.frames, w.nowMs(), ++w.positionSequence, obj->pose});
                           lf_trim(obj->positions, w.recordLimit);
+                          if (w.trace)
+                              w.trace->position(w.nowMs(), w.zuluEpoch(), obj->objectId, obj->pose,
+                                                w.objectOnGround(*obj));
                       }
                       if (controls) {
                           obj->controlWrites.push_back({w.frames, w.nowMs(), obj->state.spoilersPercent,
                                                         obj->state.throttlePercent[0], obj->state.throttlePercent[1]});
                           lf_trim(obj->controlWrites, w.recordLimit);
+                          if (w.trace)
+                              w.trace->dataWrite(w.nowMs(), w.zuluEpoch(), obj->objectId, obj->state.spoilersPercent,
+                                                 obj->state.throttlePercent[0], obj->state.throttlePercent[1]);
                       }
                       return S_OK;
                   });
@@ -1337,6 +1377,8 @@ HRESULT SimStandin::clientTransmitEvent(std::uint32_t sessionId, std::uint32_t o
                       lf_applySimEvent(obj->state, mapped->second, data);
                       obj->events.push_back({w.frames, w.nowMs(), mapped->second, eventId, data});
                       lf_trim(obj->events, w.recordLimit);
+                      if (w.trace)
+                          w.trace->event(w.nowMs(), w.zuluEpoch(), objectId, mapped->second, data);
                       return S_OK;
                   });
 }
@@ -1412,6 +1454,10 @@ HRESULT SimStandin::clientCreateAi(std::uint32_t sessionId, const std::string& t
                       obj.pose.groundSpeedKt = init.airspeed;
                       obj.state.gearDown = true;
                       auto& stored = w.objects[obj.objectId] = std::move(obj);
+                      if (w.trace)
+                          w.trace->create(w.nowMs(), w.zuluEpoch(), stored.objectId,
+                                          stored.type == SimObjectType::Helicopter, stored.title, stored.atcId,
+                                          stored.pose);
                       SimRecvAssignedObjectId a;
                       a.requestId = requestId;
                       a.objectId = stored.objectId;
@@ -1484,6 +1530,8 @@ HRESULT SimStandin::clientRemoveAi(std::uint32_t sessionId, std::uint32_t object
         obj->removed = true;
         obj->removeFrame = w.frames;
         obj->removeTimeMs = w.nowMs();
+        if (w.trace)
+            w.trace->remove(w.nowMs(), w.zuluEpoch(), objectId);
         for (auto& [id, other] : w.sessions)
             std::erase_if(other->periodic, [objectId](const auto& kv) { return kv.second.objectId == objectId; });
         w.sendAddRemove("ObjectRemoved", *obj, 0);
@@ -1544,6 +1592,8 @@ std::shared_ptr<SimStandin> gf_installSimStandinFromEnvironment()
             return g_installed;
     }
     auto made = std::make_shared<SimStandin>(gf_simScenarioFromEnvironment(), SimClockMode::RealTime);
+    if (const char* trace = std::getenv("QORV_SIM_TRACE"); trace != nullptr && *trace != '\0')
+        made->setTraceFile(trace);
     std::lock_guard lock(g_installedMutex);
     if (!g_installed)
         g_installed = made;

@@ -198,6 +198,9 @@ public:
     std::size_t liveObjectCount() const;                      // AI objects not removed
     std::size_t pendingRecordCount() const;                   // records waiting for dispatch, all sessions
     std::size_t openSessionCount() const;
+    // Writes a trace of what the stand-in is given to the file (sim_trace.h);
+    // false when it cannot be opened.
+    bool setTraceFile(const std::string& path);
     // Real-time mode: at most this many entries are kept per list (oldest dropped).
     void setRecordLimit(std::size_t limit);
 
@@ -243,7 +246,8 @@ private:
 void gf_installSimStandin(std::shared_ptr<SimStandin> standin);
 std::shared_ptr<SimStandin> gf_installedSimStandin();
 // The program's: installs the real-time stand-in from QORV_SIM_SCENARIO
-// unless one is installed already; returns the installed one.
+// (with a trace when QORV_SIM_TRACE names a file) unless one is installed
+// already; returns the installed one.
 std::shared_ptr<SimStandin> gf_installSimStandinFromEnvironment();
 
 // Installs a stand-in for the life of a scope (tests).

@@ -5,6 +5,7 @@
 #include "platform/system/known_folders.h"
 #include "platform/system/setting_lines.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 
@@ -248,6 +249,24 @@ std::string WindowsPathResolver::matchEntry(const fs::path& folder, const std::s
     return match == it->second.end() ? std::string() : match->second;
 }
 
+fs::path WindowsPathResolver::matchNames(fs::path current, const std::vector<std::string>& names)
+{
+    size_t i = 0;
+    for (; i < names.size(); ++i) {
+        fs::path exact = current / names[i];
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(exact, ec))) {
+            current = std::move(exact);
+            continue;
+        }
+        std::string entry = matchEntry(current, names[i]);
+        if (entry.empty()) break;
+        current /= entry;
+    }
+    for (; i < names.size(); ++i) current /= names[i];
+    return current;
+}
+
 ResolvedPath WindowsPathResolver::tryResolve(std::string_view windowsPath, const fs::path& base)
 {
     ResolvedPath result;
@@ -306,22 +325,18 @@ ResolvedPath WindowsPathResolver::tryResolve(std::string_view windowsPath, const
     }
     names = lf_applyParents(std::move(names));
 
-    fs::path current = root;
-    size_t i = 0;
-    for (; i < names.size(); ++i) {
-        fs::path exact = current / names[i];
-        std::error_code ec;
-        if (fs::exists(fs::symlink_status(exact, ec))) {
-            current = std::move(exact);
-            continue;
-        }
-        std::string entry = matchEntry(current, names[i]);
-        if (entry.empty()) break;
-        current /= entry;
-    }
-    for (; i < names.size(); ++i) current /= names[i];
-    result.path = std::move(current);
+    result.path = matchNames(std::move(root), names);
     return result;
+}
+
+fs::path WindowsPathResolver::resolveBelow(const fs::path& folder, std::string_view relativeWindowsPath)
+{
+    WindowsPathText text = gf_splitWindowsPath(relativeWindowsPath);
+    const bool plain = text.kind == WindowsPathText::Kind::Relative &&
+                       std::find(text.names.begin(), text.names.end(), "..") == text.names.end();
+    if (!plain)
+        return resolve(relativeWindowsPath, folder);
+    return matchNames(folder, text.names);
 }
 
 fs::path WindowsPathResolver::resolve(std::string_view windowsPath, const fs::path& base)
@@ -353,6 +368,11 @@ ResolvedPath gf_tryResolveWindowsPath(std::string_view windowsPath, const fs::pa
 {
     WindowsPathResolver resolver;
     return resolver.tryResolve(windowsPath, base);
+}
+
+bool gf_isAbsoluteWindowsText(std::string_view text)
+{
+    return (text.size() >= 2 && text[1] == ':') || (!text.empty() && lf_isSeparator(text[0]));
 }
 
 std::string gf_toWindowsPath(const fs::path& native)

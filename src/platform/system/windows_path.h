@@ -84,6 +84,11 @@ public:
     // The path of this machine; empty when it cannot be resolved.
     std::filesystem::path resolve(std::string_view windowsPath, const std::filesystem::path& base = {});
     ResolvedPath tryResolve(std::string_view windowsPath, const std::filesystem::path& base = {});
+    // A relative Windows path below a folder of this machine that is known to
+    // exist as given (a folder found by a walk): only the names of the relative
+    // part are matched. A relative part with ".." or a drive is resolved whole
+    // against the folder, as resolve() does.
+    std::filesystem::path resolveBelow(const std::filesystem::path& folder, std::string_view relativeWindowsPath);
     // A path of this machine as Windows would show it ("C:\Folder\File.txt");
     // the native text when no drive holds it.
     std::string toWindows(const std::filesystem::path& native) const;
@@ -94,12 +99,18 @@ public:
 private:
     // The entry of `folder` that equals `name` without regard to case; empty when none.
     std::string matchEntry(const std::filesystem::path& folder, const std::string& name);
+    // Walks the names down from current, each matched by matchEntry when not spelt exactly;
+    // from the first name without an entry on, the names are kept as given.
+    std::filesystem::path matchNames(std::filesystem::path current, const std::vector<std::string>& names);
 
     DriveMap m_drives;
     std::mutex m_mutex;
     // Folder -> folded entry name -> entry name (the first in sorted order).
     std::unordered_map<std::string, std::map<std::string, std::string>> m_listings;
 };
+
+// A path text that carries a drive ("C:...") or starts at a root ("\...", "/...").
+bool gf_isAbsoluteWindowsText(std::string_view text);
 
 // One-off resolution with the drive map in force.
 std::filesystem::path gf_resolveWindowsPath(std::string_view windowsPath,

@@ -1,0 +1,240 @@
+// The traffic pass: due passes, matching and thinning of reports, the
+// admission of new aircraft, the buffer drain, the creation and removal
+// pacing, MAX_LIVE and the initial bearing.
+#include "live_traffic_fixture.h"
+
+#include <numbers>
+
+namespace jvt::test {
+namespace {
+
+class TrafficPassTest : public LiveTrafficTest {
+protected:
+    static void takeIn(const LiveTrafficRecord& r) { gf_takeInRecord(r); }
+    static std::size_t trackSize() { return g_liveAircraft.empty() ? 0 : g_liveAircraft.front().track.size(); }
+};
+
+TEST_F(TrafficPassTest, DuePassesSpreadAroundTheMedianInTenthsOfASecond)
+{
+    std::vector<LiveTrafficRecord> batch(3);
+    batch[0].time = 100.0;
+    batch[1].time = 99.65;    // 0.35 s older: trunc(-3.5) = -3
+    batch[2].time = 100.05;   // 0.05 s newer: the same pass
+    gf_stampDuePasses(batch, 0, 700);
+    EXPECT_EQ(batch[0].duePass, 700);
+    EXPECT_EQ(batch[1].duePass, 670);
+    EXPECT_EQ(batch[2].duePass, 700);
+    std::vector<LiveTrafficRecord> one(1);
+    one[0].time = 5;
+    gf_stampDuePasses(one, 6, 700);
+    EXPECT_EQ(one[0].duePass, 1300);
+}
+
+struct ThinCase {
+    const char* name;
+    double seconds;     // after the last used report
+    double speed;       // knots, of both reports
+    double lastTrack;
+    double track;
+    bool airborne;
+    bool used;
+};
+
+TEST_F(TrafficPassTest, ReportsTooCloseToTheLastUsedOneAreDropped)
+{
+    const ThinCase cases[] = {
+        {"one second later", 1.0, 250, 90, 95, true, false},
+        {"just over a second", 1.01, 250, 90, 95, true, true},
+        {"450 m at 480 kt not yet flown", 1.822, 480, 90, 90.5, true, false},
+        {"450 m at 480 kt flown", 1.83, 480, 90, 90.5, true, true},
+        {"359 and 1 degrees are far apart", 1.5, 480, 359, 1, true, true},
+        {"slow in the air is never thinned", 1.5, 110, 90, 90, true, true},
+        {"standing still for 15 s", 15.0, 0, 90, 90, false, false},
+        {"standing still longer", 15.5, 0, 90, 90, false, true},
+        {"20 m at 10 kt not yet rolled", 3.8, 10, 90, 91, false, false},
+        {"20 m at 10 kt rolled", 3.9, 10, 90, 91, false, true},
+        {"turning on the ground", 2.0, 10, 90, 95, false, true},
+    };
+    for (const ThinCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_liveAircraft.clear();
+        LiveTrafficRecord first = c.airborne ? report(1000.0) : groundReport(1000.0, 51.0, 6.0, c.speed);
+        first.groundSpeed = c.speed;
+        first.track = c.lastTrack;
+        g_liveAircraft.push_back(inSimAircraft(first));
+        g_liveAircraft.front().phase = c.airborne ? MovementPhase::airborne : MovementPhase::taxi;
+        g_liveAircraft.front().onGround = !c.airborne;
+        LiveTrafficRecord next = first;
+        next.time = 1000.0 + c.seconds;
+        next.track = c.track;
+        next.longitude += 0.01;
+        next.duePass += 100;
+        takeIn(next);
+        EXPECT_EQ(trackSize(), c.used ? 2u : 1u);
+        EXPECT_EQ(g_liveAircraft.size(), 1u);   // matched by hex id either way
+    }
+}
+
+TEST_F(TrafficPassTest, SpeedJumpsAreDropped)
+{
+    const double pairs[][3] = {{10, 100, 0}, {100, 10, 0}, {4, 80, 0}, {80, 4, 0}, {10, 90, 1}, {4, 79, 1}};
+    for (const auto& p : pairs) {
+        g_liveAircraft.clear();
+        LiveTrafficRecord first = groundReport(1000.0, 51.0, 6.0, p[0]);
+        g_liveAircraft.push_back(inSimAircraft(first));
+        g_liveAircraft.front().phase = MovementPhase::taxi;
+        g_liveAircraft.front().onGround = true;
+        LiveTrafficRecord next = groundReport(1030.0, 51.01, 6.0, p[1]);
+        takeIn(next);
+        EXPECT_EQ(trackSize(), p[2] == 1 ? 2u : 1u) << p[0] << " -> " << p[1];
+    }
+}
+
+TEST_F(TrafficPassTest, NewAircraftPassTheTypeCategoryAndAltitudeFilters)
+{
+    struct Case {
+        const char* type;
+        double altitude;
+        bool lightOption;
+        bool admitted;
+    };
+    Airport park;
+    park.code = "EDDL";
+    park.altitude = 250;
+    gf_setParkAirport(park);
+    const Case cases[] = {
+        {"A320", 5000, true, true},  {"C172", 5000, false, false}, {"C172", 5000, true, true},
+        {"A320", 300, true, false},  {"A320", 371, true, true},    {"A320", 0, true, true},
+        {"A320", 12000, true, true}, {"", 5000, true, false},       {"A3!0", 5000, true, false},
+    };
+    for (const Case& c : cases) {
+        g_liveAircraft.clear();
+        LIGHT_AIRCRAFT.value = c.lightOption;
+        LiveTrafficRecord r = report();
+        r.identity.type = c.type;
+        r.identity.registration = "ZZ-UNKNOWN";
+        r.altitude = c.altitude;
+        takeIn(r);
+        EXPECT_EQ(g_liveAircraft.size(), c.admitted ? 1u : 0u) << c.type << " at " << c.altitude;
+    }
+    // A known registration gives an unknown or missing type.
+    g_registrations["D-AIZZ"] = RegistrationRecord{"DLH", "A320", "", false};
+    g_liveAircraft.clear();
+    LiveTrafficRecord r = report();
+    r.identity.type = "";
+    r.identity.registration = "D-AIZZ";
+    takeIn(r);
+    ASSERT_EQ(g_liveAircraft.size(), 1u);
+    const LiveAircraft& a = g_liveAircraft.front();
+    EXPECT_EQ(a.record.identity.type, "A320");
+    EXPECT_EQ(a.record.category, 2);
+    EXPECT_EQ(a.record.identity.coupledCallsign, "KLM123");
+    EXPECT_EQ(a.pushSpeed, 4);
+    EXPECT_NEAR(a.turnRate, 0.07 * g_degToRad, 1e-15);
+    g_registrations.clear();
+}
+
+TEST_F(TrafficPassTest, OneAirframeUnderTwoHexIdsIsTakenOnce)
+{
+    takeIn(report());
+    LiveTrafficRecord twin = report(1'700'000'010.0);
+    twin.hexid = 0x4ca124;
+    takeIn(twin);
+    EXPECT_EQ(g_liveAircraft.size(), 1u);
+}
+
+TEST_F(TrafficPassTest, TheFirstBufferIsDrainedFromItsEndAfter200Passes)
+{
+    g_passCounter = 0;
+    {
+        std::lock_guard lock(g_trafficMutex);
+        for (int i = 0; i < 151; ++i) {
+            LiveTrafficRecord r = report(1000.0 + i, 51.0 + 0.01 * i, 6.0);
+            r.hexid = 0x100000 + i;
+            r.identity.callsign = "C" + std::to_string(i);
+            r.duePass = 100000;   // far ahead: nothing is created meanwhile
+            g_incomingBuffer.push_back(r);
+        }
+    }
+    for (int i = 0; i < 210; ++i)
+        gf_trafficPass();
+    EXPECT_EQ(g_liveAircraft.size(), 0u);   // the drain starts at wait 210
+    gf_trafficPass();
+    ASSERT_EQ(g_liveAircraft.size(), 2u);   // two a pass above 150 records
+    EXPECT_EQ(g_liveAircraft[0].record.hexid, 0x100000 + 150);
+    for (int i = 0; i < 80; ++i)
+        gf_trafficPass();
+    EXPECT_EQ(g_liveAircraft.size(), 151u);
+    std::lock_guard lock(g_trafficMutex);
+    EXPECT_TRUE(g_incomingBuffer.empty());
+}
+
+TEST_F(TrafficPassTest, OneCreationEvery50PassesLiveFirstAndOneRemovalEvery10)
+{
+    g_passCounter = 1;
+    for (int i = 0; i < 3; ++i) {
+        AiCreateRequest live;
+        live.tailNumber = "L" + std::to_string(i);
+        g_liveCreateQueue.push_back(live);
+    }
+    AiCreateRequest statik;
+    statik.tailNumber = "S*";
+    g_staticCreateQueue.push_back(statik);
+    g_removalQueue = {1001, 1002};
+    std::vector<std::string> created;
+    std::vector<std::uint32_t> removed;
+    for (int pass = 1; pass <= 200; ++pass) {
+        gf_trafficPass();
+        std::lock_guard lock(g_simConnectMutex);
+        for (const AiCreateRequest& r : g_createQueue)
+            created.push_back(std::to_string(pass) + " " + r.tailNumber);
+        g_createQueue.clear();
+        for (std::uint32_t id : g_removeQueue)
+            removed.push_back(id);
+        g_removeQueue.clear();
+    }
+    EXPECT_EQ(created, (std::vector<std::string>{"50 L0", "100 L1", "150 L2", "200 S*"}));
+    EXPECT_EQ(removed, (std::vector<std::uint32_t>{1001, 1002}));
+}
+
+TEST_F(TrafficPassTest, MaxLiveRemovesTheFarthestAndATieGoesToTheFirstMet)
+{
+    UserAircraftState user;
+    user.latitude = 51.0;
+    user.longitude = 6.0;
+    gf_setUserState(user);
+    // Seven in the simulator 1..7 nm north of the user.
+    for (int i = 1; i <= 7; ++i) {
+        LiveAircraft a = inSimAircraft(report(), 1000 + i);
+        a.latitude = 51.0 + i / 60.0;
+        a.longitude = 6.0;
+        g_liveAircraft.push_back(a);
+    }
+    MAX_LIVE.value = 5;
+    gf_enforceMaxLive();
+    EXPECT_EQ(g_removalQueue, (std::deque<std::uint32_t>{1007, 1006}));
+
+    g_liveAircraft.clear();
+    g_removalQueue.clear();
+    for (double nm : {20.05, 20.10}) {
+        LiveAircraft a = inSimAircraft(report(), g_liveAircraft.empty() ? 2001 : 2002);
+        a.latitude = 51.0 + nm / 60.0;
+        a.longitude = 6.0;
+        g_liveAircraft.push_back(a);
+    }
+    EXPECT_FALSE(gf_removeFarthestLive(-1));
+    EXPECT_EQ(g_removalQueue, (std::deque<std::uint32_t>{2001}));
+    // Nothing farther than 25 nm: nothing removed, true.
+    EXPECT_TRUE(gf_removeFarthestLive(25));
+}
+
+TEST_F(TrafficPassTest, InitialBearing)
+{
+    EXPECT_NEAR(gf_initialBearing({0, 0}, {0, 1}), std::numbers::pi / 2, 1e-12);
+    EXPECT_NEAR(gf_initialBearing({0, 0}, {1, 0}), 0, 1e-12);
+    EXPECT_NEAR(gf_initialBearing({0, 0}, {0, -1}), 3 * std::numbers::pi / 2, 1e-12);
+    EXPECT_NEAR(gf_initialBearing({0, 0}, {-1, 0}), std::numbers::pi, 1e-12);
+}
+
+} // namespace
+} // namespace jvt::test
