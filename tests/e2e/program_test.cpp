@@ -120,7 +120,7 @@ protected:
         for (const char* f : {"input", "output", "airports"})
             fs::create_directories(m_program / f);
         // The data set the program folder ships.
-        for (const char* f : {"dbase.zip", "AIG-regcodes.zip", "fixes.xml"})
+        for (const char* f : {"dbase.zip", "AIG-regcodes.zip", "fixes.xml", "airports_p3d.xml"})
             fs::copy_file(sourceDir() / "program" / "input" / f, m_program / "input" / f);
         const fs::path appdata = m_dir / "appdata";
         fs::create_directories(appdata / "QORV_P3D");
