@@ -35,4 +35,11 @@ void gf_matchLivery(AircraftRecord& aircraft)
         aircraft.liveryTitle = title;
 }
 
+bool gf_matchStaticLivery(AircraftRecord& aircraft, const Stand& stand)
+{
+    aircraft.cargo = stand.cargo;
+    gf_matchLivery(aircraft);
+    return !aircraft.liveryTitle.empty();
+}
+
 } // namespace jvt

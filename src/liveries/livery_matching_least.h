@@ -6,6 +6,7 @@
 //
 // Threads: main-loop thread.
 #include "feed/aircraft_record.h"
+#include "stands/stands.h"
 #include "liveries/uncreatable_liveries.h"
 
 #include <set>
@@ -16,4 +17,7 @@ namespace jvt {
 // Writes the chosen title to liveryTitle (empty when none fits) and sets
 // isFsltl. The title is owned here for the whole run.
 void gf_matchLivery(AircraftRecord& aircraft);
+// A static parked aircraft takes its cargo flag from the stand and its title
+// as above; false when none fits.
+bool gf_matchStaticLivery(AircraftRecord& aircraft, const Stand& stand);
 } // namespace jvt

@@ -5,7 +5,7 @@
 #include "liveries/livery_matching_least.h"
 #include "liveries/type_lookups.h"
 #include "simlink/flight_plans.h"
-#include "simlink/live_encounters_least.h"
+#include "simlink/live_encounters.h"
 #include "simlink/live_traffic.h"
 #include "simlink/traffic_intake.h"
 #include "simlink/traffic_pass.h"
