@@ -99,7 +99,7 @@ RunServices gf_defaultRunServices()
     s.requestUserOnGroundEverySecond = gf_requestUserOnGroundEverySecond;
     s.trafficPass = gf_trafficPass;
     s.processSimEvents = gf_processSimEvents;
-    s.enforceMaxLive = lf_skipped("enforcing MAX_LIVE on the live aircraft");
+    s.enforceMaxLive = gf_enforceMaxLive;
 
     s.readParkAirports = gf_readParkAirports;
     s.checkParkAirports = gf_checkParkAirports;
