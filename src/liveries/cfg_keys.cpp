@@ -2,6 +2,7 @@
 
 #include "frame/util/strings.h"
 #include "liveries/reference_data.h"
+#include "liveries/fixes.h"
 #include "liveries/reference_least.h"
 #include "liveries/type_lookups.h"
 #include "platform/system/windows_path.h"

@@ -6,6 +6,7 @@
 #include "liveries/fltsim_section.h"
 #include "platform/system/windows_path.h"
 #include "liveries/reference_data.h"
+#include "liveries/fixes.h"
 #include "liveries/reference_least.h"
 #include "liveries/type_lookups.h"
 

@@ -5,10 +5,6 @@
 
 namespace jvt {
 
-std::unordered_map<std::string, std::string> g_modelFixes;
-std::set<std::string> g_pvtFixes;
-std::set<std::string> g_govFixes;
-
 namespace {
 
 bool lf_plainCode(const std::string& code, std::size_t shortest, std::size_t longest)

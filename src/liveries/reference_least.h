@@ -1,20 +1,11 @@
 #pragma once
-// Least version of what the livery scan needs of the reference data beyond
-// the lookups, until fixes.xml is read and the start-up reads the data base:
-// the fix tables start empty (tests fill them directly), and while the data
-// base holds no types and no airlines the scan takes any code of the right
-// shape. Replace with the fixes file and the data base's start-up step.
-#include <set>
+// Least version of the livery scan's code checks until the start-up reads
+// the reference data base: while the data base holds no types and no
+// airlines, the scan takes any code of the right shape. Replace with the
+// lookups once the data base's start-up step runs.
 #include <string>
-#include <unordered_map>
 
 namespace jvt {
-
-// Wrong type code -> correct type code, and the private and government
-// operator codes (fixes.xml).
-extern std::unordered_map<std::string, std::string> g_modelFixes;
-extern std::set<std::string> g_pvtFixes;
-extern std::set<std::string> g_govFixes;
 
 // gf_isValidType, or while no types are known any code of 2 to 4 capitals and digits.
 bool gf_scanTypeIsValid(const std::string& type);

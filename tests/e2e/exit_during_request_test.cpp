@@ -43,6 +43,7 @@ void layOutProgram(const fs::path& root, const std::string& builtProgram)
               "HKEY_LOCAL_MACHINE\\SOFTWARE\\Lockheed Martin\\Prepar3D v5|SetupPath|"
               "C:\\Program Files\\Lockheed Martin\\Prepar3D v5\\\n");
     writeFile(root / "appdata" / "drives.txt", "C=" + (root / "C").string() + "\n");
+    writeMinimalAiPackage(root / "C");
     writeFile(root / "program" / "RealTraffic.lic", R"({"License":"slow-server-license","Name":"test"})" "\n");
     writeFile(root / "sim-scenario.json", R"({"user":{"latitude":51.28945,"longitude":6.76678,"altitude_ft":147,)"
                                           R"("heading_deg":231,"on_ground":true,"title":"Test Airliner",)"

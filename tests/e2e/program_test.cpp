@@ -125,15 +125,7 @@ protected:
         writeFile(appdata / "registry.txt",
                   "HKEY_LOCAL_MACHINE\\SOFTWARE\\Lockheed Martin\\Prepar3D v5|SetupPath|C:\\P3D v5\\\n");
         writeFile(appdata / "drives.txt", "C=" + (m_dir / "C").string() + "\n");
-        // One AI package, announced by the simulator's simobjects.cfg, for the livery scan.
-        writeFile(m_dir / "C" / "ProgramData" / "Lockheed Martin" / "Prepar3D v5" / "simobjects.cfg",
-                  "[Entry.0]\r\nTitle=AI\r\nPath=C:\\AI\r\nActive=True\r\n");
-        const fs::path package = m_dir / "C" / "AI" / "A320";
-        writeFile(package / "aircraft.cfg", "[fltsim.0]\ntitle=Test A320 Lufthansa\nsim=a320\nmodel=\ntexture=dlh\n"
-                                            "atc_parking_codes=DLH\n\n[General]\natc_model=A320\n");
-        fs::create_directories(package / "model");
-        fs::create_directories(package / "texture.dlh");
-        writeFile(package / "a320.air", "");
+        writeMinimalAiPackage(m_dir / "C");
 
         standin::Scenario scenario =
             standin::gf_loadScenario(sourceDir() / "tools" / "rt-standin" / "scenarios" / "realdata" / "scenario.json");

@@ -59,6 +59,18 @@ void writeFile(const std::filesystem::path& file, const std::string& content)
     out << content;
 }
 
+void writeMinimalAiPackage(const std::filesystem::path& cDrive)
+{
+    writeFile(cDrive / "ProgramData" / "Lockheed Martin" / "Prepar3D v5" / "simobjects.cfg",
+              "[Entry.0]\r\nTitle=AI\r\nPath=C:\\AI\r\nActive=True\r\n");
+    const std::filesystem::path package = cDrive / "AI" / "A320";
+    writeFile(package / "aircraft.cfg", "[fltsim.0]\ntitle=Test A320 Lufthansa\nsim=a320\nmodel=\ntexture=dlh\n"
+                                        "atc_parking_codes=DLH\n\n[General]\natc_model=A320\n");
+    std::filesystem::create_directories(package / "model");
+    std::filesystem::create_directories(package / "texture.dlh");
+    writeFile(package / "a320.air", "");
+}
+
 int countOccurrences(const std::string& text, const std::string& part)
 {
     int n = 0;

@@ -34,6 +34,11 @@ private:
 };
 
 std::string readFile(const std::filesystem::path& file);
+// One AI package (C:\AI\A320, one livery) announced by the simulator's
+// simobjects.cfg, on the C: drive that cDrive stands for, so that the
+// program's livery scan finds a livery.
+void writeMinimalAiPackage(const std::filesystem::path& cDrive);
+
 // How often part occurs in text (overlapping occurrences counted).
 int countOccurrences(const std::string& text, const std::string& part);
 void writeFile(const std::filesystem::path& file, const std::string& content);
