@@ -161,8 +161,12 @@ bool gf_scanLiveries(bool scan, bool addOnPackages, bool prioritize, std::vector
     ScanCounters counters;
     for (const std::string& folder : folders)
         gf_scanFolder(counters, folder);
-    if (lf_exitOrClosed())
+    if (lf_exitOrClosed()) {
+        // Nothing of a scan cut short may reach the next one (a restart scans again).
+        g_liveries.clear();
+        gf_resetScanState();
         return true;
+    }
     if (g_liveries.empty()) {
         g_mainWindow.liveryCount = 0;
         g_mainWindow.invalidate(g_countersBand);

@@ -48,6 +48,9 @@ void LiveAircraft::groundStep()
 {
     const TrackPoint& front = track[0];
     const TrackPoint& next = track[1];
+    // Receivers often leave the speed of a fast ground roll empty: the speed
+    // the leg's distance and times imply stands in for a reported 0.
+    const double frontSpeed = front.groundSpeed > 0 ? front.groundSpeed : legSpeed();
     if (phase == MovementPhase::airborne || phase == MovementPhase::atStand) {
         setPhase(MovementPhase::taxi);
     } else if (!departing) {
@@ -56,7 +59,7 @@ void LiveAircraft::groundStep()
         else
             setThrottle(isRotorcraft() ? 4 : 0);
     } else {
-        setThrottle(gf_departingThrottle(front.groundSpeed, next.groundSpeed, isRotorcraft()));
+        setThrottle(gf_departingThrottle(frontSpeed, next.groundSpeed, isRotorcraft()));
     }
     if (!landed && !departing) decaySlack();
     if (flareStage == 0 && phase != MovementPhase::takeOff) {
@@ -68,7 +71,7 @@ void LiveAircraft::groundStep()
     if (hasCurve()) curveStep = 1.0 / n;
     segmentAirspeed = phase == MovementPhase::pushBack ? -next.groundSpeed : next.groundSpeed;
 
-    if (!departing || phase == MovementPhase::takeOff || front.groundSpeed < g_takeOffLeastSpeedKt) return;
+    if (!departing || phase == MovementPhase::takeOff || frontSpeed < g_takeOffLeastSpeedKt) return;
     std::vector<PointAhead> ahead;
     for (size_t i = 1; i < track.size(); ++i)
         ahead.push_back({track[i].groundSpeed, track[i].verticalRate, track[i].airborne});

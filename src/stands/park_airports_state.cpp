@@ -6,7 +6,14 @@ namespace jvt {
 
 std::atomic<bool> g_parkAirportLoaded{false};
 std::atomic<bool> g_learnSettingsChanged{false};
-std::vector<ParkAirport> g_parkAirports;
+
+std::string Airport::name() const
+{
+    std::string text = code.empty() ? "?" : code;
+    if (!iata.empty())
+        text += " (" + iata + ")";
+    return text;
+}
 
 namespace {
 

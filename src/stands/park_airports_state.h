@@ -15,6 +15,9 @@ struct Airport {
     double latitude = 0.0;    // degrees
     double longitude = 0.0;   // degrees
     double altitude = 0.0;    // feet
+
+    // "CODE (IATA)", "CODE" without an IATA code; "?" for an empty code.
+    std::string name() const;
 };
 
 // One park-airport candidate.
@@ -31,8 +34,6 @@ extern std::atomic<bool> g_parkAirportLoaded;
 // since the file was loaded (the window's parking options, the range and
 // MAX_LIVE); the file is then saved with it when the park airport goes.
 extern std::atomic<bool> g_learnSettingsChanged;
-// The candidates, nearest to the user first; empty when none is known.
-extern std::vector<ParkAirport> g_parkAirports;
 
 // The current park airport (g_parkAirport) as a whole: the main loop writes
 // it with gf_setParkAirport, other threads (the Traffic Reader) copy it with

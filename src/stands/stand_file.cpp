@@ -66,7 +66,9 @@ void lf_writeFullForm(pugi::xml_node pos, const Stand& s)
         lf_appendAttr(pos, "manual", "true");
 }
 
-void lf_writeOption(pugi::xml_node pos, const StandOption& o)
+} // namespace
+
+void gf_appendOptionElement(pugi::xml_node pos, const StandOption& o)
 {
     pugi::xml_node opt = pos.append_child("opt");
     lf_appendAttr(opt, "reg", o.registration);
@@ -86,6 +88,8 @@ void lf_writeOption(pugi::xml_node pos, const StandOption& o)
     if (!cs.empty())
         lf_appendAttr(opt, "cs", cs);
 }
+
+namespace {
 
 // The park settings of a learned file, in their written order.
 bool lf_appendParkSettings(pugi::xml_node parameters)
@@ -218,9 +222,11 @@ std::string gf_readApf(const std::string& reference, ApfInfo& info, QualityPair&
         std::filesystem::path file;
         if (reference.rfind("airports", 0) != 0) {
             file = gf_programPath("airports\\park_airport.xml");
-            const std::string error = gf_downloadParkFile(reference, file);
-            if (!error.empty())
-                return error;
+            if (!gf_consumePrefetchedParkFile(reference)) {
+                const std::string error = gf_downloadParkFile(reference, file);
+                if (!error.empty())
+                    return error;
+            }
         } else {
             file = gf_programPath(reference);
         }
@@ -345,7 +351,7 @@ bool gf_writeParkFile(const ApfAirport& apf, const std::filesystem::path& path, 
             }
             if (learned)
                 for (const StandOption& o : s.options)
-                    lf_writeOption(pos, o);
+                    gf_appendOptionElement(pos, o);
         }
         std::filesystem::path temp = path;
         temp += ".tmp";

@@ -79,6 +79,10 @@ std::string gf_readApf(const std::string& reference, ApfInfo& info, QualityPair&
 // False when building or saving fails; no message of its own.
 bool gf_writeParkFile(const ApfAirport& apf, const std::filesystem::path& path, bool learned);
 
+// Appends one <opt> to a <parkpos>: reg; airl and type when the registration
+// data does not know reg; soft="true"; day; hh; cs ("callsign:coupled").
+void gf_appendOptionElement(pugi::xml_node pos, const StandOption& option);
+
 // A program path written with '\' (airports\learned\stock\EHAM.xml) as a
 // file of this machine, relative to the program folder.
 std::filesystem::path gf_programPath(const std::string& text);

@@ -1,13 +1,15 @@
 #include "stands/stand_file_fetch.h"
 
 #include "frame/log/log.h"
+#include "frame/update/download.h"
 #include "frame/util/text_file.h"
 #include "stands/stand_file.h"
 
 #include <fmt/format.h>
 
-#include <cstdlib>
+#include <mutex>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace jvt {
@@ -20,12 +22,6 @@ const std::string lf_orbxFolder = "airports\\my_ORBX\\";
 bool lf_exists(const std::string& programPath)
 {
     return std::filesystem::exists(gf_programPath(programPath));   // throws on errors other than "not found"
-}
-
-std::string lf_downloadBase()
-{
-    const char* url = std::getenv("QORV_DOWNLOAD_URL");
-    return url ? std::string(url) : std::string();
 }
 
 // The archive shipped in the program folder: the reference as a relative
@@ -42,9 +38,9 @@ bool lf_fetch(const std::string& reference, const std::filesystem::path& localPa
 {
     if (reference.rfind("archive/", 0) != 0 || reference.find("..") != std::string::npos)
         return false;
-    if (!lf_downloadBase().empty()) {
-        gf_logPrefixed(fmt::format("no download of {}: the download helpers are not built yet", reference));
-        return false;
+    if (!gf_downloadBase().empty()) {
+        EasyHandle handle;
+        return gf_downloadToFile(handle.get(), gf_p3dDownloadUrl() + reference, localPath, false);
     }
     std::error_code ec;
     const std::filesystem::path source = lf_shippedArchiveFile(reference);
@@ -64,11 +60,66 @@ bool lf_fetch(const std::string& reference, const std::filesystem::path& localPa
 
 std::string lf_siteAddress(const std::string& reference)
 {
-    const std::string base = lf_downloadBase();
-    return base.empty() ? reference : base + "P3D/" + reference;
+    return gf_downloadBase().empty() ? reference : gf_p3dDownloadUrl() + reference;
+}
+
+std::mutex lf_fetchMutex;
+std::optional<ParkFileFetch> lf_fetchResult;
+bool lf_fetchRunning = false;
+std::string lf_prefetched;
+std::jthread lf_fetchWorker;
+
+void lf_runParkFileFetch(const std::string& icao)
+{
+    ParkFileFetch result;
+    result.icao = icao;
+    try {
+        result.reference = gf_findParkFile(icao);
+        if (!result.reference.empty() && result.reference.rfind("airports", 0) != 0)
+            result.error = gf_downloadParkFile(result.reference, gf_programPath("airports\\park_airport.xml"));
+    } catch (const std::exception& e) {
+        result.reference.clear();
+        result.error = e.what();
+    }
+    std::lock_guard lock(lf_fetchMutex);
+    if (!result.reference.empty() && result.error.empty())
+        lf_prefetched = result.reference;
+    lf_fetchResult = std::move(result);
+    lf_fetchRunning = false;
 }
 
 } // namespace
+
+bool gf_startParkFileFetch(const std::string& icao)
+{
+    {
+        std::lock_guard lock(lf_fetchMutex);
+        if (lf_fetchRunning || lf_fetchResult)
+            return false;
+        lf_fetchRunning = true;
+    }
+    if (lf_fetchWorker.joinable())
+        lf_fetchWorker.join();   // done: it cleared lf_fetchRunning
+    lf_fetchWorker = std::jthread([icao] { lf_runParkFileFetch(icao); });
+    return true;
+}
+
+std::optional<ParkFileFetch> gf_takeParkFileFetch()
+{
+    std::lock_guard lock(lf_fetchMutex);
+    std::optional<ParkFileFetch> result = std::move(lf_fetchResult);
+    lf_fetchResult.reset();
+    return result;
+}
+
+bool gf_consumePrefetchedParkFile(const std::string& reference)
+{
+    std::lock_guard lock(lf_fetchMutex);
+    if (reference.empty() || lf_prefetched != reference)
+        return false;
+    lf_prefetched.clear();
+    return true;
+}
 
 std::string gf_standFileName(const std::string& icao) { return icao + ".xml"; }
 std::string gf_linkFileName(const std::string& icao) { return icao + ".txt"; }

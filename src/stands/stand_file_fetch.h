@@ -11,6 +11,7 @@
 // without it, from the archive that ships in the program folder ("archive"
 // beside "airports"), so the program works without any download.
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace jvt {
@@ -35,5 +36,25 @@ bool lf_downloadStockFile(const std::string& icao);
 // Fetches an archive reference to localPath: "" on success, else "error
 // downloading from on line" (logged).
 std::string gf_downloadParkFile(const std::string& reference, const std::filesystem::path& localPath);
+
+// ---- off the main loop ---------------------------------------------------
+// Finding and fetching read files and may download; the 10 ms main loop hands
+// them to a worker and takes the result on a later pass.
+
+struct ParkFileFetch {
+    std::string icao;
+    std::string reference;   // gf_findParkFile's answer; "" when no stand file exists
+    std::string error;       // of fetching an archive reference; "" when it is in place
+};
+
+// Starts a worker that finds the airport's stand file and, for an archive
+// reference, fetches it to airports\park_airport.xml. False (nothing
+// started) while an earlier worker's result has not been taken.
+bool gf_startParkFileFetch(const std::string& icao);
+// The worker's result once it is done, handed out once; empty before.
+std::optional<ParkFileFetch> gf_takeParkFileFetch();
+// True once for a reference the worker fetched to airports\park_airport.xml:
+// the stand-file reader then reads that copy instead of fetching again.
+bool gf_consumePrefetchedParkFile(const std::string& reference);
 
 } // namespace jvt

@@ -1,5 +1,7 @@
 #include "stands/static_parking_least.h"
 
+#include "stands/park_airports_list.h"
+
 #include "frame/log/log.h"
 #include "frame/parameters/catalogue.h"
 
@@ -14,15 +16,7 @@ namespace jvt {
 std::vector<SimAircraft> g_staticAircraft;
 std::string g_reservedStand;
 std::atomic<int> g_pendingMaxLive{-1};
-std::vector<Airport> g_airports;
 
-namespace {
-
-constexpr const char* lf_airportsFile = "input/airports_p3d.xml";
-
-bool lf_airportsRead = false;
-
-} // namespace
 
 void gf_reserveStandContainers()
 {
@@ -32,77 +26,12 @@ void gf_reserveStandContainers()
         g_staticAircraft.reserve(256);
 }
 
-void gf_readAirports()
-{
-    if (lf_airportsRead)
-        return;
-    lf_airportsRead = true;
-    if (!std::filesystem::exists(lf_airportsFile)) {
-        gf_logPrefixed(fmt::format("{} not found, no airports known", lf_airportsFile));
-        return;
-    }
-    pugi::xml_document document;
-    const pugi::xml_parse_result result = document.load_file(lf_airportsFile);
-    if (!result) {
-        gf_logPrefixed(fmt::format("{} could not be read: {}", lf_airportsFile, result.description()));
-        return;
-    }
-    for (const pugi::xpath_node& node : document.select_nodes("//airport")) {
-        const pugi::xml_node a = node.node();
-        Airport airport;
-        airport.code = a.attribute("code").as_string();
-        airport.iata = a.attribute("iata").as_string();
-        airport.latitude = a.attribute("lat").as_double();
-        airport.longitude = a.attribute("lon").as_double();
-        airport.altitude = a.attribute("alt").as_double();
-        if (!airport.code.empty())
-            g_airports.push_back(std::move(airport));
-    }
-    std::sort(g_airports.begin(), g_airports.end(),
-              [](const Airport& a, const Airport& b) { return a.code < b.code; });
-    gf_logFormat("{} airports read from {}", g_airports.size(), lf_airportsFile);
-}
-
-std::optional<Airport> gf_findAirport(const std::string& code)
-{
-    auto it = std::lower_bound(g_airports.begin(), g_airports.end(), code,
-                               [](const Airport& a, const std::string& c) { return a.code < c; });
-    if (it == g_airports.end() || it->code != code)
-        return std::nullopt;
-    return *it;
-}
-
-bool gf_readParkAirports()
-{
-    return true;
-}
-
 bool gf_checkParkAirports(bool checkStand, std::string& message)
 {
     (void)checkStand;
     gf_readParkAirports();
     message = "park airports and stands are okay";
     return true;
-}
-
-void gf_promoteParkAirport(const std::string& code, const LatLon& position)
-{
-    auto it = std::find_if(g_parkAirports.begin(), g_parkAirports.end(),
-                           [&](const ParkAirport& p) { return p.code == code; });
-    ParkAirport first;
-    if (it != g_parkAirports.end()) {
-        first = std::move(*it);
-        g_parkAirports.erase(it);
-    } else {
-        first.code = code;
-    }
-    first.position = position;
-    g_parkAirports.insert(g_parkAirports.begin(), std::move(first));
-    Airport airport = gf_findAirport(code).value_or(Airport{});
-    airport.code = code;
-    airport.latitude = position.latitude;
-    airport.longitude = position.longitude;
-    gf_setParkAirport(airport);
 }
 
 void gf_staticParkingCheck(int first)

@@ -8,6 +8,8 @@
 // the exit changes the containers only under g_mainLoopPassMutex.
 #include "frame/util/week_time.h"
 #include "simlink/live_traffic.h"
+#include "stands/airports_list.h"
+#include "stands/park_airports_list.h"
 #include "stands/park_airports_state.h"
 #include "stands/stands.h"
 
@@ -22,25 +24,13 @@ extern std::vector<SimAircraft> g_staticAircraft;
 extern std::string g_reservedStand;
 // The MAX_LIVE value to apply at the next gf_flushStatic.
 extern std::atomic<int> g_pendingMaxLive;
-// The airports list, sorted by code.
-extern std::vector<Airport> g_airports;
 
 // Reserves the run step's room (stands 512, static aircraft 256).
 void gf_reserveStandContainers();
 
-// Reads input/airports_p3d.xml once into g_airports ("airport" elements
-// with the attributes code, iata, lat, lon, alt); a missing list is logged.
-void gf_readAirports();
-std::optional<Airport> gf_findAirport(const std::string& code);
 
-// Reads my_park_airports.txt into the park-airport list; false when a
-// listed airport is unknown. (No list yet: true, nothing read.)
-bool gf_readParkAirports();
 // Reads the park airports again; message "park airports and stands are okay".
 bool gf_checkParkAirports(bool checkStand, std::string& message);
-// Makes the airport the first park-airport candidate (added when it is not
-// listed) and the park airport (a destination the user entered).
-void gf_promoteParkAirport(const std::string& code, const LatLon& position);
 // The static-parking check: nothing to place yet.
 void gf_staticParkingCheck(int first);
 // Applies a parked-traffic answer: nothing parked yet.

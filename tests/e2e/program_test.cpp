@@ -119,6 +119,9 @@ protected:
         m_program = m_dir / "program";
         for (const char* f : {"input", "output", "airports"})
             fs::create_directories(m_program / f);
+        // The data set the program folder ships.
+        for (const char* f : {"dbase.zip", "AIG-regcodes.zip", "fixes.xml", "airports_p3d.xml"})
+            fs::copy_file(sourceDir() / "program" / "input" / f, m_program / "input" / f);
         const fs::path appdata = m_dir / "appdata";
         fs::create_directories(appdata / "QORV_P3D");
         fs::create_directories(m_dir / "C" / "P3D v5" / "Scenery");
@@ -245,6 +248,9 @@ TEST_F(ProgramTest, StartsToTheMainLoopAndEndsCleanlyWhenTheWindowCloses)
     ASSERT_TRUE(lf_waitUntil([this] { return mainLoopReached(); })) << logText();
     expectInOrder({"(utc) QORV_P3D version ", "Waiting for Prepar3Dv5 ...", "Prepar3D v5 (", "Authenticated at RT server",
                    "First QNH ", "First traffic reported at "});
+    expectInOrder({" dbase records read\n", "\"input/fixes.xml\" read\n"});
+    EXPECT_FALSE(logHas("reading the reference data base and fixes.xml skipped"));
+    EXPECT_FALSE(logHas("the program update check skipped"));
     EXPECT_TRUE(gf_statusLineState().errorText.empty()) << gf_statusLineState().errorText;
     EXPECT_TRUE(g_mainWindow.simConnected);
 

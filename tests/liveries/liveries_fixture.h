@@ -1,6 +1,7 @@
 #pragma once
 // A scratch program folder with an open log, every option at its default and
 // the scan state empty, for the livery scan's tests.
+#include "frame/log/exceptions.h"
 #include "frame/log/log.h"
 #include "liveries/livery_data.h"
 #include "support/paths.h"
@@ -9,11 +10,23 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace jvt::test {
+
+// The code of the UserErrorException that f throws; 0 when it throws none.
+inline int userErrorCode(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const UserErrorException& e) {
+        return std::stoi(e.what());
+    }
+    return 0;
+}
 
 class LiveriesTest : public ::testing::Test {
 protected:

@@ -24,16 +24,6 @@ void sortAndDeduplicate(std::list<LiveryData>& list)
     list.unique();
 }
 
-int userErrorCode(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const UserErrorException& e) {
-        return std::stoi(e.what());
-    }
-    return 0;
-}
-
 TEST_F(LiveryCatalogueTest, OrderAndEquality)
 {
     // Within one airline and type: no registration first, then by registration, then by title.

@@ -22,13 +22,20 @@ struct Plane {
     double y(const LatLon& p) const { return (p.latitude - origin.latitude) * g_curveMetresPerDegree; }
 };
 
-double lf_segmentDistance(double px, double py, double ax, double ay, double bx, double by)
+// Distance from a point to a segment, and across the segment's line (the
+// lateral distance; for a point beyond either end the distance to that end).
+struct SegmentDistance {
+    double nearest = 0, lateral = 0;
+};
+SegmentDistance lf_segmentDistance(double px, double py, double ax, double ay, double bx, double by)
 {
     const double dx = bx - ax, dy = by - ay;
     const double len2 = dx * dx + dy * dy;
-    double t = len2 > 0 ? ((px - ax) * dx + (py - ay) * dy) / len2 : 0;
-    t = std::clamp(t, 0.0, 1.0);
-    return std::hypot(px - (ax + t * dx), py - (ay + t * dy));
+    const double t = len2 > 0 ? ((px - ax) * dx + (py - ay) * dy) / len2 : 0;
+    const double c = std::clamp(t, 0.0, 1.0);
+    const double nearest = std::hypot(px - (ax + c * dx), py - (ay + c * dy));
+    const double lateral = len2 > 0 ? std::fabs((px - ax) * dy - (py - ay) * dx) / std::sqrt(len2) : nearest;
+    return {nearest, lateral};
 }
 
 double lf_median(std::vector<double> v)
@@ -39,13 +46,6 @@ double lf_median(std::vector<double> v)
 }
 
 double lf_stepDeg(double a, double b) { return std::fabs(gf_angleDiff(a, b)) * g_radToDeg; }
-
-// Reported speed at a time (the last report at or before it).
-double lf_speedAt(const std::vector<ReportedFix>& r, double t)
-{
-    auto it = std::upper_bound(r.begin(), r.end(), t, [](double time, const ReportedFix& f) { return time < f.timeS; });
-    return it == r.begin() ? r.front().speedKt : std::prev(it)->speedKt;
-}
 
 // Where on a runway a point lies: share of the length from the threshold, and metres off the centre line.
 struct RunwayPlace {
@@ -105,13 +105,16 @@ MotionFigures measureMotion(const std::vector<ReportedFix>& reported, const std:
     for (const auto& f : traced) {
         // The reported legs within half a minute of the fix.
         while (first + 1 < reported.size() && reported[first + 1].timeS < f.timeS - 30) ++first;
-        double best = 1e12;
-        for (size_t i = first; i + 1 < reported.size() && reported[i].timeS <= f.timeS + 30; ++i)
-            best = std::min(best, lf_segmentDistance(plane.x(f.position), plane.y(f.position),
-                                                     plane.x(reported[i].position), plane.y(reported[i].position),
-                                                     plane.x(reported[i + 1].position), plane.y(reported[i + 1].position)));
-        if (best > 1e11) continue;
-        (f.onGround ? ground : air).push_back(best);
+        SegmentDistance best{1e12, 1e12};
+        for (size_t i = first; i + 1 < reported.size() && reported[i].timeS <= f.timeS + 30; ++i) {
+            const SegmentDistance d =
+                lf_segmentDistance(plane.x(f.position), plane.y(f.position), plane.x(reported[i].position),
+                                   plane.y(reported[i].position), plane.x(reported[i + 1].position),
+                                   plane.y(reported[i + 1].position));
+            if (d.nearest < best.nearest) best = d;
+        }
+        if (best.nearest > 1e11) continue;
+        (f.onGround ? ground : air).push_back(best.lateral);
         if (!f.onGround && f.altitudeFt < fieldElevationFt) ++m.belowField;
     }
     m.groundFixes = static_cast<int>(ground.size());
@@ -124,10 +127,17 @@ MotionFigures measureMotion(const std::vector<ReportedFix>& reported, const std:
     for (size_t i = 1; i < traced.size(); ++i) {
         const TracedFix& a = traced[i - 1];
         const TracedFix& b = traced[i];
+        if (a.object != b.object) continue;
         const double passes = std::max(1.0, std::round((b.timeS - a.timeS) * 100));
         const double stepM = gf_distanceNm(a.position, b.position) * g_metresPerNm;
-        const double speedKt = std::max(5.0, lf_speedAt(reported, b.timeS));
-        if (stepM > 3 * passes * speedKt * g_metresPerNm / 360000 + 0.5) ++m.jumps;
+        // Its speed: the mean step of the ten passes before or after, whichever is
+        // faster (a change of speed between legs is not a jump).
+        if (i >= 11 && i + 10 < traced.size() && traced[i - 11].object == b.object &&
+            traced[i + 10].object == b.object) {
+            const double before = gf_distanceNm(traced[i - 11].position, a.position) * g_metresPerNm / 10;
+            const double after = gf_distanceNm(b.position, traced[i + 10].position) * g_metresPerNm / 10;
+            if (stepM > 3 * passes * std::max(before, after) + 0.05) ++m.jumps;
+        }
         if (a.onGround && b.onGround && !b.pushBack && stepM > 0.01) {
             const double dx = plane.x(b.position) - plane.x(a.position), dy = plane.y(b.position) - plane.y(a.position);
             if (lf_stepDeg(std::atan2(dx, dy), b.heading) > 90) ++m.backwardMoves;

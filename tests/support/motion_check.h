@@ -28,6 +28,8 @@ struct TracedFix {
     bool onGround = false;
     bool pushBack = false;                     // moved tail first on purpose
     bool stage = false;                        // inside a take-off, flare or roll-out stage
+    unsigned object = 0;                       // the simulator object (steps are measured within one)
+    int phase = 0;                             // movement phase, for pictures and dumps
 };
 
 struct RunwayEnd {
@@ -43,7 +45,7 @@ struct MotionFigures {
     int groundFixes = 0, airFixes = 0;
     double groundMedianM = 0, groundMaxM = 0, airMedianM = 0, airMaxM = 0;
     int backwardMoves = 0;         // ground steps against the heading outside a push back
-    int jumps = 0;                 // steps longer than three passes at the reported speed
+    int jumps = 0;                 // steps longer than three passes at the speed of the ten passes around
     double headingStepDeg = 0, pitchStepDeg = 0, bankStepDeg = 0; // largest one-pass changes outside stages
     int belowField = 0;            // airborne fixes below the field elevation
     std::vector<std::string> touchdowns; // "28 at 0.18" (share of the runway's length)

@@ -264,6 +264,31 @@ TEST_F(OptionEdits, BlockingAndUnblockingACallsign)
     }
 }
 
+TEST_F(OptionEdits, ABlockedCallsignLeavesTheSimulatorAtTheNextSecond)
+{
+    const auto aircraft = [](std::uint32_t objectId, const std::string& callsign, SimState state) {
+        LiveAircraft a;
+        a.objectId = objectId;
+        a.record.identity.callsign = callsign;
+        a.simState = state;
+        return a;
+    };
+    g_liveAircraft = {aircraft(1, "KLM1234", SimState::createRequested), aircraft(2, "DLH4", SimState::inSim),
+                      aircraft(3, "KLM1234", SimState::inSim), aircraft(4, "KLM1234", SimState::inSim)};
+    enter(BLOCK_CALLSIGN.controlId, "klm1234");
+    EXPECT_EQ(g_liveAircraft[2].simState, SimState::inSim);   // not from the window thread
+
+    gf_everySecond();
+    EXPECT_FALSE(g_blockedCallsignChanged);
+    // The first one in the simulator goes; the reader keeps the others out.
+    EXPECT_EQ(g_removalQueue, (std::deque<std::uint32_t>{3}));
+    EXPECT_EQ(g_liveAircraft[0].simState, SimState::createRequested);
+    EXPECT_EQ(g_liveAircraft[1].simState, SimState::inSim);
+    EXPECT_EQ(g_liveAircraft[3].simState, SimState::inSim);
+    g_liveAircraft.clear();
+    g_removalQueue.clear();
+}
+
 TEST_F(OptionEdits, EnteringADestination)
 {
     Airport eham;
@@ -294,9 +319,8 @@ TEST_F(OptionEdits, EnteringADestination)
             EXPECT_EQ(window().text(DESTINATION.controlId), s.value) << s.typed;
         }
         if (s.typed == "eham") {
-            ASSERT_FALSE(g_parkAirports.empty());
-            EXPECT_EQ(g_parkAirports.front().code, "EHAM");
-            EXPECT_EQ(gf_parkAirportCopy().code, "EHAM");
+            ASSERT_TRUE(gf_firstParkAirport());
+            EXPECT_EQ(gf_firstParkAirport()->code, "EHAM");
             EXPECT_FALSE(window().isEnabled(g_rereadButton.controlId));
         }
     }

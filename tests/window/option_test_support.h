@@ -36,7 +36,7 @@ inline void resetUnstoredOptions()
     g_pendingMaxLive = MAX_LIVE.value.load();
     g_secondsCounter = 0;
     g_airports.clear();
-    g_parkAirports.clear();
+    gf_withParkAirports([](std::list<ParkAirport>& list) { list.clear(); });
     g_liveAircraft.clear();
     g_staticAircraft.clear();
     gf_clearRequestQueues();

@@ -3,6 +3,7 @@
 #include "frame/update/zip_archive.h"
 #include "liveries/code_scramble.h"
 
+#include <fmt/format.h>
 #include <pugixml.hpp>
 
 #include <functional>
@@ -70,7 +71,7 @@ std::string gf_dbaseXml(const DbaseSource& s)
     for (const auto& [code, meters] : s.wingspans) {
         pugi::xml_node span = spans.append_child("wingspan");
         span.append_attribute("type") = gf_storedTypeCode(code).c_str();
-        span.append_attribute("meters") = meters;
+        span.append_attribute("meters") = fmt::format("{}", meters).c_str();
     }
     lf_listSection(doc, "simaddonsP3D", "simaddonP3D", "arpts", s.simAddonAirports, lf_plain);
     pugi::xml_node parties = doc.append_child("thirdpartiesP3D");

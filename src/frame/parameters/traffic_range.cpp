@@ -3,7 +3,7 @@
 
 #include "frame/parameters/catalogue.h"
 #include "simlink/user_state.h"
-#include "stands/park_airports_state.h"
+#include "stands/park_airports_list.h"
 
 #include <cmath>
 
@@ -74,8 +74,8 @@ AutoRangeInputs gf_currentAutoRangeInputs()
     inputs.onGround = g_userOnGround;
     inputs.altitudeFt = user.altitude;
     inputs.user = LatLon{user.latitude, user.longitude};
-    if (!g_parkAirports.empty()) {
-        inputs.parkAirport = g_parkAirports.front().position;
+    if (const std::optional<ParkAirport> first = gf_firstParkAirport()) {
+        inputs.parkAirport = first->position;
     }
     inputs.aboveHeightHundredsFt = AUTO_RANGE_ABOVE_HEIGHT.value;
     inputs.airportHeightFt = AIRPORT_HEIGHT.value;

@@ -19,6 +19,7 @@
 #include "simlink/sim_session.h"
 #include "simlink/user_state.h"
 #include "stands/coupled_callsign.h"
+#include "stands/park_airports_list.h"
 #include "stands/static_parking_least.h"
 #include "window/main_window.h"
 #include "window/status_line.h"
@@ -302,6 +303,7 @@ void lf_mainLoopPass()
         services.setTrafficBox();
         if (!g_reservedStand.empty())
             services.freeUserStand();
+        gf_takeUserStandForParkList();
         lf_rereadParkAirports();
         lf_parkedTrafficCycle();
         if (s % 30 == 0)

@@ -4,6 +4,9 @@
 #include "feed/rt_readers.h"
 #include "frame/log/log.h"
 #include "frame/parameters/auto_range.h"
+#include "frame/update/program_update.h"
+#include "liveries/fixes.h"
+#include "liveries/reference_data.h"
 #include "frame/run/exit.h"
 #include "frame/run/scan_drivers.h"
 #include "simlink/flight_plans.h"
@@ -72,8 +75,11 @@ RunServices gf_defaultRunServices()
 {
     RunServices s;
     s.findRealTrafficLicense = gf_findRealTrafficLicense;
-    s.checkForProgramUpdate = lf_skipped("the program update check");
-    s.readReferenceData = lf_skipped("reading the reference data base and fixes.xml");
+    s.checkForProgramUpdate = gf_checkForProgramUpdate;
+    s.readReferenceData = [] {
+        gf_readDbase();
+        gf_readFixes();
+    };
     s.scanLiveries = gf_scanLiveriesStep;
     s.scanAddonAirports = gf_scanAddonAirportsStep;
     s.readAirports = gf_readAirports;

@@ -5,7 +5,7 @@
 
 #include "feed/rt_readers.h"
 #include "frame/util/week_time.h"
-#include "stands/park_airports_state.h"
+#include "stands/park_airports_list.h"
 #include "window/option_services.h"
 
 namespace jvt::test {
@@ -18,7 +18,7 @@ protected:
         g_weatherReader.toffset = 0;
         g_trafficReader.toffset = 0;
         g_timeShiftActive = false;
-        g_parkAirports.clear();
+        gf_withParkAirports([](std::list<ParkAirport>& list) { list.clear(); });
         gf_setParkAirport(Airport{});
         RunTest::TearDown();
     }
@@ -101,20 +101,24 @@ TEST_F(OptionServicesTest, RemovingAllLiveAircraftHandlesEachOnce)
 
 TEST_F(OptionServicesTest, ADestinationBecomesTheFirstParkAirport)
 {
-    g_parkAirports = {ParkAirport{"EDDK", "", LatLon{50.86, 7.14}, 20.0}, ParkAirport{"EDDL", "", {}, 10.0}};
+    gf_withParkAirports([](std::list<ParkAirport>& list) {
+        list = {ParkAirport{"EDDK", "", LatLon{50.86, 7.14}, 20.0}, ParkAirport{"EDDL", "B12", {51.2895, 6.7668}, 10.0}};
+    });
     g_rereadButton.enable();
     gf_setDestination("EDDL", LatLon{51.2895, 6.7668});
     EXPECT_EQ(DESTINATION.value(), "EDDL");
     EXPECT_NE(parametersText().find("name=\"DESTINATION\" value=\"EDDL\""), std::string::npos);
     EXPECT_TRUE(logHas("New destination: EDDL\n"));
-    ASSERT_EQ(g_parkAirports.size(), 2u);
-    EXPECT_EQ(g_parkAirports.front().code, "EDDL");
-    EXPECT_DOUBLE_EQ(g_parkAirports.front().position.latitude, 51.2895);
-    EXPECT_EQ(gf_parkAirportCopy().code, "EDDL");
+    std::list<ParkAirport> list = gf_parkAirportsCopy();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list.front().code, "EDDL");   // moved with its stand
+    EXPECT_EQ(list.front().reservedStand, "B12");
 
     gf_setDestination("LOWW", LatLon{48.11, 16.57});
-    EXPECT_EQ(g_parkAirports.size(), 3u);
-    EXPECT_EQ(g_parkAirports.front().code, "LOWW");
+    list = gf_parkAirportsCopy();
+    EXPECT_EQ(list.size(), 3u);
+    EXPECT_EQ(list.front().code, "LOWW");
+    EXPECT_DOUBLE_EQ(list.front().position.latitude, 48.11);
 }
 
 } // namespace

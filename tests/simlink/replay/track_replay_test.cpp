@@ -1,0 +1,285 @@
+// The six recorded Zurich tracks replayed through the live traffic: each
+// second's row becomes the live record the traffic service would send (the
+// traffic stand-in's recorded-track replay), read by the feed's record
+// reader, polled every two seconds as the reader does, taken in by the
+// traffic pass and flown by the live aircraft's motion on stepped 10 ms
+// passes. A small stand-in of the simulator side answers creations, reports
+// the ground below each object (a flat airport) and takes the positions that
+// each frame would send; those positions are measured against the recorded
+// track. Pictures of a track that fails are kept in replay-output/.
+#include "simlink/live_traffic_fixture.h"
+
+#include "feed/live_record.h"
+#include "rt-standin/recorded_tracks.h"
+#include "frame/parameters/traffic_range.h"
+#include "simlink/ai_requests.h"
+#include "simlink/qnh.h"
+#include "simlink/sim_events.h"
+#include "simlink/sim_session.h"
+#include "support/motion_check.h"
+#include "support/paths.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include <fmt/format.h>
+
+namespace jvt::test {
+namespace {
+
+constexpr double kFieldFt = 1416;                 // Zurich
+const LatLon kZurich{47.458056, 8.548056};
+
+struct TrackCase {
+    const char* file;
+    const char* type;
+    int qnh;                 // the day's pressure: the recorded altitudes are barometric
+};
+
+struct Replay {
+    std::vector<ReportedFix> reported;
+    std::vector<TracedFix> traced;
+    double lastReportS = 0;      // seconds into the track of the last row
+    double removedS = -1;        // when the object was removed (-1: never)
+    int recordsTaken = 0;
+};
+
+class TrackReplayTest : public LiveTrafficTest {
+protected:
+    void SetUp() override
+    {
+        LiveTrafficTest::SetUp();
+        g_simConnectStopped = true;   // no session: the stand-in below answers instead
+        Airport park;
+        park.code = "LSZH";
+        park.iata = "ZRH";
+        park.latitude = kZurich.latitude;
+        park.longitude = kZurich.longitude;
+        park.altitude = kFieldFt;
+        gf_setParkAirport(park);
+        UserAircraftState user;
+        user.latitude = 47.4500;      // on the ground at the airport
+        user.longitude = 8.5600;
+        user.altitude = kFieldFt;
+        gf_setUserState(user);
+        gf_storeLatestUserState(user);
+        g_userOnGround = true;
+        g_trafficRangeNm = 40;
+    }
+    void TearDown() override
+    {
+        g_simConnectStopped = false;
+        gf_setParkAirport(Airport{});
+        g_qnh = 1013;
+        LiveTrafficTest::TearDown();
+    }
+
+    static Replay replay(const TrackCase& c)
+    {
+        standin::RecordedTrack track;
+        track.file = realdataDir() / "tracks" / c.file;
+        track.rows = standin::gf_readRecordedRows(track.file);
+        track.type = c.type;
+        track.registration = "HB-TST";
+        g_qnh = c.qnh;
+
+        Replay r;
+        const double t0 = track.rows.front().timeS;
+        for (const auto& row : track.rows)
+            r.reported.push_back({row.timeS - t0, {row.lat, row.lon}, row.altitudeFt.value_or(0) + (c.qnh - 1013) * 30.0,
+                                  row.speedKt.value_or(0), row.onGround});
+        r.lastReportS = track.rows.back().timeS - t0;
+
+        LiveParseContext context;
+        context.userPosition = {47.45, 8.56};
+        context.rangeNm = 40;
+        context.qnh = c.qnh;
+        context.airportElevation = kFieldFt;
+        context.parkAirportCode = "LSZH";
+        context.parkAirportPosition = kZurich;
+        context.parkAirportAltitude = kFieldFt;
+        context.parkAirportLoaded = true;
+
+        const std::int64_t pass0 = g_passCounter.load();
+        const double reportBase = 1'700'000'000.0;
+        double lastRowTime = -1;
+        std::uint32_t nextObjectId = 1001;
+        std::map<std::uint32_t, bool> removed;
+        const std::int64_t endPass = pass0 + static_cast<std::int64_t>((r.lastReportS + 260) * 100);
+        for (std::int64_t pass = pass0; pass < endPass; ++pass) {
+            const double s = static_cast<double>(pass - pass0) / 100;
+            // The reader's poll every two seconds: the row reported now, if it is new.
+            if ((pass - pass0) % 200 == 0) {
+                const standin::RecordedRow* row = standin::gf_recordedRowAt(track, s);
+                if (row && row->timeS != lastRowTime) {
+                    lastRowTime = row->timeS;
+                    const auto json = standin::gf_recordedLiveRecord(track, *row, reportBase + row->timeS - t0);
+                    LiveTrafficRecord record;
+                    if (gf_parseLiveRecord(Json::parse(json.dump()), context, record).drop == LiveDrop::none) {
+                        std::vector<LiveTrafficRecord> batch{record};
+                        gf_stampDuePasses(batch, 30, pass); // live traffic is flown 30 s late
+                        gf_takeInRecord(batch.front());
+                        ++r.recordsTaken;
+                    }
+                }
+            }
+            gf_trafficPass();
+            simulatorSide(pass, nextObjectId, removed, r, s);
+            if (g_liveAircraft.empty() && s > r.lastReportS) break;
+        }
+        return r;
+    }
+
+    // What the simulator does between passes: creates the requested objects,
+    // takes the pass's positions, reports the ground below each object, and
+    // removes objects on request.
+    static void simulatorSide(std::int64_t pass, std::uint32_t& nextObjectId, std::map<std::uint32_t, bool>& removed,
+                              Replay& r, double s)
+    {
+        std::vector<AiCreateRequest> creations;
+        std::vector<std::uint32_t> removals;
+        std::vector<PositionUpdate> positions;
+        {
+            std::lock_guard lock(g_simConnectMutex);
+            creations.swap(g_createQueue);
+            removals.swap(g_removeQueue);
+            positions = *g_positionsFront;
+            g_positionsFront->clear();
+            g_clientEventQueue.clear();
+        }
+        for (const AiCreateRequest& c : creations) {
+            SimEvent added;
+            added.type = SimEventType::liveAdded;
+            added.objectId = static_cast<std::int32_t>(nextObjectId++);
+            added.value = c.hexid;
+            added.b = c.initPos.altitude - kFieldFt;
+            gf_queueSimEvent(added);
+            SimEvent cg;
+            cg.type = SimEventType::staticCg;
+            cg.objectId = added.objectId;
+            cg.a = 9;
+            cg.b = 0.01;
+            gf_queueSimEvent(cg);
+        }
+        for (std::uint32_t id : removals) {
+            SimEvent gone;
+            gone.type = SimEventType::removed;
+            gone.objectId = static_cast<std::int32_t>(id);
+            gf_queueSimEvent(gone);
+            if (!removed[id]) r.removedS = s;   // the last removal counts
+            removed[id] = true;
+        }
+        const std::int64_t every = g_landingSoon ? 20 : 100;
+        for (const PositionUpdate& p : positions) {
+            const LiveAircraft* a = gf_findLiveByObjectId(p.objectId);
+            if (a == nullptr) continue;
+            TracedFix f;
+            f.timeS = s - 30;   // the time of the report it flies to
+            f.object = p.objectId;
+            f.phase = static_cast<int>(a->phase);
+            f.position = {p.latitude, p.longitude};
+            f.altitudeFt = p.altitude;
+            f.heading = p.heading;
+            f.pitch = p.pitch;
+            f.bank = p.bank;
+            f.onGround = a->onGround;
+            f.pushBack = a->phase == MovementPhase::pushBack;
+            f.stage = a->phase == MovementPhase::takeOff || a->flareStage != 0 || a->noseLowering || a->landed;
+            r.traced.push_back(f);
+            if (pass % every == 0) {
+                SimEvent ground;
+                ground.type = SimEventType::inRangeData;
+                ground.objectId = static_cast<std::int32_t>(p.objectId);
+                ground.a = kFieldFt;
+                ground.b = std::max(0.0, p.altitude - kFieldFt);
+                ground.value = ground.b <= a->record.staticCgHeightFt + 0.5 ? 1 : 0;
+                gf_queueSimEvent(ground);
+            }
+        }
+    }
+};
+
+std::string lf_tableRow(const char* file, const Replay& r, const MotionFigures& m)
+{
+    auto join = [](const std::vector<std::string>& v) {
+        std::string out;
+        for (const auto& s : v) out += (out.empty() ? "" : "; ") + s;
+        return out.empty() ? std::string("-") : out;
+    };
+    return fmt::format("| {} | {} | {:.1f} / {:.1f} | {} | {:.1f} / {:.1f} | {} | {} | {:.2f} / {:.2f} / {:.2f} | {} | {} | {} | {} |",
+                       file, m.groundFixes, m.groundMedianM, m.groundMaxM, m.airFixes, m.airMedianM, m.airMaxM,
+                       m.backwardMoves, m.jumps, m.headingStepDeg, m.pitchStepDeg, m.bankStepDeg, m.belowField,
+                       join(m.touchdowns), join(m.liftOffs),
+                       r.removedS < 0 ? std::string("never") : fmt::format("{:.0f} s after the last report", r.removedS - r.lastReportS));
+}
+
+// What each track shows beside the checks every track passes (traced motion,
+// ground median within 30 m, no jumps, smooth heading and bank, removal once
+// the reports stop):
+// where the recording itself leads the program astray, the check is off.
+struct TrackExpectation {
+    TrackCase track;
+    bool groundWithin30m;   // every ground fix within 30 m of the reported track
+    bool airWithin150m;     // every airborne fix within 150 m
+    bool forwardOnly;       // no ground step against the heading
+    bool aboveField;        // no airborne fix below the field
+};
+
+TEST_F(TrackReplayTest, RealTracksAreFlownCloseToTheirReports)
+{
+    const TrackExpectation cases[] = {
+        // A ground row at 36050 ft during the roll-out reads as airborne: a touch-and-go, a climb towards it,
+        // then the next ground rows; the aircraft is first created on the runway (a low final is not admitted).
+        {{"lszh-edw229.csv", "A320", 1019}, false, false, true, false},
+        {{"lszh-cai3208.csv", "A320", 1015}, true, true, true, true},
+        // Pushed back from the stand as reported, without a stand to push from: nose first for a few seconds;
+        // the take-off roll reports no speed, so its airborne rows read as a speed jump and are dropped.
+        {{"lszh-aee5zh.csv", "A320", 1013}, true, true, false, true},
+        {{"lszh-swr137h.csv", "A320", 1013}, true, true, true, true},
+        // Towed backwards and forwards between stands, with positions that jump by up to 165 m in a second.
+        {{"lszh-swr75c.csv", "A320", 1013}, false, true, false, true},
+        {{"lszh-swiss.csv", "A320", 1013}, true, true, true, true},
+    };
+    const auto runways = readRunways(realdataDir() / "tracks" / "runways.csv", "LSZH");
+    ASSERT_EQ(runways.size(), 6u);
+    std::ofstream table("replay-table.md");
+    table << "| track | ground fixes | ground median / max m | air fixes | air median / max m | against heading | jumps"
+             " | heading / pitch / bank step deg | below field | touchdowns | lift-offs | removed |\n"
+             "|---|---|---|---|---|---|---|---|---|---|---|---|\n";
+    for (const auto& e : cases) {
+        const TrackCase& c = e.track;
+        SCOPED_TRACE(c.file);
+        resetTraffic();
+        const bool hadFailure = HasFailure();
+        const Replay r = replay(c);
+        const MotionFigures m = measureMotion(r.reported, r.traced, runways, kFieldFt);
+        const std::string row = lf_tableRow(c.file, r, m);
+        table << row << "\n";
+        RecordProperty(c.file, row);
+
+        ASSERT_FALSE(r.traced.empty());
+        EXPECT_LE(m.groundMedianM, 30);
+        if (m.airFixes > 0) EXPECT_LE(m.airMedianM, e.airWithin150m ? 150 : 5000);
+        if (e.groundWithin30m) EXPECT_LE(m.groundMaxM, 30);
+        if (e.airWithin150m) EXPECT_LE(m.airMaxM, 150);
+        if (e.forwardOnly) EXPECT_EQ(m.backwardMoves, 0);
+        if (e.aboveField) EXPECT_EQ(m.belowField, 0);
+        EXPECT_EQ(m.jumps, 0);
+        EXPECT_LE(m.headingStepDeg, 5);
+        EXPECT_LE(m.bankStepDeg, 5);
+        // Removed at the latest when the last report, flown 30 s late, and the longest hold (8 x 8 s) are over.
+        EXPECT_GE(r.removedS, 0);
+        EXPECT_LE(r.removedS - r.lastReportS, 30 + 64 + 10);
+        if (HasFailure() && !hadFailure) {
+            std::filesystem::create_directories("replay-output");
+            writeMotionPicture(std::filesystem::path("replay-output") / (std::string(c.file) + ".svg"), c.file,
+                               r.reported, r.traced, runways);
+        }
+    }
+}
+
+} // namespace
+} // namespace jvt::test
