@@ -1,5 +1,7 @@
 // Parsing of traffic replies: the JSON text and every record through the live
-// record parser. Time per aircraft = 1 / items_per_second.
+// record parser, the way the reader does it (read in place, one pass) and
+// through a tree (the path it replaced). Time per aircraft = 1 /
+// items_per_second.
 #include "feed/live_record.h"
 #include "support/paths.h"
 
@@ -7,6 +9,7 @@
 #include <fmt/format.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -24,17 +27,42 @@ LiveParseContext lf_context()
 }
 
 // Parses the reply text and every record of every buffer (or of the live
-// data); returns the number of records seen.
-std::int64_t lf_parseReply(const std::string& text, const LiveParseContext& context, std::int64_t& kept)
+// data) as the reader does; returns the number of records seen.
+std::int64_t lf_parseReply(TrafficReply& reply, const std::string& text, const LiveParseContext& context,
+                           std::int64_t& kept, bool buffered = false)
+{
+    reply.read(text);
+    std::int64_t seen = 0;
+    LiveTrafficRecord out;
+    const auto parse = [&](std::string_view, const RecordFields& record) {
+        ++seen;
+        if (gf_parseLiveRecord(record, context, out).drop == LiveDrop::none)
+            ++kept;
+    };
+    if (reply.status() != 200)
+        return 0;
+    if (buffered) {
+        for (const char* name : {"buffer_4", "buffer_3", "buffer_2", "buffer_1", "buffer_0"})
+            reply.forEachRecord(name, parse);
+    } else {
+        reply.forEachRecord(nullptr, parse);
+    }
+    return seen;
+}
+
+// The same through a tree of the whole reply.
+std::int64_t lf_parseReplyTree(const std::string& text, const LiveParseContext& context, std::int64_t& kept)
 {
     const Json reply = Json::parse(text);
     const Json& data = reply["data"];
     std::int64_t seen = 0;
     LiveTrafficRecord out;
+    RecordFields fields;
     auto parseRecords = [&](const Json& records) {
         for (const auto& [key, value] : records.items()) {
             ++seen;
-            if (gf_parseLiveRecord(value, context, out).drop == LiveDrop::none)
+            gf_recordFieldsOf(value, fields);
+            if (gf_parseLiveRecord(fields, context, out).drop == LiveDrop::none)
                 ++kept;
         }
     };
@@ -72,50 +100,74 @@ void BM_ParseBufferedRealReply(benchmark::State& state)
     const std::string text =
         test::readFile(test::realdataDir() / "realtraffic" / "traffic-buffered.json");
     const LiveParseContext context = lf_context();
+    TrafficReply reply;
     std::int64_t aircraft = 0, kept = 0;
     for (auto _ : state)
-        aircraft += lf_parseReply(text, context, kept);
+        aircraft += lf_parseReply(reply, text, context, kept, true);
     benchmark::DoNotOptimize(kept);
     state.SetItemsProcessed(aircraft);
     state.counters["aircraft/reply"] = static_cast<double>(aircraft) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ParseBufferedRealReply);
 
+// The whole parse of 3,000 aircraft: the figure to watch (2 us per aircraft
+// at most, that is 500k items per second or more).
 void BM_ParseSynthetic3000(benchmark::State& state)
 {
     const std::string text = lf_syntheticReply(3000);
     const LiveParseContext context = lf_context();
+    TrafficReply reply;
     std::int64_t aircraft = 0, kept = 0;
     for (auto _ : state)
-        aircraft += lf_parseReply(text, context, kept);
+        aircraft += lf_parseReply(reply, text, context, kept);
     benchmark::DoNotOptimize(kept);
     state.SetItemsProcessed(aircraft);
     state.counters["kept/reply"] = static_cast<double>(kept) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ParseSynthetic3000)->Unit(benchmark::kMillisecond);
 
-// The JSON text alone, by reply size: the time per aircraft must stay flat
-// (a parse whose cost grows with the square of the reply shows here).
-void BM_JsonOnlyBySize(benchmark::State& state)
+// The same through a tree, for comparison.
+void BM_ParseSynthetic3000Tree(benchmark::State& state)
+{
+    const std::string text = lf_syntheticReply(3000);
+    const LiveParseContext context = lf_context();
+    std::int64_t aircraft = 0, kept = 0;
+    for (auto _ : state)
+        aircraft += lf_parseReplyTree(text, context, kept);
+    benchmark::DoNotOptimize(kept);
+    state.SetItemsProcessed(aircraft);
+}
+BENCHMARK(BM_ParseSynthetic3000Tree)->Unit(benchmark::kMillisecond);
+
+// The whole parse by reply size: the time per aircraft must stay flat (a
+// parse whose cost grows with the square of the reply shows here).
+void BM_ParseBySize(benchmark::State& state)
 {
     const std::string text = lf_syntheticReply(static_cast<int>(state.range(0)));
+    const LiveParseContext context = lf_context();
+    TrafficReply reply;
+    std::int64_t kept = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(Json::parse(text));
+        benchmark::DoNotOptimize(lf_parseReply(reply, text, context, kept));
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_JsonOnlyBySize)->Arg(750)->Arg(1500)->Arg(3000)->Arg(6000)->Arg(12000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_ParseBySize)->Arg(750)->Arg(3000)->Arg(12000)->Unit(benchmark::kMillisecond)->Complexity();
 
-// The record parser alone, the JSON already in memory.
+// The record parser alone, the fields already read.
 void BM_RecordsOnlySynthetic3000(benchmark::State& state)
 {
     const Json reply = Json::parse(lf_syntheticReply(3000));
     const LiveParseContext context = lf_context();
+    std::vector<RecordFields> records(3000);
+    std::size_t n = 0;
+    for (const auto& [key, value] : reply["data"].items())
+        gf_recordFieldsOf(value, records[n++]);
     LiveTrafficRecord out;
     std::int64_t aircraft = 0;
     for (auto _ : state) {
-        for (const auto& [key, value] : reply["data"].items()) {
-            benchmark::DoNotOptimize(gf_parseLiveRecord(value, context, out));
+        for (const RecordFields& record : records) {
+            benchmark::DoNotOptimize(gf_parseLiveRecord(record, context, out));
             ++aircraft;
         }
     }

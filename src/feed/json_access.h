@@ -1,12 +1,17 @@
 #pragma once
-// Bounds-safe, kind-checked reads of the service's JSON replies. Objects are
-// kept sorted by member name (nlohmann::json): nothing the program does with a
-// reply depends on the service's member order (the records of a batch are
-// stamped one by one, the parked records are sorted by age), and a document-
-// order object costs a linear search per member, which makes a large traffic
-// reply quadratic to parse.
+// Bounds-safe, kind-checked reads of the service's JSON replies, the one place
+// that knows the JSON libraries.
+//
+// Small replies (login, weather, logout) are read into a tree (nlohmann::json,
+// objects sorted by member name). Traffic replies, with thousands of records
+// every second or two, are read in place in one pass (simdjson's On-Demand
+// parser, TrafficReply): each record is handed out as its fields, in the
+// reply's order, and no tree is built.
 #include <cstddef>
+#include <cstdint>
 #include <exception>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,5 +53,80 @@ std::string gf_replyMessage(const Json& reply);
 // The text of an exception, except that a JSON parse error is described
 // without the text it read ("last read: ..."), which may hold a secret.
 std::string gf_faultWithoutContent(const std::exception& e);
+
+// ---- traffic replies read in place ---------------------------------------------
+
+// One field of a record array.
+struct RecordField {
+    enum class Kind : std::uint8_t { missing, null, number, text, other };
+    Kind kind = Kind::missing;
+    double number = 0.0;
+    std::string_view text;   // Kind::text: valid while its reply is read
+};
+
+// The fields of one member of a reply's records, read in one pass. A member
+// that is not an array has no fields; kindName then names its kind for the
+// record's error line.
+class RecordFields {
+public:
+    static constexpr std::size_t g_capacity = 64;   // the service's records have 48 fields
+
+    bool isArray() const { return m_isArray; }
+    const char* kindName() const { return m_kindName; }
+    // Null, an empty array or an empty object.
+    bool isEmpty() const { return m_empty; }
+    std::size_t size() const { return m_count; }
+    // Any JSON number (whole or decimal) as a double; nullopt for every other
+    // kind and past the end (null and the text "null" included).
+    std::optional<double> number(std::size_t index) const;
+    // The text of a string field; empty for every other kind.
+    std::string_view text(std::size_t index) const;
+    bool isText(std::size_t index) const;
+
+    // Filling (json_access and tests).
+    void reset(bool isArray, const char* kindName, bool empty);
+    void add(const RecordField& field);
+
+private:
+    RecordField m_fields[g_capacity];
+    std::size_t m_count = 0;
+    bool m_isArray = false;
+    bool m_empty = true;
+    const char* m_kindName = "null";
+};
+
+// The fields of a tree value (records built by tests, and the tree path
+// compared with the in-place one); texts point into value.
+void gf_recordFieldsOf(const Json& value, RecordFields& fields);
+
+// A traffic reply (live, buffered or parked) read in place. read() takes the
+// text and checks its nesting; the members are then read in any order. Every
+// reading function throws std::runtime_error for a reply that turns out to be
+// malformed (the text read is never in the message).
+class TrafficReply {
+public:
+    TrafficReply();
+    ~TrafficReply();
+    TrafficReply(const TrafficReply&) = delete;
+    TrafficReply& operator=(const TrafficReply&) = delete;
+
+    void read(std::string_view text);
+    // The integer "status" (nullopt when missing, of another kind or when the
+    // reply is no object), an integer member, the "message" text.
+    std::optional<int> status();
+    std::optional<int> intMember(const char* key);
+    std::string message();
+    // "data" is missing, null, an empty object or an empty array.
+    bool dataEmpty();
+    // Calls visit(key, fields) for every member of "data" (bufferName null)
+    // or of data's member bufferName, in the reply's order; false when that
+    // object is missing, null or empty. Throws when it is of another kind.
+    using RecordVisitor = std::function<void(std::string_view key, const RecordFields& fields)>;
+    bool forEachRecord(const char* bufferName, const RecordVisitor& visit);
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
 
 } // namespace jvt

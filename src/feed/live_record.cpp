@@ -13,19 +13,14 @@ namespace {
 
 constexpr double lf_twoPi = 2.0 * std::numbers::pi;
 
-const Json* lf_at(const Json& record, std::size_t index)
+double lf_numberOr(const RecordFields& record, std::size_t index, double fallback)
 {
-    return gf_jsonElement(record, index);
+    return record.number(index).value_or(fallback);
 }
 
-double lf_numberOr(const Json& record, std::size_t index, double fallback)
+std::string lf_text(const RecordFields& record, std::size_t index)
 {
-    return gf_jsonNumber(lf_at(record, index)).value_or(fallback);
-}
-
-std::string lf_text(const Json& record, std::size_t index)
-{
-    return gf_jsonString(lf_at(record, index));
+    return std::string(record.text(index));
 }
 
 bool lf_isAdsbIcaoSource(const std::string& source)
@@ -48,12 +43,12 @@ bool lf_isUnwantedType(const std::string& t)
 }
 
 // Step 11: the altitude corrected by the QNH, 0 on the ground.
-double lf_altitude(const Json& record, const LiveParseContext& context, double groundSpeed)
+double lf_altitude(const RecordFields& record, const LiveParseContext& context, double groundSpeed)
 {
     double a = 0.0;
-    if (auto baro = gf_jsonNumber(lf_at(record, 4)))
+    if (auto baro = record.number(4))
         a = *baro;
-    else if (auto geo = gf_jsonNumber(lf_at(record, 18)))
+    else if (auto geo = record.number(18))
         a = *geo;
     if (!(a > 0.0))   // also a value that is not a number
         return 0.0;
@@ -92,7 +87,7 @@ const char* gf_liveDropName(LiveDrop drop)
     return "?";
 }
 
-std::optional<std::uint32_t> gf_parseHexId(const std::string& text)
+std::optional<std::uint32_t> gf_parseHexId(std::string_view text)
 {
     if (text.empty() || text.size() > 8)
         return std::nullopt;
@@ -104,7 +99,7 @@ std::optional<std::uint32_t> gf_parseHexId(const std::string& text)
     return value;
 }
 
-std::optional<int> gf_hexIdOf(const std::string& text)
+std::optional<int> gf_hexIdOf(std::string_view text)
 {
     const auto hex = gf_parseHexId(text);
     if (!hex || *hex <= 10000u || *hex > g_maxHexId)
@@ -112,10 +107,10 @@ std::optional<int> gf_hexIdOf(const std::string& text)
     return static_cast<int>(*hex);
 }
 
-LiveParseResult gf_parseLiveRecord(const Json& record, const LiveParseContext& context, LiveTrafficRecord& out)
+LiveParseResult gf_parseLiveRecord(const RecordFields& record, const LiveParseContext& context, LiveTrafficRecord& out)
 {
-    if (!record.is_array())
-        throw std::runtime_error(std::string("a traffic record must be an array, not ") + record.type_name());
+    if (!record.isArray())
+        throw std::runtime_error(std::string("a traffic record must be an array, not ") + record.kindName());
 
     LiveParseResult result;
     out = LiveTrafficRecord{};
@@ -182,7 +177,7 @@ LiveParseResult gf_parseLiveRecord(const Json& record, const LiveParseContext& c
     }
 
     // 8. Hex id.
-    const auto hex = gf_hexIdOf(lf_text(record, 0));
+    const auto hex = gf_hexIdOf(record.text(0));
     if (!hex) {
         result.drop = LiveDrop::badHexId;
         return result;
@@ -247,7 +242,7 @@ LiveParseResult gf_parseLiveRecord(const Json& record, const LiveParseContext& c
 
     // 19. Roll, airborne only.
     if (out.airborne) {
-        if (auto roll = gf_jsonNumber(lf_at(record, 23)); roll && *roll != 0.0 && *roll != -1.0) {
+        if (auto roll = record.number(23); roll && *roll != 0.0 && *roll != -1.0) {
             out.roll = -*roll * g_degToRad;
             out.rollValid = true;
         }

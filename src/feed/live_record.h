@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace jvt {
 
@@ -50,7 +51,7 @@ struct LiveParseResult {
 
 // Reads one record into out (every field written). Throws std::runtime_error
 // for a record that is not an array.
-LiveParseResult gf_parseLiveRecord(const Json& record, const LiveParseContext& context, LiveTrafficRecord& out);
+LiveParseResult gf_parseLiveRecord(const RecordFields& record, const LiveParseContext& context, LiveTrafficRecord& out);
 
 // The blocked-callsign announcement: pending -> announced -> pending again
 // when a blocked record is met after the option changed.
@@ -68,11 +69,11 @@ BlockStep gf_blockedCallsignStep(BlockedCallsignState& state, const std::string&
 
 // Hexadecimal text to an unsigned 32-bit value; nullopt unless the whole text
 // is hexadecimal digits that fit.
-std::optional<std::uint32_t> gf_parseHexId(const std::string& text);
+std::optional<std::uint32_t> gf_parseHexId(std::string_view text);
 // Aircraft addresses are 24 bits wide.
 inline constexpr std::uint32_t g_maxHexId = 0xFFFFFF;
 // The hex id of a record: above 10000 and at most g_maxHexId; nullopt for
 // anything else (then the record is dropped for its hex id).
-std::optional<int> gf_hexIdOf(const std::string& text);
+std::optional<int> gf_hexIdOf(std::string_view text);
 
 } // namespace jvt

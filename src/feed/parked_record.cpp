@@ -30,11 +30,11 @@ std::string gf_parkedType(const std::string& type)
     return type;
 }
 
-ParkedDrop gf_parseParkedRecord(const std::string& key, const Json& value, const ParkedParseContext& context,
+ParkedDrop gf_parseParkedRecord(std::string_view key, const RecordFields& value, const ParkedParseContext& context,
                                 ParkedTrafficRecord& out)
 {
-    if (!value.is_array())
-        throw std::runtime_error(std::string("a parked record must be an array, not ") + value.type_name());
+    if (!value.isArray())
+        throw std::runtime_error(std::string("a parked record must be an array, not ") + value.kindName());
     out = ParkedTrafficRecord{};
 
     // 1. Hex id from the member name.
@@ -44,29 +44,29 @@ ParkedDrop gf_parseParkedRecord(const std::string& key, const Json& value, const
     out.hexid = *hex;
 
     // 2. Report time: any number of seconds.
-    const auto time = gf_jsonNumber(gf_jsonElement(value, 5));
+    const auto time = value.number(5);
     if (!time || !gf_isSaneRecordTime(*time))
-        throw std::runtime_error("parked record " + key + ": the report time is not a number of seconds");
+        throw std::runtime_error("parked record " + std::string(key) + ": the report time is not a number of seconds");
     out.slot = gf_halfHourOf(static_cast<std::time_t>(*time));
 
     // 3. Registration.
-    std::string registration = gf_jsonString(gf_jsonElement(value, 4));
+    std::string registration(value.text(4));
     if (registration.size() > 12 || registration == "null")
         registration.clear();
     out.identity.registration = registration;
 
     // 4. Type.
-    out.identity.type = gf_parkedType(gf_jsonString(gf_jsonElement(value, 3)));
+    out.identity.type = gf_parkedType(std::string(value.text(3)));
 
     // 5. Position: any number.
-    out.latitude = gf_jsonNumber(gf_jsonElement(value, 0)).value_or(0.0);
-    out.longitude = gf_jsonNumber(gf_jsonElement(value, 1)).value_or(0.0);
+    out.latitude = value.number(0).value_or(0.0);
+    out.longitude = value.number(1).value_or(0.0);
     if (!(out.latitude >= -90.0 && out.latitude <= 90.0) || !(out.longitude >= -180.0 && out.longitude <= 180.0) ||
         !gf_isPositionKnown({out.latitude, out.longitude}))
         return ParkedDrop::badPosition;
 
     // 6. Callsign.
-    std::string callsign = gf_jsonString(gf_jsonElement(value, 6));
+    std::string callsign(value.text(6));
     if (callsign == "null" || callsign.find('@') != std::string::npos || callsign.find("00000") != std::string::npos ||
         callsign.size() > 8)
         callsign.clear();
@@ -99,10 +99,9 @@ ParkedDrop gf_parseParkedRecord(const std::string& key, const Json& value, const
     out.identity.flag = false;
 
     // 11. - 12. Stand.
-    const Json* stand = gf_jsonElement(value, 2);
-    if (stand == nullptr || !stand->is_string())
+    if (!value.isText(2))
         return ParkedDrop::noStand;
-    out.stand = stand->get<std::string>();
+    out.stand = value.text(2);
     if (out.stand == context.userStandName || out.stand == context.closestStandName)
         return ParkedDrop::userStand;
     return ParkedDrop::none;

@@ -6,6 +6,7 @@
 #include "feed/traffic_records.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace jvt {
@@ -22,7 +23,7 @@ enum class ParkedDrop { none, badHexId, badPosition, invalidType, unwantedCatego
 
 // Reads one member into out. Throws std::runtime_error for a value that is
 // not an array or a report time that is not a number.
-ParkedDrop gf_parseParkedRecord(const std::string& key, const Json& value, const ParkedParseContext& context,
+ParkedDrop gf_parseParkedRecord(std::string_view key, const RecordFields& value, const ParkedParseContext& context,
                                 ParkedTrafficRecord& out);
 
 // "A380" -> "A388", "B767" -> "B763", "B747" -> "B744", "B757" -> "B752";

@@ -36,7 +36,7 @@ TrafficBox gf_parkedBoxAround(const LatLon& position)
     return box;
 }
 
-void TrafficReader::processLine(const std::string& key, const Json& record)
+void TrafficReader::processLine(std::string_view key, const RecordFields& record)
 {
     try {
         if (gf_parseParkedRecord(key, record, m_parkedContext, parkedRecord) == ParkedDrop::none)
@@ -76,8 +76,9 @@ bool TrafficReader::readParkedTraffic(int& status)
             status = lf_statusLost;
             return false;
         }
-        const Json answer = gf_parseReply(parkedReply);
-        const std::optional<int> code = gf_replyStatus(answer);
+        TrafficReply& answer = m_parkedReply;
+        answer.read(parkedReply);
+        const std::optional<int> code = answer.status();
         if (code != 200) {
             status = code.value_or(g_statusAbsent);
             return false;
@@ -88,14 +89,10 @@ bool TrafficReader::readParkedTraffic(int& status)
         m_parkedContext.lightAircraft = LIGHT_AIRCRAFT.value;
         m_parkedContext.highPerfAircraft = HIGH_PERF_AIRCRAFT.value;
         m_parkedContext.helicopters = HELICOPTERS.value;
-        const Json* data = gf_jsonMember(answer, "data");
-        if (!gf_jsonEmpty(data)) {
-            if (!data->is_object())
-                throw std::runtime_error(std::string("parked data must be an object, not ") + data->type_name());
-            for (const auto& [key, value] : data->items())
-                if (!stop)
-                    processLine(key, value);
-        }
+        answer.forEachRecord(nullptr, [this](std::string_view key, const RecordFields& record) {
+            if (!stop)
+                processLine(key, record);
+        });
         return true;
     } catch (const std::exception& e) {
         gf_logPrefixed(fmt::format("parkedtraffic exception: {}", e.what()));

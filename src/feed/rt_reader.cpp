@@ -83,7 +83,11 @@ int gf_clampRateLimit(int ms)
 
 int gf_rateLimitOf(const Json& reply, const char* key)
 {
-    const std::optional<int> value = gf_jsonInt(gf_jsonMember(reply, key));
+    return gf_rateLimitOf(gf_jsonInt(gf_jsonMember(reply, key)));
+}
+
+int gf_rateLimitOf(std::optional<int> value)
+{
     return value ? gf_clampRateLimit(*value) : g_defaultRateLimitMs;
 }
 

@@ -37,6 +37,7 @@ inline constexpr int g_maxRateLimitMs = 30000;
 int gf_clampRateLimit(int ms);
 // The rate limit of a reply member: the integer held to the range, else 2000.
 int gf_rateLimitOf(const Json& reply, const char* key);
+int gf_rateLimitOf(std::optional<int> value);
 
 // The seen sets hold at most this many entries each: nothing may take them
 // over for a long time while a changing traffic keeps passing.
@@ -121,8 +122,8 @@ public:
 
     // Parses one record of a reply, read in place, into batch or drops it
     // (live overload), and one member of a parked reply into parked.
-    void processLine(const Json& record);
-    void processLine(const std::string& key, const Json& record);
+    void processLine(const RecordFields& record);
+    void processLine(std::string_view key, const RecordFields& record);
     // Takes the snapshot of what the live filters read, once per reply.
     void refreshLiveContext();
 
@@ -166,6 +167,10 @@ private:
     std::set<int> m_seenHexIds;
     LiveParseContext m_context;
     ParkedParseContext m_parkedContext;
+    // The readers of the live and buffered replies (reader thread) and of the
+    // parked ones (main-loop thread); they keep their buffers between replies.
+    TrafficReply m_reply;
+    TrafficReply m_parkedReply;
 };
 
 extern WeatherReader g_weatherReader;

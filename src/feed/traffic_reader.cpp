@@ -43,16 +43,6 @@ std::string lf_boxBody(const std::string& guid, const TrafficBox& box, int toffs
                         {"toffset", fmt::format("{}", toffset)}});
 }
 
-// Every member of an object of records, in the reply's order.
-template <typename Fn>
-void lf_forEachRecord(const Json& records, Fn&& fn)
-{
-    if (!records.is_object())
-        throw std::runtime_error(std::string("traffic data must be an object, not ") + records.type_name());
-    for (const auto& [key, value] : records.items())
-        fn(key, value);
-}
-
 } // namespace
 
 void gf_startTrafficReader()
@@ -117,7 +107,7 @@ void TrafficReader::refreshLiveContext()
 
 // ---- records ------------------------------------------------------------------
 
-void TrafficReader::processLine(const Json& record)
+void TrafficReader::processLine(const RecordFields& record)
 {
     try {
         const LiveParseResult r = gf_parseLiveRecord(record, m_context, liveRecord);
@@ -194,24 +184,21 @@ bool TrafficReader::readBufferedTraffic(int& status)
         } else if (reply.empty()) {
             gf_logPrefixed("buffer traffic: empty content");
         } else {
-            const Json answer = gf_parseReply(reply);
-            const std::optional<int> code = gf_replyStatus(answer);
+            TrafficReply& answer = m_reply;
+            answer.read(reply);
+            const std::optional<int> code = answer.status();
             if (code == 200) {
-                rrl = gf_rateLimitOf(answer, "rrl");
+                rrl = gf_rateLimitOf(answer.intMember("rrl"));
                 collectSeen = true;
-                const Json* data = gf_jsonMember(answer, "data");
-                if (!gf_jsonEmpty(data)) {
+                if (!answer.dataEmpty()) {
                     reading = true;
                     refreshLiveContext();
                     int k = 0;
                     for (const char* name : lf_bufferNames) {
-                        const Json* buffer = gf_jsonMember(*data, name);
-                        if (!gf_jsonEmpty(buffer)) {
-                            lf_forEachRecord(*buffer, [this](const std::string&, const Json& value) {
-                                if (!stop && !gf_jsonEmpty(&value))
-                                    processLine(value);
-                            });
-                        }
+                        answer.forEachRecord(name, [this](std::string_view, const RecordFields& record) {
+                            if (!stop && !record.isEmpty())
+                                processLine(record);
+                        });
                         recordCount = static_cast<std::int64_t>(batch.size());
                         gf_intakeTrafficBatch(*this, 6 * k);
                         ++k;
@@ -221,7 +208,7 @@ bool TrafficReader::readBufferedTraffic(int& status)
             } else {
                 status = code.value_or(g_statusAbsent);
                 if (code == 406)
-                    gf_logPrefixed(fmt::format(" buffer traffic msg {}", gf_replyMessage(answer)));
+                    gf_logPrefixed(fmt::format(" buffer traffic msg {}", answer.message()));
             }
         }
     } catch (const std::exception& e) {
@@ -257,24 +244,22 @@ bool TrafficReader::pollLiveTraffic(int& status)
             gf_logPrefixed("traffic receive: empty content");
             return true;
         }
-        const Json answer = gf_parseReply(reply);
-        const std::optional<int> code = gf_replyStatus(answer);
+        TrafficReply& answer = m_reply;
+        answer.read(reply);
+        const std::optional<int> code = answer.status();
         if (code == 200) {
-            rrl = gf_rateLimitOf(answer, "rrl");
-            const Json* data = gf_jsonMember(answer, "data");
-            if (!gf_jsonEmpty(data)) {
-                refreshLiveContext();
-                lf_forEachRecord(*data, [this](const std::string&, const Json& value) {
-                    if (!stop)
-                        processLine(value);
-                });
-            }
+            rrl = gf_rateLimitOf(answer.intMember("rrl"));
+            refreshLiveContext();
+            answer.forEachRecord(nullptr, [this](std::string_view, const RecordFields& record) {
+                if (!stop)
+                    processLine(record);
+            });
             recordCount = static_cast<std::int64_t>(batch.size());
             gf_intakeTrafficBatch(*this, 30);
             return true;
         }
         if (code == 406) {
-            gf_logPrefixed(fmt::format("curl traffic msg {}", gf_replyMessage(answer)));
+            gf_logPrefixed(fmt::format("curl traffic msg {}", answer.message()));
             return true;
         }
         status = code.value_or(g_statusAbsent);

@@ -39,6 +39,21 @@ namespace jvt::test {
 inline constexpr double g_eddlLat = 51.2895;
 inline constexpr double g_eddlLon = 6.7668;
 
+// The record parsers over records built as trees.
+inline LiveParseResult parseLive(const Json& record, const LiveParseContext& context, LiveTrafficRecord& out)
+{
+    RecordFields fields;
+    gf_recordFieldsOf(record, fields);
+    return gf_parseLiveRecord(fields, context, out);
+}
+inline ParkedDrop parseParked(std::string_view key, const Json& value, const ParkedParseContext& context,
+                              ParkedTrafficRecord& out)
+{
+    RecordFields fields;
+    gf_recordFieldsOf(value, fields);
+    return gf_parseParkedRecord(key, fields, context, out);
+}
+
 inline void resetFeedState()
 {
     g_weatherReader.reset();

@@ -162,7 +162,7 @@ TEST(LiveRecord, StepsAndFilters)
         c.change(record);
         LiveTrafficRecord out;
         out.identity.airline = "OLD";   // nothing of a previous record survives
-        const LiveParseResult result = gf_parseLiveRecord(record, c.context(), out);
+        const LiveParseResult result = test::parseLive(record, c.context(), out);
         EXPECT_EQ(result.drop, c.drop) << c.name << ": " << gf_liveDropName(result.drop);
         EXPECT_DOUBLE_EQ(result.time, out.time) << c.name;
         EXPECT_TRUE(gf_isSaneRecordTime(result.time)) << c.name;
@@ -176,8 +176,8 @@ TEST(LiveRecord, StepsAndFilters)
 TEST(LiveRecord, NotAnArrayThrows)
 {
     LiveTrafficRecord out;
-    EXPECT_THROW(gf_parseLiveRecord(Json::parse(R"({"a":1})"), lf_context(), out), std::runtime_error);
-    EXPECT_THROW(gf_parseLiveRecord(Json("x"), lf_context(), out), std::runtime_error);
+    EXPECT_THROW(test::parseLive(Json::parse(R"({"a":1})"), lf_context(), out), std::runtime_error);
+    EXPECT_THROW(test::parseLive(Json("x"), lf_context(), out), std::runtime_error);
 }
 
 TEST(LiveRecord, BlockedCallsignAnnouncedOnceThenReleased)
@@ -213,7 +213,7 @@ std::map<std::string, LiveDrop> lf_parseAll(const Json& records, const LiveParse
     std::map<std::string, LiveDrop> drops;
     for (const auto& [key, value] : records.items()) {
         LiveTrafficRecord out;
-        drops[key] = gf_parseLiveRecord(value, context, out).drop;
+        drops[key] = test::parseLive(value, context, out).drop;
         if (kept != nullptr && drops[key] == LiveDrop::none)
             kept->push_back(out);
     }
@@ -309,7 +309,7 @@ TEST(LiveRecord, FuzzedRealRecords)
         if (i % 997 == 0) record = replacements[random() % std::size(replacements)];
         LiveTrafficRecord out;
         try {
-            if (gf_parseLiveRecord(record, contexts[i % 2], out).drop == LiveDrop::none) {
+            if (test::parseLive(record, contexts[i % 2], out).drop == LiveDrop::none) {
                 ++kept;
                 ASSERT_GT(out.hexid, 10000);
                 ASSERT_TRUE(out.latitude >= -90 && out.latitude <= 90);

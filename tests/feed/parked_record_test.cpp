@@ -39,7 +39,7 @@ Json lf_parked(Json time = 1725130935.3)
 TEST_F(ParkedRecord, Steps)
 {
     ParkedTrafficRecord r;
-    ASSERT_EQ(gf_parseParkedRecord("406f73", lf_parked(), context, r), ParkedDrop::none);
+    ASSERT_EQ(test::parseParked("406f73", lf_parked(), context, r), ParkedDrop::none);
     EXPECT_EQ(r.hexid, 0x406f73);
     EXPECT_EQ(r.stand, "EGLL_563");
     EXPECT_EQ(r.identity.type, "B789");
@@ -86,7 +86,7 @@ TEST_F(ParkedRecord, Steps)
         Json value = lf_parked();
         c.change(value);
         ParkedTrafficRecord out;
-        EXPECT_EQ(gf_parseParkedRecord(c.key, value, context, out), c.drop) << c.name;
+        EXPECT_EQ(test::parseParked(c.key, value, context, out), c.drop) << c.name;
         if (c.check) {
             SCOPED_TRACE(c.name);
             c.check(out);
@@ -99,14 +99,14 @@ TEST_F(ParkedRecord, RegistrationFromReferenceData)
     g_registrations["G-ZBKG"] = RegistrationRecord{"BAW", "B78X", "", false};
     g_registrations["PH-BXA"] = RegistrationRecord{"KLM", "B738", "KLC", false};
     ParkedTrafficRecord r;
-    ASSERT_EQ(gf_parseParkedRecord("406f73", lf_parked(), context, r), ParkedDrop::none);
+    ASSERT_EQ(test::parseParked("406f73", lf_parked(), context, r), ParkedDrop::none);
     EXPECT_EQ(r.identity.airline, "BAW");
     EXPECT_EQ(r.identity.type, "B78X");   // the reference data's type wins
 
     Json j = lf_parked();
     j[4] = "PHBXA";            // found under its variant PH-BXA
     j[6] = "X00000";           // cleared: the registration becomes the callsign
-    ASSERT_EQ(gf_parseParkedRecord("406f73", j, context, r), ParkedDrop::none);
+    ASSERT_EQ(test::parseParked("406f73", j, context, r), ParkedDrop::none);
     EXPECT_EQ(r.identity.airline, "KLC");   // the operator code wins
     EXPECT_EQ(r.identity.callsign, "PHBXA");
 }
@@ -117,21 +117,21 @@ TEST_F(ParkedRecord, UserStandAndEmptyStandNames)
     Json j = lf_parked();
     j[2] = "";
     // Not on a stand: an empty stand name equals the user's empty one.
-    EXPECT_EQ(gf_parseParkedRecord("406f73", j, context, r), ParkedDrop::userStand);
+    EXPECT_EQ(test::parseParked("406f73", j, context, r), ParkedDrop::userStand);
     context.userStandName = "EGLL_563";
     context.closestStandName = "EGLL_563";
-    EXPECT_EQ(gf_parseParkedRecord("406f73", j, context, r), ParkedDrop::none);
-    EXPECT_EQ(gf_parseParkedRecord("406f73", lf_parked(), context, r), ParkedDrop::userStand);
+    EXPECT_EQ(test::parseParked("406f73", j, context, r), ParkedDrop::none);
+    EXPECT_EQ(test::parseParked("406f73", lf_parked(), context, r), ParkedDrop::userStand);
 }
 
 TEST_F(ParkedRecord, BadKindsThrow)
 {
     ParkedTrafficRecord r;
-    EXPECT_THROW(gf_parseParkedRecord("406f73", lf_parked("1725130935"), context, r), std::runtime_error);
+    EXPECT_THROW(test::parseParked("406f73", lf_parked("1725130935"), context, r), std::runtime_error);
     // Times that are no number of seconds never reach the half-hour slot.
     for (double t : {1e300, -1e300, 1e15})
-        EXPECT_THROW(gf_parseParkedRecord("406f73", lf_parked(t), context, r), std::runtime_error) << t;
-    EXPECT_THROW(gf_parseParkedRecord("406f73", Json::object(), context, r), std::runtime_error);
+        EXPECT_THROW(test::parseParked("406f73", lf_parked(t), context, r), std::runtime_error) << t;
+    EXPECT_THROW(test::parseParked("406f73", Json::object(), context, r), std::runtime_error);
 }
 
 ParkedTrafficRecord lf_record(std::string stand, std::string callsign, int slot)
@@ -180,7 +180,7 @@ TEST_F(ParkedRecord, RealParkedReply)
     std::map<ParkedDrop, int> drops;
     for (const auto& [key, value] : data.items()) {
         ParkedTrafficRecord r;
-        const ParkedDrop d = gf_parseParkedRecord(key, value, context, r);
+        const ParkedDrop d = test::parseParked(key, value, context, r);
         ++drops[d];
         if (d == ParkedDrop::none) parked.push_back(r);
     }

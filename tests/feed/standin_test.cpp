@@ -454,10 +454,12 @@ TEST_F(SeenSets, StayBoundedWhileNothingTakesThemOver)
         "DUS","CFG2PL",0,-1248,"DE1517","X_adsb_icao",5100,263,310,0.47,0.03,5.0,44.8,47.95,-1216,"null","A3"])");
     g_trafficReader.refreshLiveContext();
     g_trafficReader.collectSeen = true;
+    RecordFields fields;
     for (std::size_t i = 0; i < g_maxSeenAircraft + 500; ++i) {
         record[0] = fmt::format("{:06x}", 0x100000 + i);
         record[13] = fmt::format("TST{}", i);
-        g_trafficReader.processLine(record);
+        gf_recordFieldsOf(record, fields);
+        g_trafficReader.processLine(fields);
     }
     std::set<std::string> callsigns;
     std::set<int> hexIds;

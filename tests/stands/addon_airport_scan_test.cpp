@@ -17,6 +17,7 @@
 #include "platform/system/scoped_env.h"
 #include "support/bgl_builder.h"
 #include "support/scratch_program.h"
+#include "window/main_window.h"
 
 #include <algorithm>
 #include <map>
@@ -354,6 +355,53 @@ TEST_F(AddonScan, DriverSwitchesTheScanOffAndNeedsFoldersInManualMode)
     EXPECT_NE(log.find("Warning: Scan has not found any add-on airports"), std::string::npos);
     EXPECT_NE(log.find("++++++++++++++++++++++++ airports scan manual starts"), std::string::npos);
     g_afolders[3]->setValue({});
+}
+
+std::string stockFile(const std::string& parameters)
+{
+    return "<?xml version=\"1.0\"?>\n<meta />\n<parameters>" + parameters + "</parameters>\n<parkpositions />\n";
+}
+
+TEST_F(AddonScan, OfflineLearningCopiesOnlySuitableAirports)
+{
+    test::TempDir site;
+    jvt::test::ScopedEnv url("QORV_DOWNLOAD_URL", "file://" + site.path().string() + "/");
+    const fs::path stock = site.path() / "P3D/archive/stock";
+    fs::create_directories(stock);
+    test::writeFile(stock / "KTST.xml", stockFile("<parameter name=\"Qf_real\" value=\"0\" /><parameter name=\"WEEK\" value=\"2\" />"));
+    test::writeFile(stock / "EGKK.xml", stockFile("<parameter name=\"Qf_soft\" value=\"-1\" /><parameter name=\"WEEK\" value=\"5\" />"));
+    test::writeFile(stock / "LEAR.xml", stockFile("<parameter name=\"Qf_soft\" value=\"3\" /><parameter name=\"WEEK\" value=\"1\" />"));
+    fs::create_directories("airports/my_ORBX");
+    fs::create_directories("airports/my_thirdparty");
+    test::writeFile("airports/my_ORBX/KTST.xml", "generated");
+    test::writeFile("airports/my_ORBX/KTST.txt", "archive/ORBX/KTST.xml\r\n");
+    test::writeFile("airports/my_ORBX/EGKK.xml", "generated");
+    test::writeFile("airports/my_thirdparty/LEAR.xml", "generated");
+    test::writeFile("airports/my_thirdparty/LEAB.xml", "generated");
+    fs::create_directories("TBLO/old");
+
+    gf_copyForOfflineLearning();
+    EXPECT_EQ(g_tbloCopies.load(), 1);
+    EXPECT_TRUE(g_mainWindow.allOrbxDone.load());
+    EXPECT_EQ(test::readFile("TBLO/KTST.xml"), "generated");
+    EXPECT_FALSE(fs::exists("TBLO/old"));
+    EXPECT_FALSE(fs::exists("airports/my_ORBX/KTST.xml"));  // its link file stays the airport's stand file
+    EXPECT_TRUE(fs::exists("airports/my_ORBX/EGKK.xml"));
+    EXPECT_FALSE(fs::exists("TBLO/LEAR.xml"));
+    EXPECT_FALSE(fs::exists("KTST.xml"));  // the downloaded probe is gone
+    const std::string log = m_program.logText();
+    for (const char* line : {"KTST copied to TBLO/KTST.xml", "===> LEAB Not suitable for offline learning",
+                             "zip folder \"TBLO\", and mail to ", " please!\\n",
+                             "All your third party airports are done, no off line learning needed."})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+
+    // Nothing generated: TBLO goes, nothing is left to do.
+    fs::remove_all("airports");
+    std::vector<std::string> none;
+    EXPECT_FALSE(gf_scanAddonAirports(false, none));
+    EXPECT_FALSE(fs::exists("TBLO"));
+    EXPECT_EQ(g_tbloCopies.load(), 0);
+    EXPECT_TRUE(g_mainWindow.allOrbxDone.load());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "support/paths.h"
 
+#include <cstdlib>
 #include <random>
 #include <stdexcept>
 
@@ -16,7 +17,13 @@ namespace {
 
 using namespace jvt;
 
-constexpr int g_mutationsPerFile = 3000;
+// Rounds per real file and the generator's seed; CI runs a longer round
+// under the sanitizers with QORV_MUTATION_ROUNDS and QORV_MUTATION_SEED.
+int lf_envNumber(const char* name, int fallback)
+{
+    const char* value = std::getenv(name);
+    return value && *value ? std::atoi(value) : fallback;
+}
 
 const char* const g_realFiles[] = {
     "LEAB_ADEP5_ARV187.bgl",    "LEAB_ADEP4_ARV187.bgl",   "LEAB_ADEP5_ARV187_ALT.bgl",
@@ -86,12 +93,14 @@ void decodeChecked(const std::vector<std::uint8_t>& bytes)
 
 TEST(SceneryMutation, MutatedRealFilesDecodeOrEndOutOfRange)
 {
-    std::mt19937 rng(20261226);
+    const int rounds = lf_envNumber("QORV_MUTATION_ROUNDS", 3000);
+    const int seed = lf_envNumber("QORV_MUTATION_SEED", 20261226);
+    std::mt19937 rng(static_cast<std::uint32_t>(seed));
     for (const char* name : g_realFiles) {
-        SCOPED_TRACE(name);
+        SCOPED_TRACE(testing::Message() << name << ", seed " << seed);
         std::vector<std::uint8_t> original;
         ASSERT_TRUE(gf_readSceneryFile(test::sourceDir() / "tests/realdata/bgl" / name, original));
-        for (int round = 0; round < g_mutationsPerFile; ++round) {
+        for (int round = 0; round < rounds; ++round) {
             std::vector<std::uint8_t> bytes = original;
             const int changes = 1 + static_cast<int>(rng() % 4);
             for (int k = 0; k < changes; ++k)

@@ -190,6 +190,9 @@ struct SimStandin::Impl {
 
     // world time in microseconds, and what falls due next
     std::int64_t nowUs = 0;
+    // Real-time mode: the clock reading of world time 0 (the ticker and every
+    // call move the world on to it).
+    std::optional<std::chrono::steady_clock::time_point> realTimeStart;
     // frame k after the base falls at frameBaseUs + k / frameRate seconds
     std::int64_t frameBaseUs = 0;
     std::int64_t frameIndex = 1;
@@ -568,21 +571,34 @@ struct SimStandin::Impl {
         return frameBaseUs + static_cast<std::int64_t>(std::llround(static_cast<double>(frameIndex) * 1e6 / frameRate));
     }
 
+    // The world time of the next thing due: a frame, a second, a delayed
+    // record, the start or the quit.
+    std::int64_t nextDueUs() const
+    {
+        std::int64_t next = nextSecondUs;
+        auto consider = [&next](std::int64_t t) { next = std::min(next, t); };
+        if (startAtUs)
+            consider(*startAtUs);
+        if (quitAtUs)
+            consider(*quitAtUs);
+        if (!timed.empty())
+            consider(timed.begin()->first);
+        if (frameRate > 0)
+            consider(nextFrameUs());
+        return next;
+    }
+
+    // Real-time mode: world time now.
+    std::int64_t realTimeNowUs() const
+    {
+        return std::chrono::duration_cast<std::chrono::microseconds>(gf_steadyNow() - *realTimeStart).count();
+    }
+
     // Moves world time to target, handling everything due on the way in time order.
     void advanceTo(std::int64_t targetUs)
     {
         while (true) {
-            std::int64_t next = targetUs + 1;
-            auto consider = [&next](std::int64_t t) { next = std::min(next, t); };
-            if (startAtUs)
-                consider(*startAtUs);
-            if (quitAtUs)
-                consider(*quitAtUs);
-            if (!timed.empty())
-                consider(timed.begin()->first);
-            consider(nextSecondUs);
-            if (frameRate > 0)
-                consider(nextFrameUs());
+            const std::int64_t next = nextDueUs();
             if (next > targetUs)
                 break;
             nowUs = std::max(nowUs, next);
@@ -626,6 +642,10 @@ struct SimStandin::Impl {
     HRESULT call(const char* name, std::uint32_t sessionId, std::vector<std::int64_t> ids, std::string text,
                  Body&& body)
     {
+        // In real time a call sees the world as it is now, not as the ticker
+        // left it when it last woke.
+        if (realTimeStart)
+            advanceTo(realTimeNowUs());
         bool isClose = std::string_view(name) == "SimConnect_Close";
         SimCallRecord rec;
         rec.call = name;
@@ -675,6 +695,7 @@ SimStandin::SimStandin(SimScenario scenario, SimClockMode mode) : m_mode(mode), 
         w.addForeign(f);
     if (mode == SimClockMode::RealTime) {
         w.recordLimit = 2000;
+        w.realTimeStart = gf_steadyNow();
         m_ticker = std::jthread([this](std::stop_token stop) { runTicker(stop); });
     }
 }
@@ -687,16 +708,22 @@ SimStandin::~SimStandin()
     }
 }
 
+// Sleeps until the next frame or whatever else is due (a second, a delayed
+// record), at most 50 ms so that a stop is noticed soon. A record a call
+// queues for a time before the ticker wakes goes out at that wake-up, no
+// later than the next frame.
 void SimStandin::runTicker(std::stop_token stop)
 {
-    auto start = gf_steadyNow();
+    constexpr std::int64_t maxSleepUs = 50'000;
     while (!stop.stop_requested()) {
-        auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(gf_steadyNow() - start).count();
+        std::int64_t sleepUs = 0;
         {
             std::lock_guard lock(m_impl->mutex);
-            m_impl->advanceTo(elapsed);
+            const std::int64_t now = m_impl->realTimeNowUs();
+            m_impl->advanceTo(now);
+            sleepUs = std::clamp<std::int64_t>(m_impl->nextDueUs() - now, 100, maxSleepUs);
         }
-        gf_sleepMs(1);
+        gf_sleepFor(std::chrono::microseconds(sleepUs));
     }
 }
 

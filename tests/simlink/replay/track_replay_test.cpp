@@ -118,7 +118,10 @@ protected:
                     lastRowTime = row->timeS;
                     const auto json = standin::gf_recordedLiveRecord(track, *row, reportBase + row->timeS - t0);
                     LiveTrafficRecord record;
-                    if (gf_parseLiveRecord(Json::parse(json.dump()), context, record).drop == LiveDrop::none) {
+                    const Json value = Json::parse(json.dump());
+                    RecordFields fields;
+                    gf_recordFieldsOf(value, fields);
+                    if (gf_parseLiveRecord(fields, context, record).drop == LiveDrop::none) {
                         std::vector<LiveTrafficRecord> batch{record};
                         gf_stampDuePasses(batch, 30, pass); // live traffic is flown 30 s late
                         gf_takeInRecord(batch.front());

@@ -1,0 +1,267 @@
+// The live aircraft's motion on stepped passes, one aircraft at a time, as
+// the traffic pass drives it: advance when the front point falls due, then
+// one move per pass unless the front point is stationary.
+#include "simlink/live_traffic_fixture.h"
+
+#include "frame/parameters/traffic_range.h"
+#include "simlink/live_aircraft.h"
+#include "simlink/motion/category_motion.h"
+#include "stands/stands.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace jvt::test {
+namespace {
+
+constexpr double kDeg = g_degToRad;
+
+class LiveMotionTest : public LiveTrafficTest {
+protected:
+    void SetUp() override
+    {
+        LiveTrafficTest::SetUp();
+        UserAircraftState user;   // near the traffic
+        user.latitude = 51.0;
+        user.longitude = 6.1;
+        gf_setUserState(user);
+        g_trafficRangeNm = 40;
+    }
+    void TearDown() override
+    {
+        gf_clearStands();
+        LiveTrafficTest::TearDown();
+    }
+
+    static LiveAircraft aircraft(const LiveTrafficRecord& first)
+    {
+        LiveAircraft a = inSimAircraft(first);
+        const CategoryMotion& m = gf_categoryMotion(a.record.category);
+        a.baseTurnRate = a.turnRate = m.groundTurnRate;
+        a.maxClimbRate = m.maxClimbRate;
+        a.pushSpeed = m.pushSpeedKt;
+        a.track.front().duePass = g_passCounter.load();
+        if (!first.airborne) {
+            a.onGround = true;
+            a.phase = MovementPhase::taxi;
+        }
+        return a;
+    }
+    static TrackPoint point(double lat, double lon, std::int64_t dueIn, double speed, double altitude = 0,
+                            double verticalRate = 0)
+    {
+        TrackPoint p;
+        p.lat = lat;
+        p.lon = lon;
+        p.groundSpeed = speed;
+        p.altitude = altitude;
+        p.airborne = altitude > 0;
+        p.verticalRate = verticalRate;
+        p.duePass = g_passCounter.load() + dueIn;
+        return p;
+    }
+    // Passes the traffic pass would run, until the aircraft leaves the simulator; the passes run.
+    static int run(LiveAircraft& a, int passes)
+    {
+        int n = 0;
+        for (; n < passes && a.simState == SimState::inSim; ++n) {
+            if (!a.track.empty() && g_passCounter.load() >= a.track.front().duePass) a.advance();
+            if (a.simState == SimState::inSim && (a.track.empty() || !a.track.front().stationary)) a.movePass();
+            g_passCounter.store(g_passCounter.load() + 1);
+        }
+        return n;
+    }
+};
+
+TEST_F(LiveMotionTest, HoldsWhenTheReportsStopThenLeaves)
+{
+    struct Case {
+        const char* what;
+        bool airborne;
+        const char* type;
+        int passesToRemoval;   // -1: still there after a day
+    };
+    const Case cases[] = {
+        // Each 8 s hold point is flown at the mean of its speed and the one before: a little under 8 s.
+        {"airborne inside the range: 8 x 8 s", true, "A320", 6233},
+        {"taxiing: 10 x 3 s", false, "A320", 3000},
+        {"light aircraft with its option off: at once", true, "C172", 0},
+    };
+    for (const auto& c : cases) {
+        LIGHT_AIRCRAFT.value = false;
+        LiveTrafficRecord r = c.airborne ? report() : groundReport(1'700'000'000.0, 51.0, 6.0, 15);
+        r.identity.type = c.type;
+        LiveAircraft a = aircraft(r);
+        a.heading = 90 * kDeg;
+        const LatLon start = a.position();
+        const int passes = run(a, 100000);
+        EXPECT_EQ(a.simState, SimState::removeRequested) << c.what;
+        EXPECT_NEAR(passes, c.passesToRemoval, 2) << c.what;
+        if (c.airborne && c.passesToRemoval > 0) {
+            // It flew on eastwards, each hold point 8 s at 95 % of the speed before.
+            double nm = 0, speed = 250;
+            for (int k = 0; k < 8; ++k) nm += (speed *= 0.95) * 8 / 3600;
+            EXPECT_NEAR(gf_distanceNm(start, a.position()), nm, 0.01) << c.what;
+            EXPECT_NEAR(a.latitude, start.latitude, 1e-3) << c.what;
+        }
+    }
+    // Parked: one hold point, a week on.
+    LiveAircraft parked = aircraft(groundReport(1'700'000'000.0, 51.0, 6.0, 0));
+    parked.phase = MovementPhase::atStand;
+    parked.track.front().stationary = true;
+    const std::int64_t due = parked.track.front().duePass;
+    parked.advance();
+    ASSERT_EQ(parked.track.size(), 1u);
+    EXPECT_EQ(parked.track.front().duePass, due + 60480000);
+    EXPECT_TRUE(parked.track.front().stationary);
+    EXPECT_EQ(parked.simState, SimState::inSim);
+}
+
+TEST_F(LiveMotionTest, RepeatedAirborneReportsAreSkippedAndLegsKeepTheirTime)
+{
+    LiveAircraft a = aircraft(report());
+    for (int i = 1; i <= 2; ++i) {
+        TrackPoint same = point(51.0, 6.0, 100 * i, 250, 5000);
+        same.stationary = true;
+        a.track.push_back(same);
+    }
+    a.track.push_back(point(51.0, 6.1, 1000, 250, 5000));
+    a.advance();
+    ASSERT_EQ(a.track.size(), 1u);     // the repeats are gone: it flies on to the moving point
+    EXPECT_GT(a.lonRate, 0);
+    EXPECT_DOUBLE_EQ(a.latRate, 0);
+
+    // A leg reported 0.1 s long is given a quarter second.
+    LiveAircraft quick = aircraft(report());
+    quick.track.push_back(point(51.0, 6.0001, 10, 250, 5000));
+    const std::int64_t now = g_passCounter.load();
+    quick.advance();
+    EXPECT_EQ(quick.track.front().duePass, now + 25);
+
+    // A slow leg needing 40 s but reported 10 s long is moved at most 10 s past its time.
+    LiveAircraft slow = aircraft(report());
+    slow.track.front().groundSpeed = 100;
+    slow.track.push_back(point(51.0 + 1.1111 / 60, 6.0, 1000, 100, 5000));
+    slow.advance();
+    EXPECT_EQ(slow.track.front().duePass, now + 2000);
+}
+
+TEST_F(LiveMotionTest, PushBackTailFirstFromTheStandOrPullOutForwards)
+{
+    // A stand facing north with a 30 m radius; the aircraft's first taxi point lies behind it.
+    Stand stand("A1", {}, StandPose{51.0, 6.0, 0.0}, 30, false, false, false);
+    stand.id = 1;
+    g_stands = {stand};
+    auto parkedAt = [&](double lat) {
+        LiveAircraft a = aircraft(groundReport(1'700'000'000.0, 51.0, 6.0, 0));
+        a.phase = MovementPhase::atStand;
+        a.standId = 1;
+        a.standPosition = {51.0, 6.0};
+        a.standHeading = 0;
+        a.heading = 0;
+        a.leaveStand = true;
+        a.track.front().stationary = true;
+        a.track.push_back(point(lat, 6.0, 3000, 5));
+        return a;
+    };
+    LiveAircraft back = parkedAt(50.999);
+    back.advance();
+    EXPECT_EQ(back.phase, MovementPhase::pushBack);
+    ASSERT_EQ(back.track.size(), 3u);   // halfway, 2.5 radii behind, and the end of a turn to one side
+    EXPECT_NEAR(gf_distanceNm(back.position(), back.track[1].position()) * g_metresPerNm, 75, 0.5);
+    EXPECT_LT(back.track[1].lat, 51.0);
+    EXPECT_NE(back.pushBackAlternative.lon, back.track[2].lon);
+    // It moves south with its nose north, and ends the push back straight behind the stand
+    // (the reports never gave a direction).
+    const LatLon start = back.position();
+    run(back, 300);
+    EXPECT_LT(back.latitude, start.latitude);
+    EXPECT_NEAR(back.heading, 0, 1e-9);
+    run(back, 20000);
+    EXPECT_EQ(back.phase, MovementPhase::pushBackDone);
+    EXPECT_NEAR(gf_distanceNm(start, back.position()) * g_metresPerNm, 75, 2);
+    EXPECT_NEAR(back.longitude, 6.0, 1e-6);
+
+    // Its first taxi point ahead of the stand: pull out forwards, twice the half span.
+    LiveAircraft ahead = parkedAt(51.001);
+    ahead.advance();
+    EXPECT_EQ(ahead.phase, MovementPhase::taxi);
+    ASSERT_EQ(ahead.track.size(), 1u);
+    EXPECT_NEAR(gf_distanceNm(LatLon{51.0, 6.0}, ahead.track.front().position()), 2 * ahead.record.halfSpanNm, 1e-6);
+}
+
+TEST_F(LiveMotionTest, TakeOffRotatesThenClimbsAtAGrowingRate)
+{
+    auto departing = [&](double speed) {
+        LiveAircraft a = aircraft(groundReport(1'700'000'000.0, 51.0, 6.0, speed));
+        a.departing = true;
+        a.heading = 90 * kDeg;
+        a.altitude = 0;
+        a.track.push_back(point(51.0, 6.01, 300, speed, 100));   // airborne, level
+        a.track.push_back(point(51.0, 6.03, 3000, speed + 5, 300));
+        a.track.push_back(point(51.0, 6.05, 4000, speed + 10, 300));
+        return a;
+    };
+    LiveAircraft slow = departing(130);
+    slow.advance();
+    EXPECT_EQ(slow.phase, MovementPhase::taxi);   // 130 kt: below a Large aircraft's 140
+
+    LiveAircraft a = departing(145);
+    a.advance();
+    ASSERT_EQ(a.phase, MovementPhase::takeOff);
+    const int ticks = a.record.rotationTicks;
+    EXPECT_EQ(a.takeOffCounter, ticks);
+    EXPECT_DOUBLE_EQ(a.altRate, a.maxClimbRate);
+    a.movePass();
+    EXPECT_FALSE(a.onGround);                      // it leaves the ground at once...
+    for (int i = 1; i < ticks; ++i) a.movePass();
+    EXPECT_EQ(a.takeOffCounter, 0);
+    EXPECT_DOUBLE_EQ(a.altitude, 0);               // ...but climbs only after the rotation
+    EXPECT_LT(a.pitch, 0);                         // nose up
+    a.movePass();                                  // a tenth of the rate
+    EXPECT_NEAR(a.altitude, 0.1 * a.maxClimbRate, 1e-12);
+    for (int i = 0; i < 300; ++i) a.movePass();
+    EXPECT_NEAR(a.altitude, (99 * 0.1 + 100 * 0.2 + 100 * 0.5 + 2) * a.maxClimbRate, 1e-9);
+}
+
+TEST_F(LiveMotionTest, TouchdownAndRollOut)
+{
+    // Without approach or flare a touchdown only puts the aircraft on the ground.
+    LiveAircraft plain = aircraft(report());
+    plain.touchDown();
+    EXPECT_TRUE(plain.onGround);
+    EXPECT_FALSE(plain.landed);
+
+    LiveAircraft a = aircraft(report());
+    a.approach = true;
+    a.flareStage = 4;
+    a.heading = 266 * kDeg;
+    a.pitch = -4 * kDeg;
+    clearQueuedEvents();
+    a.touchDown();
+    EXPECT_TRUE(a.landed);
+    EXPECT_TRUE(a.noseLowering);
+    EXPECT_TRUE(a.arrivedByLanding);
+    EXPECT_DOUBLE_EQ(a.landingHeading, 266 * kDeg);
+    EXPECT_GT(a.pitchRate, 0);                       // the nose comes down over the roll-out
+    EXPECT_FALSE(queuedEvents().empty());            // spoilers
+    // The nose is down at the static pitch after the roll-out ticks, then the flare is over.
+    for (int i = 0; i <= a.record.rolloutTicks; ++i) a.movePass();
+    EXPECT_FALSE(a.noseLowering);
+    EXPECT_DOUBLE_EQ(a.pitch, a.record.staticPitch);
+    EXPECT_EQ(a.flareStage, 0);
+
+    // Turned 15 degrees off the landing heading: the roll-out is over.
+    a.track.front().groundSpeed = 20;
+    a.track.front().airborne = false;
+    a.track.push_back(point(51.0, 5.99, 500, 15));
+    a.heading = 250 * kDeg;
+    a.phase = MovementPhase::taxi;
+    a.advance();
+    EXPECT_FALSE(a.landed);
+    EXPECT_DOUBLE_EQ(a.landingHeading, 0);
+}
+
+} // namespace
+} // namespace jvt::test
