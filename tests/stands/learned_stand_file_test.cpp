@@ -1,5 +1,6 @@
 // Learned stand files: the learned path, the golden round trip of the id,
 // change and full forms with the park settings, and what reading applies.
+#include "frame/run/startup.h"
 #include "stands/learned_stand_file.h"
 #include "stand_file_fixture.h"
 #include "stand_test_support.h"
@@ -102,7 +103,9 @@ TEST_F(LearnedFile, RoundTripKeepsIdAndChangeFormsAndTheSettings)
     EXPECT_NE(first.find("<parkpos id=\"M1\" latitude="), std::string::npos);
 
     // Read back over the base file: the same stands, options learned now.
+    // With AUTO_RANGE off the range is the user's manual one.
     test::resetAllOptions();
+    g_manualLateralRange = 25;
     ASSERT_EQ(load("archive/stock/EHAM.xml"), "");
     ASSERT_EQ(g_stands.size(), 4u);
     EXPECT_TRUE(g_stands[0].radiusChanged);

@@ -106,6 +106,7 @@ TEST_F(LiveMotionTest, HoldsWhenTheReportsStopThenLeaves)
             EXPECT_NEAR(a.latitude, start.latitude, 1e-3) << c.what;
         }
     }
+    LIGHT_AIRCRAFT.value = true;
     // Parked: one hold point, a week on.
     LiveAircraft parked = aircraft(groundReport(1'700'000'000.0, 51.0, 6.0, 0));
     parked.phase = MovementPhase::atStand;
@@ -189,6 +190,46 @@ TEST_F(LiveMotionTest, PushBackTailFirstFromTheStandOrPullOutForwards)
     EXPECT_EQ(ahead.phase, MovementPhase::taxi);
     ASSERT_EQ(ahead.track.size(), 1u);
     EXPECT_NEAR(gf_distanceNm(LatLon{51.0, 6.0}, ahead.track.front().position()), 2 * ahead.record.halfSpanNm, 1e-6);
+}
+
+TEST_F(LiveMotionTest, ArrivalAtTheStandItWasSentTo)
+{
+    Stand stand("B7", {}, StandPose{51.0, 6.0, 0.0}, 30, false, false, false);
+    stand.id = 1;
+    g_stands = {stand};
+    auto sentTo = [&](double metresShort, bool cargo) {
+        LiveAircraft a = aircraft(groundReport(1'700'000'000.0, 51.0 - metresShort / 111132.95, 6.0, 3));
+        a.phase = MovementPhase::toStand;
+        a.standId = 1;
+        a.standPosition = {51.0, 6.0};
+        a.record.cargo = cargo;
+        return a;
+    };
+    // 5 m short when its reports end: back to taxi (and it holds there).
+    LiveAircraft shortOf = sentTo(5, false);
+    shortOf.advance();
+    EXPECT_EQ(shortOf.phase, MovementPhase::taxi);
+    EXPECT_FALSE(g_stands[0].occupied);
+
+    // Within 2 m: parked, the stand taken, one hold point a week on.
+    LiveAircraft at = sentTo(1, false);
+    const std::int64_t due = at.track.front().duePass;
+    const int updates = g_learnUpdates;
+    at.advance();
+    EXPECT_EQ(at.phase, MovementPhase::atStand);
+    EXPECT_TRUE(g_stands[0].occupied);
+    ASSERT_EQ(at.track.size(), 1u);
+    EXPECT_EQ(at.track.front().duePass, due + 60480000);
+    EXPECT_FALSE(g_stands[0].cargo);
+    EXPECT_EQ(g_learnUpdates, updates);
+
+    // A cargo aircraft arriving at a passenger stand marks it cargo.
+    g_stands[0].occupied = false;
+    LiveAircraft freighter = sentTo(1, true);
+    freighter.advance();
+    EXPECT_TRUE(g_stands[0].cargo);
+    EXPECT_TRUE(g_stands[0].cargoChanged);
+    EXPECT_EQ(g_learnUpdates, updates + 1);
 }
 
 TEST_F(LiveMotionTest, TakeOffRotatesThenClimbsAtAGrowingRate)
