@@ -14,7 +14,6 @@
 #include "liveries/package_discovery.h"
 #include "liveries/scan_reports.h"
 #include "liveries/reference_data.h"
-#include "liveries/reference_least.h"
 #include "liveries/type_lookups.h"
 #include "platform/system/windows_path.h"
 #include "window/main_window.h"

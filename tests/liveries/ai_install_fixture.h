@@ -9,7 +9,6 @@
 #include "frame/util/folders.h"
 #include "liveries/reference_data.h"
 #include "liveries/fixes.h"
-#include "liveries/reference_least.h"
 #include "liveries/type_lookups.h"
 #include "platform/system/scoped_env.h"
 
