@@ -6,6 +6,7 @@
 #include "frame/util/workers.h"
 #include "liveries/livery_data.h"
 #include "liveries/livery_scan.h"
+#include "liveries/reference_data.h"
 #include "support/paths.h"
 #include "window/main_window.h"
 
@@ -63,6 +64,10 @@ struct Installation {
         fs::create_directories(program / "output" / "info");
         fs::create_directories(program / "input" / "my_regcodes");
         ::setenv("QORV_DRIVE_C", (dir / "C").c_str(), 1);
+        // The reference data of the generated codes.
+        for (const char* type : {"A320", "A321", "A332", "A359", "B738", "B739", "B77W", "B789", "E190", "CRJ9"})
+            jvt::g_validTypes.insert(type);
+        for (int i = 0; i < 100; ++i) jvt::g_icaoAirlines.insert(fmt::format("A{:02}", i));
     }
 };
 

@@ -9,6 +9,7 @@
 #include "frame/util/workers.h"
 #include "liveries/folder_walker.h"
 #include "liveries/mtl_sections.h"
+#include "liveries/reference_data.h"
 
 #include <chrono>
 #include <random>
@@ -223,10 +224,12 @@ TEST_F(FolderWalkerTest, MtlFilesGoToTheirOwnReader)
         {"C:\\AI\\IVAO_MTL\\IVAO_B7-8\\aircraft.cfg", ""},
         {"C:\\AI\\IVAO_MTL\\IVAO_B738\\sim.cfg", ""},
     };
+    g_validTypes = {"B738", "B744", "GLID", "T154"};
     for (const Case& c : cases) {
         ScanFindings findings;
         EXPECT_EQ(gf_ivaoTypeFromPath(c.path, findings), c.type) << c.path;
     }
+    g_validTypes.clear();
     struct Title { const char* title; const char* airline; };
     const Title titles[] = {{"B738 AAL American", "AAL"}, {"b738AAL", "AAL"}, {"Boeing 737 AAL", ""},
                             {"B738 aal", "aal"},          {"B738 A_1x", "A_1"}, {"B738 AA", ""}};
