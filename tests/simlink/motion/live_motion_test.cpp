@@ -6,6 +6,8 @@
 #include "frame/parameters/traffic_range.h"
 #include "simlink/live_aircraft.h"
 #include "simlink/motion/category_motion.h"
+#include "simlink/sim_ids.h"
+#include "stands/park_airports_state.h"
 #include "stands/stands.h"
 
 #include <gtest/gtest.h>
@@ -264,6 +266,69 @@ TEST_F(LiveMotionTest, TakeOffRotatesThenClimbsAtAGrowingRate)
     EXPECT_NEAR(a.altitude, 0.1 * a.maxClimbRate, 1e-12);
     for (int i = 0; i < 300; ++i) a.movePass();
     EXPECT_NEAR(a.altitude, (99 * 0.1 + 100 * 0.2 + 100 * 0.5 + 2) * a.maxClimbRate, 1e-9);
+}
+
+TEST_F(LiveMotionTest, ApproachConfigurationOnlyNearTheParkAirportAndCruiseLightsOnce)
+{
+    Airport park;
+    park.code = "EDDL";
+    park.iata = "DUS";
+    park.latitude = 51.0;
+    park.longitude = 6.1;
+    park.altitude = 150;
+    gf_setParkAirport(park);
+    auto descending = [&](double lon) {
+        LiveAircraft a = aircraft(report(1'700'000'000.0, 51.0, lon));
+        a.altitude = 2000;
+        a.agl = 1900;
+        a.track.front().altitude = 2000;
+        a.track.front().verticalRate = -800;
+        a.track.push_back(point(51.0, lon + 0.01, 1000, 160, 1900, -800));
+        a.track.push_back(point(51.0, lon + 0.02, 2000, 160, 1800, -800));
+        return a;
+    };
+    auto sent = [](EventId id) {
+        int n = 0;
+        for (const auto& e : queuedEvents()) n += e.eventId == static_cast<std::uint32_t>(id);
+        return n;
+    };
+    // A Large aircraft descending through 2050 ft within 10 NM: flaps 3, gear down, approach throttle, once.
+    clearQueuedEvents();
+    LiveAircraft near = descending(6.05);
+    near.advance();
+    EXPECT_TRUE(near.approach);
+    EXPECT_EQ(near.flapsIndex, 3);
+    EXPECT_EQ(near.throttleIndex, 1);
+    EXPECT_EQ(near.dueSlackBack, 3000);
+    const int gearEvents = sent(EventId::gear);
+    EXPECT_GE(gearEvents, 1);
+    near.advance();
+    EXPECT_EQ(sent(EventId::flaps), 1);
+    // Farther than 10 NM it keeps its configuration.
+    LiveAircraft far = descending(5.7);
+    far.advance();
+    EXPECT_FALSE(far.approach);
+    EXPECT_NE(far.flapsIndex, 3);
+    gf_setParkAirport(Airport{});
+
+    // Crossing 10000 ft upwards sends the cruise light set once; downwards the full set once.
+    LiveAircraft climbing = aircraft(report());
+    climbing.track.front().altitude = 10500;
+    climbing.altitude = 10500;
+    climbing.agl = 10000;
+    for (int i = 1; i <= 3; ++i) climbing.track.push_back(point(51.0, 6.0 + 0.01 * i, 1000 * i, 250, 10500 + 100 * i));
+    clearQueuedEvents();
+    climbing.advance();
+    climbing.advance();
+    EXPECT_EQ(sent(EventId::landingLights), 1);
+    EXPECT_TRUE(climbing.highLightsSet);
+    climbing.track.front().altitude = 9000;
+    climbing.track.push_back(point(51.0, 6.2, 5000, 250, 8000));
+    clearQueuedEvents();
+    climbing.advance();
+    EXPECT_TRUE(climbing.lowLightsSet);
+    EXPECT_FALSE(climbing.highLightsSet);
+    EXPECT_EQ(sent(EventId::landingLights), 1);
 }
 
 TEST_F(LiveMotionTest, TouchdownAndRollOut)
