@@ -234,6 +234,8 @@ struct LiveAircraft : SimAircraft {
     // searched before, or it is the user's stand.
     bool toStand(bool wide);
     void arriveAtStand();
+    // A cargo aircraft on a stand not marked cargo marks it cargo.
+    void learnCargoStand();
 };
 
 // How the live-aircraft log lines name a stand: "sid==0?" for none.

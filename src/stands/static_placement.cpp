@@ -5,7 +5,7 @@
 
 #include "frame/log/log.h"
 #include "frame/parameters/catalogue.h"
-#include "liveries/livery_matching_least.h"
+#include "liveries/livery_matching.h"
 #include "liveries/type_lookups.h"
 #include "simlink/ai_requests.h"
 
