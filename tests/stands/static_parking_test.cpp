@@ -9,8 +9,12 @@
 #include "window/main_window.h"
 #include "stand_test_support.h"
 #include "frame/util/clock.h"
+#include "support/installed_liveries.h"
+#include "support/reference_types.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace jvt {
 namespace {
@@ -36,6 +40,8 @@ protected:
     void SetUp() override
     {
         reset();
+        m_types.emplace(std::vector<std::pair<std::string, int>>{{"A320", 2}});
+        m_liveries.emplace(test::genericLiveries({{"A320", 2}}));
         g_weekTimeNow = lf_tuesday10;
         gf_threadRandom().seed(3);
         gf_setParkedTrafficSource([this] {
@@ -52,6 +58,8 @@ protected:
         reset();
         gf_setParkedTrafficSource(nullptr);
         gf_setSeenAircraftSource(nullptr);
+        m_liveries.reset();
+        m_types.reset();
     }
     void reset()
     {
@@ -131,6 +139,10 @@ protected:
     bool parkedAnswered = true;
     std::set<std::string> seenCallsigns;
     std::set<int> seenHexIds;
+
+private:
+    std::optional<test::ScopedReferenceTypes> m_types;
+    std::optional<test::ScopedInstalledLiveries> m_liveries;
 };
 
 TEST_F(StaticParking, WantedCountFollowsShareAndLimits)
