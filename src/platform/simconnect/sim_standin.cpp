@@ -229,6 +229,20 @@ struct SimStandin::Impl {
     std::deque<SimCallRecord> callLog;
     std::vector<std::string> violations;
     std::size_t recordLimit = 0;
+    // With a record limit (real time) only the last removed objects keep
+    // their histories: changing traffic must not make the world grow.
+    static constexpr std::size_t keptRemovedObjects = 64;
+    std::deque<std::uint32_t> removedOrder;
+    void keepRemoved(std::uint32_t objectId)
+    {
+        if (recordLimit == 0)
+            return;
+        removedOrder.push_back(objectId);
+        while (removedOrder.size() > keptRemovedObjects) {
+            objects.erase(removedOrder.front());
+            removedOrder.pop_front();
+        }
+    }
 
     // ---- helpers, all with the lock held ----
 
@@ -1535,6 +1549,7 @@ HRESULT SimStandin::clientRemoveAi(std::uint32_t sessionId, std::uint32_t object
         for (auto& [id, other] : w.sessions)
             std::erase_if(other->periodic, [objectId](const auto& kv) { return kv.second.objectId == objectId; });
         w.sendAddRemove("ObjectRemoved", *obj, 0);
+        w.keepRemoved(objectId);
         return S_OK;
     });
 }
