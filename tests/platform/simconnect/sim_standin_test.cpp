@@ -441,6 +441,7 @@ TEST_F(StandinTest, RemovedObjectsAreForgottenUnderARecordLimit)
     }
     EXPECT_EQ(sim->objects().size(), 64u);
     EXPECT_TRUE(sim->object(last)->removed);
+    EXPECT_TRUE(sim->object(last)->positions.empty());
     EXPECT_TRUE(sim->violations().empty());
 }
 
