@@ -3,7 +3,6 @@
 #include "frame/util/strings.h"
 #include "liveries/reference_data.h"
 #include "liveries/fixes.h"
-#include "liveries/reference_least.h"
 #include "liveries/type_lookups.h"
 #include "platform/system/windows_path.h"
 
@@ -122,7 +121,7 @@ bool gf_checkFltsimNumbers(const std::vector<std::string>& lines, const std::str
 
 std::string gf_validOrFixedType(const std::string& code, const std::string& cfgFileText, ScanFindings& findings)
 {
-    if (gf_scanTypeIsValid(code))
+    if (gf_isValidType(code))
         return code;
     if (auto fix = g_modelFixes.find(code); fix != g_modelFixes.end()) {
         findings.add(ScanFindings::Kind::fix, gf_fixLine(code, cfgFileText, fix->second));

@@ -7,7 +7,6 @@
 #include "platform/system/windows_path.h"
 #include "liveries/reference_data.h"
 #include "liveries/fixes.h"
-#include "liveries/reference_least.h"
 #include "liveries/type_lookups.h"
 
 #include <fmt/format.h>
@@ -39,7 +38,7 @@ void lf_addLiveryForAirlineCode(const SectionContext& c, SectionValues& v, std::
     }
     if (code.size() == 4 && (code[3] == 'X' || code[3] == 'C'))
         code.pop_back();
-    if (!gf_scanAirlineIsValid(code)) {
+    if (!gf_isIcaoAirline(code)) {
         findings.add(ScanFindings::Kind::invalidAirline, gf_invalidAirlineCodeLine(code, c.cfgFile.text, c.header));
         return;
     }

@@ -27,6 +27,37 @@ namespace fs = std::filesystem;
 
 bool lf_exitOrClosed() { return g_exitRequested || g_userClosed; }
 
+// Merges the workers' lists into g_liveries, one after the other, each by the
+// stable in-place merge of two lists ordered by livery order. While the scan
+// list and the lists that come are sorted, the merges are gathered and done at
+// once by one stable sort and one merge, which gives the same list as the
+// merges one by one; a list that is not sorted is merged on its own.
+class LiveryMerger {
+public:
+    LiveryMerger() : m_sorted(std::is_sorted(g_liveries.begin(), g_liveries.end())) {}
+
+    void add(std::list<LiveryData> liveries)
+    {
+        if (m_sorted && std::is_sorted(liveries.begin(), liveries.end())) {
+            m_pending.splice(m_pending.end(), liveries);
+            return;
+        }
+        finish();
+        g_liveries.merge(liveries);
+        m_sorted = std::is_sorted(g_liveries.begin(), g_liveries.end());
+    }
+
+    void finish()
+    {
+        m_pending.sort();
+        g_liveries.merge(m_pending);
+    }
+
+private:
+    bool m_sorted;
+    std::list<LiveryData> m_pending;
+};
+
 // Releases the worker's slot when the body ends, however it ends.
 struct SlotRelease {
     ~SlotRelease() { gf_releaseWorkerSlot(); }
@@ -48,6 +79,7 @@ public:
         markVisited(m_root);
         walk(folder.path, folder.text, true);
         drain("liveries search aborted, futs outer, {}");
+        m_merger.finish();
     }
 
 private:
@@ -55,6 +87,7 @@ private:
         std::string fold;
         std::string name;
         fs::path path;
+        fs::file_type type;  // as listed, links not followed
     };
 
     void walk(const fs::path& directory, const std::string& directoryText, bool isRoot)
@@ -63,7 +96,10 @@ private:
         std::error_code ec;
         for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
             std::string name = it->path().filename().string();
-            entries.push_back(Entry{platform::gf_foldCase(name), std::move(name), it->path()});
+            std::error_code typeError;
+            const fs::file_type type = it->symlink_status(typeError).type();
+            entries.push_back(Entry{platform::gf_foldCase(name), std::move(name), it->path(),
+                                    typeError ? fs::file_type::unknown : type});
         }
         if (ec) {
             if (isRoot)
@@ -92,25 +128,30 @@ private:
     void visit(const Entry& entry, const std::string& text)
     {
         const bool descend = text.find("airport") == std::string::npos && text.size() < 250;
-        std::error_code ec;
-        const fs::file_status status = fs::status(entry.path, ec);
-        if (ec && status.type() != fs::file_type::not_found)
-            throw fs::filesystem_error("status", entry.path, ec);
+        // The listing's own type is the status for anything but a link, which is followed.
+        fs::file_status status(entry.type);
+        if (entry.type == fs::file_type::symlink || entry.type == fs::file_type::unknown) {
+            std::error_code ec;
+            status = fs::status(entry.path, ec);
+            if (ec && status.type() != fs::file_type::not_found)
+                throw fs::filesystem_error("status", entry.path, ec);
+        }
         if (fs::is_regular_file(status)) {
             if (gf_isAircraftCfgName(entry.name))
                 start(ScanPath{entry.path, text});
             return;
         }
-        if (!descend || !fs::is_directory(status) || !mayEnter(entry.path))
+        if (!descend || !fs::is_directory(status) || !mayEnter(entry))
             return;
         walk(entry.path, text, false);
     }
 
     // A folder is entered once, and a linked folder only when it lies inside the walked folder.
-    bool mayEnter(const fs::path& directory)
+    bool mayEnter(const Entry& entry)
     {
+        const fs::path& directory = entry.path;
         std::error_code ec;
-        if (fs::is_symlink(fs::symlink_status(directory, ec))) {
+        if (entry.type != fs::file_type::directory) {
             const fs::path target = fs::canonical(directory, ec);
             if (ec)
                 return false;
@@ -157,8 +198,7 @@ private:
             ScanFindings findings = front.get();
             if (lf_exitOrClosed())
                 return;
-            std::list<LiveryData> liveries = findings.apply();
-            g_liveries.merge(liveries);
+            m_merger.add(findings.apply());
         } catch (const std::exception& e) {
             gf_logPrefixed(fmt::format(fmt::runtime(failure), e.what()));
         }
@@ -174,6 +214,7 @@ private:
     fs::path m_root;
     std::set<platform::FileIdentity> m_visited;
     std::deque<std::future<ScanFindings>> m_results;
+    LiveryMerger m_merger;
 };
 
 } // namespace

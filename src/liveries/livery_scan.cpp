@@ -10,11 +10,11 @@
 #include "liveries/folder_walker.h"
 #include "liveries/livery_catalogue.h"
 #include "liveries/livery_data.h"
-#include "liveries/livery_indexes_least.h"
+#include "liveries/regcode_tables.h"
+#include "liveries/livery_indexes.h"
 #include "liveries/package_discovery.h"
 #include "liveries/scan_reports.h"
 #include "liveries/reference_data.h"
-#include "liveries/reference_least.h"
 #include "liveries/type_lookups.h"
 #include "platform/system/windows_path.h"
 #include "window/main_window.h"
@@ -38,7 +38,7 @@ void lf_readDontUseTitles()
 {
     const fs::path temp = fs::path("input") / "temp.xml";
     if (gf_downloadAigRegcodes(temp)) {
-        gf_readAigDontUseTitles(temp.c_str());
+        gf_readAigDontUseTitles(temp);
         if (fs::exists(temp))
             fs::remove(temp);
     } else {

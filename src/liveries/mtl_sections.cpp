@@ -5,7 +5,6 @@
 #include "frame/util/strings.h"
 #include "liveries/cfg_sections.h"
 #include "liveries/reference_data.h"
-#include "liveries/reference_least.h"
 #include "liveries/type_lookups.h"
 
 #include <fmt/format.h>
@@ -110,7 +109,7 @@ void lf_procesIvaoFltSimSection(int priority, const std::vector<std::string>& se
     }
     if (gf_isZzzCode(code))
         code = "ZZZ";
-    if (!gf_scanAirlineIsValid(code)) {
+    if (!gf_isIcaoAirline(code)) {
         findings.add(ScanFindings::Kind::invalidAirline, gf_invalidAirlineCodeLine(code, cfgFile.text, header));
         return;
     }

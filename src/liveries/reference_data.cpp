@@ -168,8 +168,13 @@ DbaseContents lf_readContents(const pugi::xml_document& doc, const fs::path& fil
     return c;
 }
 
+// Typical wing spans in meters of the categories 0..5, for a category of
+// which the data base gives no span: the stand fitting and the collision
+// checks need a positive half span for every type.
+constexpr std::array<double, 6> g_typicalCategorySpanMeters{11.0, 17.0, 34.0, 60.0, 10.0, 11.0};
+
 // For every category, the mean half span of the types with a span; a category
-// without any keeps 0.
+// without any gets the typical span of its kind.
 void lf_wingspanCategoryMeans()
 {
     std::array<double, 6> sums{};
@@ -180,7 +185,8 @@ void lf_wingspanCategoryMeans()
         ++counts.at(c);
     }
     for (std::size_t c = 0; c < sums.size(); ++c)
-        g_categoryHalfSpanNm[c] = counts[c] > 0 ? sums[c] / counts[c] : 0.0;
+        g_categoryHalfSpanNm[c] =
+            counts[c] > 0 ? sums[c] / counts[c] : gf_halfSpanNmFromMeters(g_typicalCategorySpanMeters[c]);
 }
 
 void lf_putInPlace(DbaseContents&& c)

@@ -61,7 +61,8 @@ extern std::set<std::string> g_cargoOperators;
 extern std::vector<std::vector<std::string>> g_publishers;
 // Half wing span per type, nautical miles.
 extern std::map<std::string, double> g_halfSpanByType;
-// Mean half span of the types with a wing span, per category 0..5.
+// Mean half span of the types with a wing span, per category 0..5 (a category
+// without any: a typical span of its kind; all 0 when no span was read).
 extern std::array<double, 6> g_categoryHalfSpanNm;
 // The largest half span read.
 extern double g_maxHalfSpanNm;

@@ -229,6 +229,8 @@ struct LiveAircraft : SimAircraft {
     void speedChangeMidpoint();
     void leadToStand(const StandPose& stand);
     void arriveAtStand();
+    // A cargo aircraft on a stand not marked cargo marks it cargo.
+    void learnCargoStand();
 };
 
 // How the live-aircraft log lines name a stand: "sid==0?" for none.

@@ -2,7 +2,8 @@
 
 #include "frame/log/log.h"
 #include "frame/parameters/catalogue.h"
-#include "liveries/livery_matching_least.h"
+#include "liveries/livery_matching.h"
+#include "liveries/uncreatable_liveries.h"
 #include "liveries/type_lookups.h"
 #include "simlink/flight_plans.h"
 #include "simlink/live_encounters_least.h"

@@ -4,6 +4,7 @@
 // changes a lot, turns on the spot, the leg into a stand and the arrival.
 #include "simlink/live_aircraft.h"
 
+#include <chrono>
 #include <cmath>
 #include <numbers>
 
@@ -18,6 +19,9 @@
 #include "simlink/motion/track_timing.h"
 #include "simlink/traffic_intake.h"
 #include "simlink/traffic_pass.h"
+#include "frame/util/clock.h"
+#include "stands/park_airports_state.h"
+#include "stands/stand_learning.h"
 #include "stands/stands.h"
 
 namespace jvt {
@@ -233,14 +237,35 @@ void LiveAircraft::arriveAtStand()
     }
     setPhase(MovementPhase::atStand);
     if (Stand* stand = gf_findStandById(standId)) stand->occupied = true;
+    parkedSlot = g_weekTimeNow.load();
+    if (towed && LOG.value.load())
+        gf_log("          towed aircraft " + record.identity.describeLong() + " parks");
     track.front().stationary = true;
+    standArrivalTicks =
+        std::chrono::duration_cast<std::chrono::milliseconds>(gf_steadyNow().time_since_epoch()).count();
     standDistance = 0;
     standSightings = 0;
+    learnCargoStand();
     setParkedState();
     if (LOG.value.load())
         gf_log(fmt::format("{:8}: {:8} arrived at stand {}", gf_standLabel(standId), record.identity.callsign,
                            gf_timeText()));
     g_newLiveChecks.push_back(record.hexid);
+    if (!record.identity.airline.empty() && record.cargo == standIsCargo &&
+        gf_addRealOption(standId, record, false, parkedSlot, false))
+        gf_recordStandTime(parkedSlot, record.hexid);
+}
+
+void LiveAircraft::learnCargoStand()
+{
+    if (!record.cargo || standIsCargo) return;
+    Stand* stand = gf_findStandById(standId);
+    if (stand == nullptr) return;
+    stand->cargo = true;
+    stand->cargoChanged = true;
+    gf_logPrefixed(fmt::format("{} stand: {}, cargo attribute set to true, {} parked here",
+                               gf_parkAirportCopy().code, gf_standLabel(standId), record.identity.describeLong()));
+    gf_countLearnUpdate();
 }
 
 } // namespace jvt

@@ -19,6 +19,7 @@
 #include "simlink/sim_session.h"
 #include "simlink/traffic_intake.h"
 #include "stands/park_airports_state.h"
+#include "stands/stand_learning.h"
 
 namespace jvt {
 
@@ -94,6 +95,7 @@ void LiveAircraft::departureSetUp()
     gf_queueLights(objectId, LightsSetting{1, 1, 1, 1, 1, 1, 0});
     dueSlackBack = 3000;
     dueSlackAhead = 5000;
+    if (!record.identity.airline.empty()) gf_learnStandUse(record, position(), standId);
 }
 
 void LiveAircraft::startTakeOff()

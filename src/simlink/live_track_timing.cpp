@@ -13,6 +13,7 @@
 #include "simlink/traffic_intake.h"
 #include "simlink/traffic_pass.h"
 #include "simlink/user_state.h"
+#include "stands/stand_learning.h"
 
 namespace jvt {
 
@@ -39,6 +40,7 @@ void LiveAircraft::advance()
         track.erase(track.begin() + 1);
     if (track.size() <= 1) {
         if (track.empty() || !extendTrack()) {
+            if (phase != MovementPhase::atStand) gf_learnStandUse(record, position(), standId);
             gf_removeAc(*this);
             return;
         }

@@ -3,7 +3,7 @@
 #include "frame/log/log.h"
 #include "frame/parameters/catalogue.h"
 #include "frame/util/week_time.h"
-#include "liveries/livery_matching_least.h"
+#include "liveries/uncreatable_liveries.h"
 #include "simlink/flight_plans.h"
 #include "simlink/live_setup.h"
 #include "simlink/live_traffic.h"

@@ -82,6 +82,8 @@ void gf_clearTrafficIntake()
     g_incomingBuffer.clear();
     g_delayedTraffic.clear();
     g_bufferDrainLeft = 0;
+    g_bufferWaitPasses = 0;
+    g_bufferBurst = false;
 }
 
 } // namespace jvt

@@ -197,7 +197,9 @@ void gf_toParkingPositions(const std::filesystem::path& file)
         return;
     const SceneryWords words(bytes);
     const std::string path = file.string();
-    gf_walkAirportRecords(words, [&](const AirportRecordAt& record) { gf_processAirportRecord(words, record, path); });
+    gf_walkAirportRecords(words, [&](const SceneryWords& recordWords, const AirportRecordAt& record) {
+        gf_processAirportRecord(recordWords, record, path);
+    });
 }
 
 } // namespace jvt

@@ -192,8 +192,8 @@ std::vector<DecodedAirport> gf_decodeSceneryAirports(std::span<const std::uint8_
 {
     const SceneryWords words(bytes);
     std::vector<DecodedAirport> airports;
-    gf_walkAirportRecords(words, [&](const AirportRecordAt& record) {
-        airports.push_back(gf_decodeAirportRecord(words, record, path, messages));
+    gf_walkAirportRecords(words, [&](const SceneryWords& recordWords, const AirportRecordAt& record) {
+        airports.push_back(gf_decodeAirportRecord(recordWords, record, path, messages));
     });
     return airports;
 }

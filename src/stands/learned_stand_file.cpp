@@ -5,6 +5,7 @@
 #include "frame/parameters/catalogue.h"
 #include "frame/parameters/meta_info.h"
 #include "frame/parameters/traffic_range.h"
+#include "frame/run/startup.h"
 #include "frame/util/xml_helpers.h"
 #include "window/status_line.h"
 
@@ -71,10 +72,11 @@ void lf_applyParkSettings(const pugi::xml_document& doc)
         AUTO_RANGE.showValue();
         LATERAL_RANGE.disable();
         if (*v) {
+            g_manualLateralRange = LATERAL_RANGE.value.load();
             gf_autoRange();
         } else {
             LATERAL_RANGE.enable();
-            gf_setTrafficRange(LATERAL_RANGE.value);
+            gf_setTrafficRange(g_manualLateralRange);
             gf_clearStatus();
         }
         LATERAL_RANGE.showValue();

@@ -1,5 +1,6 @@
 #include "stands/scenery_file.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <fstream>
@@ -78,6 +79,11 @@ std::uint8_t SceneryWords::byte(std::size_t k) const
     return m_bytes[k];
 }
 
+SceneryWords SceneryWords::firstWords(std::size_t n) const
+{
+    return SceneryWords(m_bytes.first(std::min(m_bytes.size(), 4 * std::min(n, m_count))));
+}
+
 bool gf_readSceneryFile(const std::filesystem::path& file, std::vector<std::uint8_t>& bytes)
 {
     std::ifstream in(file, std::ios::binary);
@@ -150,7 +156,8 @@ AirportIdentifier gf_decodeIdentifierOrRegionCode(std::uint32_t packed)
     return id;
 }
 
-void gf_walkAirportRecords(const SceneryWords& words, const std::function<void(const AirportRecordAt&)>& onRecord)
+void gf_walkAirportRecords(const SceneryWords& words,
+                           const std::function<void(const SceneryWords&, const AirportRecordAt&)>& onRecord)
 {
     if (words.count() < 15 || words.word(1) != 0x38)
         return;
@@ -164,15 +171,18 @@ void gf_walkAirportRecords(const SceneryWords& words, const std::function<void(c
         if (subsectionHeaderBytes != 16)
             continue;
         const std::size_t subsection = words.word(header + 3) / 4;
-        std::size_t index = words.word(subsection + 2) / 4;
-        while (index < words.count()) {
-            const std::uint16_t id = words.recordId(index);
-            const std::int32_t size = words.recordSize(index);
+        const std::uint64_t dataStart = words.word(subsection + 2);
+        const std::uint64_t dataEnd = (dataStart + words.word(subsection + 3) + 3) / 4;
+        const SceneryWords section = words.firstWords(static_cast<std::size_t>(std::min<std::uint64_t>(dataEnd, words.count())));
+        std::size_t index = static_cast<std::size_t>(dataStart / 4);
+        while (index < section.count()) {
+            const std::uint16_t id = section.recordId(index);
+            const std::int32_t size = section.recordSize(index);
             if (id == g_airportRecordId || id == g_extendedAirportRecordId) {
-                AirportIdentifier ident = gf_decodeIdentifierOrRegionCode(words.word(index + 10));
+                AirportIdentifier ident = gf_decodeIdentifierOrRegionCode(section.word(index + 10));
                 if (ident.valid) {
                     const std::size_t length = size > 0 ? static_cast<std::size_t>(size / 4) : 0;
-                    onRecord(AirportRecordAt{index, id, length, std::move(ident.text)});
+                    onRecord(section.firstWords(index + length), AirportRecordAt{index, id, length, std::move(ident.text)});
                 }
             }
             if (size / 4 <= 0)

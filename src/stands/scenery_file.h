@@ -6,15 +6,16 @@
 //
 // Everything in a scenery file comes from outside: every offset, size and
 // count is read from the file, and every read is checked against the file's
-// length. A read past the end throws std::out_of_range, which ends the
-// decoding of that file.
+// length and, inside an airport section, against the end of its subsection's
+// data and of the airport record. A read past the end throws
+// std::out_of_range, which ends the decoding of that file.
 //
 // Layout the program relies on (offsets in bytes, little endian):
 //   header     0x04 header size (must be 0x38), 0x14 number of sections n
 //   section i  at 56 + 20 i: 0x00 type (3 = airports), 0x04 size indicator
 //              (bit 16 clear: 16-byte subsection headers), 0x0C file offset
 //              of the first subsection header
-//   subsection 0x08 file offset of its first record
+//   subsection 0x08 file offset of its first record, 0x0C size of its records
 //   record     0x00 u16 id, 0x02 i32 size (header included); records follow
 //              each other without gaps
 #include <cstdint>
@@ -56,6 +57,8 @@ public:
     std::int32_t recordSize(std::size_t i) const;
     // Byte k of the file; throws std::out_of_range when k >= byteCount().
     std::uint8_t byte(std::size_t k) const;
+    // The first n words (all when there are fewer).
+    SceneryWords firstWords(std::size_t n) const;
 
 private:
     // The word at or past the end of the bytes: zero-padded, or out of range.
@@ -95,12 +98,16 @@ struct AirportRecordAt {
     std::string identifier;       // valid four-character code
 };
 
-// Walks every airport section with 16-byte subsection headers from its first
-// record on, through the records that follow it to the end of the file (not
-// only to the end of its section), and calls onRecord for each airport record
-// with a valid identifier, in file order. A record size below 4 (or negative)
+// Walks every airport section with 16-byte subsection headers: the records
+// of its first subsection, from the subsection's first record to the end of
+// its data (offset 0x08, size 0x0C of the subsection header), and calls
+// onRecord for each airport record with a valid identifier, in file order.
+// onRecord gets the words of the file cut at the record's end (or the
+// section's, when the record claims to run past it), so that nothing of an
+// airport record is read outside it. A record size below 4 (or negative)
 // ends a walk. Nothing is walked unless the header size is 0x38 and the file
 // has at least 15 words. Reads past the end throw std::out_of_range.
-void gf_walkAirportRecords(const SceneryWords& words, const std::function<void(const AirportRecordAt&)>& onRecord);
+void gf_walkAirportRecords(const SceneryWords& words,
+                           const std::function<void(const SceneryWords&, const AirportRecordAt&)>& onRecord);
 
 } // namespace jvt

@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -255,7 +256,19 @@ TEST_F(ProgramTest, StartsToTheMainLoopAndEndsCleanlyWhenTheWindowCloses)
     EXPECT_TRUE(g_mainWindow.simConnected);
 
     // One AI aircraft in the simulator, known to the main loop as a live one.
+    // As with the program's own creations, the live aircraft waits for its
+    // object before the creation is sent: an object of ours that no aircraft
+    // waits for is removed at once.
     static const std::string title = "Test Livery";
+    constexpr int hexid = 0x3c0001;
+    gf_withMainLoopData([] {
+        LiveAircraft live;
+        live.record.hexid = hexid;
+        live.record.identity.callsign = "TST123";
+        live.simState = SimState::createRequested;
+        live.createSentPass = std::max<std::int64_t>(1, g_passCounter.load());
+        g_liveAircraft.push_back(live);
+    });
     {
         std::lock_guard lock(g_simConnectMutex);
         AiCreateRequest create;
@@ -265,19 +278,21 @@ TEST_F(ProgramTest, StartsToTheMainLoopAndEndsCleanlyWhenTheWindowCloses)
         create.initPos.onGround = 1;
         create.tailNumber = "TST123";
         create.containerTitle = title;
-        create.hexid = 0x3c0001;
+        create.hexid = hexid;
         g_createQueue.push_back(create);
     }
     ASSERT_TRUE(lf_waitUntil([this] { return m_sim->objectByTail("TST123").has_value(); }));
     const std::uint32_t objectId = m_sim->objectByTail("TST123")->objectId;
-    gf_withMainLoopData([objectId] {
-        LiveAircraft live;
-        live.objectId = objectId;
-        live.simState = SimState::inSim;
-        live.record.identity.callsign = "TST123";
-        g_liveAircraft.push_back(live);
-    });
-    EXPECT_EQ(m_sim->liveObjectCount(), 1u);
+    ASSERT_TRUE(lf_waitUntil([objectId] {
+        bool known = false;
+        gf_withMainLoopData([&known, objectId] {
+            for (const LiveAircraft& a : g_liveAircraft)
+                known = known || (a.objectId == objectId && a.simState == SimState::inSim);
+        });
+        return known;
+    }));
+    EXPECT_FALSE(m_sim->object(objectId)->removed);
+    EXPECT_GE(m_sim->liveObjectCount(), 1u);
 
     m_window->pressClose();
     EXPECT_EQ(m_window->joinLoop(), 0);

@@ -9,7 +9,6 @@
 #include "frame/util/folders.h"
 #include "liveries/reference_data.h"
 #include "liveries/fixes.h"
-#include "liveries/reference_least.h"
 #include "liveries/type_lookups.h"
 #include "platform/system/scoped_env.h"
 
@@ -29,6 +28,9 @@ protected:
         SIM_INSTALL_PATH.setValue("C:\\Program Files\\Lockheed Martin\\Prepar3D v5");
         g_validTypes = {"A320", "A35K", "ATP", "B462", "B738", "B744", "B752", "B772", "B77W", "C172", "CONC",
                         "DC10", "E170", "EUFI", "GLID", "SF34"};
+        g_largeTypes = {"A320", "ATP", "B462", "B738", "B752", "E170", "SF34"};
+        g_heavyTypes = {"A35K", "B744", "B772", "B77W", "DC10"};
+        g_highPerfTypes = {"CONC", "EUFI"};
         g_icaoAirlines = {"AAL", "BAW", "CFE", "DLH", "EXS", "GIA", "PVT", "ZZZ"};
         g_modelFixes = {{"atp", "ATP"}, {"Concorde", "CONC"}, {"Typhoon", "EUFI"}};
         g_pvtFixes = {"PRIV"};
@@ -39,6 +41,9 @@ protected:
     void TearDown() override
     {
         g_validTypes.clear();
+        g_largeTypes.clear();
+        g_heavyTypes.clear();
+        g_highPerfTypes.clear();
         g_icaoAirlines.clear();
         g_modelFixes.clear();
         g_pvtFixes.clear();

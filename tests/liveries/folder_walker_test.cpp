@@ -3,12 +3,16 @@
 // the exit.
 #include "liveries_fixture.h"
 
+#include <fmt/format.h>
+
 #include "frame/run/exit.h"
 #include "frame/util/workers.h"
 #include "liveries/folder_walker.h"
 #include "liveries/mtl_sections.h"
+#include "liveries/reference_data.h"
 
 #include <chrono>
+#include <random>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
@@ -113,6 +117,43 @@ TEST_F(FolderWalkerTest, WorkerListsMergeIntoTheScanListInLiveryOrder)
     EXPECT_EQ(airlines, (std::vector<std::string>{"AAL", "BAW", "ZZZ"}));
 }
 
+TEST_F(FolderWalkerTest, TheScanListIsTheOneOfMergingEveryWorkerListInTurn)
+{
+    // Lists drawn from few values (many ties, cargo twins), most sorted, some not.
+    const ScanPath root = folder("AI");
+    constexpr int files = 60;
+    for (int i = 0; i < files; ++i) writeFile(root.path / fmt::format("p{:02}", i) / "aircraft.cfg", "");
+    std::vector<std::list<LiveryData>> lists(files);
+    std::mt19937 random(11);
+    for (int i = 0; i < files; ++i) {
+        for (int n = random() % 12; n > 0; --n)
+            lists[i].push_back(LiveryData{std::string(1, static_cast<char>('A' + random() % 3)), "B738",
+                                          std::string(1, static_cast<char>('a' + random() % 3)), "", i,
+                                          random() % 2 == 0});
+        if (i % 3 != 1) lists[i].sort();
+        // A first livery of its own title claims the file's group (all others share it).
+        lists[i].push_front(LiveryData{"", "B738", "file " + std::to_string(i), "", i, false});
+    }
+    g_liveries = {LiveryData{"B", "B738", "b", "", 99, false}};
+    std::list<LiveryData> expected = g_liveries;
+    for (std::list<LiveryData> l : lists) expected.merge(l);
+    for (int limit : {1, 4}) {
+        g_liveries = {LiveryData{"B", "B738", "b", "", 99, false}};
+        g_workerLimit = limit;
+        gf_searchLiveriesInFolderWith(1, root, [&](int, const ScanPath& file) {
+            ScanFindings f;
+            const int i = std::stoi(file.text.substr(file.text.size() - 15, 2));
+            f.addClaimedLiveries(lists[i], "", false);
+            return f;
+        });
+        std::vector<std::pair<std::string, int>> got, want;
+        for (const LiveryData& l : g_liveries) got.emplace_back(l.airl + l.title + (l.cargo ? "c" : ""), l.priority);
+        for (const LiveryData& l : expected) want.emplace_back(l.airl + l.title + (l.cargo ? "c" : ""), l.priority);
+        EXPECT_EQ(got, want) << "limit " << limit;
+        gf_resetScanState();
+    }
+}
+
 TEST_F(FolderWalkerTest, AFailingWorkerIsReportedAndTheWalkGoesOn)
 {
     const ScanPath root = folder("AI");
@@ -183,10 +224,12 @@ TEST_F(FolderWalkerTest, MtlFilesGoToTheirOwnReader)
         {"C:\\AI\\IVAO_MTL\\IVAO_B7-8\\aircraft.cfg", ""},
         {"C:\\AI\\IVAO_MTL\\IVAO_B738\\sim.cfg", ""},
     };
+    g_validTypes = {"B738", "B744", "GLID", "T154"};
     for (const Case& c : cases) {
         ScanFindings findings;
         EXPECT_EQ(gf_ivaoTypeFromPath(c.path, findings), c.type) << c.path;
     }
+    g_validTypes.clear();
     struct Title { const char* title; const char* airline; };
     const Title titles[] = {{"B738 AAL American", "AAL"}, {"b738AAL", "AAL"}, {"Boeing 737 AAL", ""},
                             {"B738 aal", "aal"},          {"B738 A_1x", "A_1"}, {"B738 AA", ""}};

@@ -4,6 +4,8 @@
 #include "frame/log/exceptions.h"
 #include "frame/log/log.h"
 #include "liveries/livery_data.h"
+#include "liveries/livery_indexes.h"
+#include "liveries/similar_models.h"
 #include "support/paths.h"
 #include "support/scratch_program.h"
 
@@ -36,6 +38,8 @@ protected:
         resetAllOptions();
         g_liveries.clear();
         gf_resetScanState();
+        gf_clearLiveryIndexes();
+        gf_clearSimilarModels();
         std::filesystem::create_directories("output/info");
     }
 
@@ -43,6 +47,8 @@ protected:
     {
         g_liveries.clear();
         gf_resetScanState();
+        gf_clearLiveryIndexes();
+        gf_clearSimilarModels();
         m_world.reset();
         resetAllOptions();
     }

@@ -77,11 +77,11 @@ TEST_F(DbaseTest, ShippedPackageFillsEveryContainer)
     EXPECT_TRUE(axyz.cargo);
     EXPECT_EQ(g_registrations.at("PH-BXA").operatorCode, "KLC");
 
-    // Category means: Large A320, B738; Heavy B77W; Light C172.
+    // Category means: Large A320, B738; Heavy B77W; Light C172; Buzjets none.
     EXPECT_DOUBLE_EQ(g_categoryHalfSpanNm[2], (35.8 + 34.32) / 2 * 0.5 / 1852);
     EXPECT_DOUBLE_EQ(g_categoryHalfSpanNm[3], 64.8 * 0.5 / 1852);
     EXPECT_DOUBLE_EQ(g_categoryHalfSpanNm[0], 11.0 * 0.5 / 1852);
-    EXPECT_EQ(g_categoryHalfSpanNm[1], 0.0);
+    EXPECT_DOUBLE_EQ(g_categoryHalfSpanNm[1], 17.0 * 0.5 / 1852);   // none of its own: a typical span
 
     const std::string log = m_program.logText();
     EXPECT_THAT(log, HasSubstr("3 dbase records read"));

@@ -5,6 +5,8 @@
 
 #include "frame/run/scan_drivers.h"
 #include "frame/util/workers.h"
+#include "liveries/livery_indexes.h"
+#include "liveries/similar_models.h"
 #include "window/main_window.h"
 
 #include <regex>
@@ -85,6 +87,10 @@ TEST_F(ScanGoldenTest, AutomaticScanWritesTheGoldenCatalogueReportsAndLogWithOne
         SCAN_LIVERIES.value = true;
         LIG_AUTOMATIC.value = true;
         g_dontUseTitles = {"Fixture 737-800 Do Not Use"};
+        gf_clearLiveryIndexes();
+        gf_clearSimilarModels();
+        HIGH_PERF_AIRCRAFT.value = true;   // switched off by a run without such liveries
+        HELICOPTERS.value = true;
         const std::size_t logStart = logText().size();
         gf_scanLiveriesStep(true);
         EXPECT_EQ(g_runningWorkers, 0);
@@ -94,7 +100,7 @@ TEST_F(ScanGoldenTest, AutomaticScanWritesTheGoldenCatalogueReportsAndLogWithOne
     }
     g_workerLimit = 1;
     for (const auto& [name, text] : byLimit[0])
-        EXPECT_TRUE(text == byLimit[1][name]) << name << " differs between one and eight workers";
+        EXPECT_EQ(text, byLimit[1][name]) << name << " differs between one and eight workers";
     compareWithGolden(byLimit[1]);
 
     // The next start without a scan reads the catalogue back.

@@ -48,9 +48,9 @@ TEST_F(LookupTest, TypesAndSpans)
         {"A321", 2, true, large},               // no span of its own: the Large mean
         {"B763", 2, true, large},               // large and heavy: large
         {"B77W", 3, true, 64.8 * 0.5 / 1852},
-        {"F900", 1, true, 0.0},                 // no Buzjets span at all
-        {"EC35", 5, true, 0.0},
-        {"F16", 4, true, 0.0},
+        {"F900", 1, true, 17.0 * 0.5 / 1852},   // no Buzjets span at all: a typical one
+        {"EC35", 5, true, 11.0 * 0.5 / 1852},
+        {"F16", 4, true, 10.0 * 0.5 / 1852},
         {"C172", 0, true, 11.0 * 0.5 / 1852},
         {"GLID", 0, true, 11.0 * 0.5 / 1852},
         {"ZZ99", 0, false, 11.0 * 0.5 / 1852},  // unknown: the Light mean

@@ -21,7 +21,17 @@ constexpr int lf_hexid = 0x4ca7b1;
 constexpr int lf_reports = 20;
 constexpr int lf_delaySeconds = 12;
 
-class LiveScenarioTest : public SimSessionTest {
+// An airliner, and a helicopter: AI helicopters are objects of their own
+// type in the simulator and must be recognised, moved and removed the same.
+struct ScenarioKind {
+    const char* name;
+    const char* type;
+    const char* title;
+    bool helicopter;
+    const char* rules;
+};
+
+class LiveScenarioTest : public SimSessionTest, public ::testing::WithParamInterface<ScenarioKind> {
 protected:
     void SetUp() override
     {
@@ -32,6 +42,8 @@ protected:
         std::filesystem::create_directories(g_flightPlanFolder);
         m_tracePath = m_dir / "trace.jsonl";
         makeStandin();
+        if (GetParam().helicopter)
+            m_standin->setHelicopterTitle(GetParam().title);
         ASSERT_TRUE(m_standin->setTraceFile(m_tracePath.string()));
         addSessionReady();
     }
@@ -52,7 +64,7 @@ protected:
         for (int i = 0; i < lf_reports; ++i) {
             LiveTrafficRecord r;
             r.identity.callsign = "BAW42";
-            r.identity.type = "A320";
+            r.identity.type = GetParam().type;
             r.identity.registration = "G-EUYA";
             r.identity.origin = "EGLL";
             r.identity.destination = "EDDL";
@@ -96,7 +108,7 @@ protected:
     std::int64_t m_lastPassMs = -1;
 };
 
-TEST_F(LiveScenarioTest, AReportedAircraftIsCreatedSetUpFedItsTrackAndRemovedWhenItsReportsStop)
+TEST_P(LiveScenarioTest, AReportedAircraftIsCreatedSetUpFedItsTrackAndRemovedWhenItsReportsStop)
 {
     std::vector<LiveTrafficRecord> sent = reports(gf_wallSeconds());
     std::int64_t handedOverAtPass = 0;
@@ -125,7 +137,8 @@ TEST_F(LiveScenarioTest, AReportedAircraftIsCreatedSetUpFedItsTrackAndRemovedWhe
     ASSERT_NE(objectId, 0u);
     const SimObjectRecord o = *m_standin->object(objectId);
     EXPECT_EQ(m_standin->objects().size(), 1u);   // one object for the one aircraft
-    EXPECT_EQ(o.title, "Generic Large");
+    EXPECT_EQ(o.title, GetParam().title);
+    EXPECT_EQ(o.type, GetParam().helicopter ? SimObjectType::Helicopter : SimObjectType::Aircraft);
     EXPECT_EQ(o.atcId, "BAW42");
     EXPECT_EQ(o.initPosition.onGround, 0u);
     EXPECT_NEAR(o.initPosition.heading, 90.0, 0.5);
@@ -134,7 +147,8 @@ TEST_F(LiveScenarioTest, AReportedAircraftIsCreatedSetUpFedItsTrackAndRemovedWhe
 
     // The flight plan, given once, with its route.
     ASSERT_EQ(o.flightPlans.size(), 1u);
-    EXPECT_NE(o.flightPlans[0].text.find("<FPType>IFR</FPType>"), std::string::npos);
+    EXPECT_NE(o.flightPlans[0].text.find(std::string("<FPType>") + GetParam().rules + "</FPType>"),
+              std::string::npos);
     EXPECT_NE(o.flightPlans[0].text.find("<DepartureID>EGLL</DepartureID>"), std::string::npos);
     EXPECT_NE(o.flightPlans[0].text.find("<DestinationID>EDDL</DestinationID>"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(g_flightPlanFolder / gf_flightPlanFileName(objectId)));   // deleted with it
@@ -150,12 +164,15 @@ TEST_F(LiveScenarioTest, AReportedAircraftIsCreatedSetUpFedItsTrackAndRemovedWhe
         if (e.name == "ENGINE_AUTO_START" && setUpMs == 0)
             setUpMs = e.timeMs;
     }
-    // The first flight steps follow with their own settings.
-    const std::vector<std::string> expected{
+    // The first flight steps follow with their own settings. A helicopter
+    // has no spoilers.
+    std::vector<std::string> expected{
         "FREEZE_LATITUDE_LONGITUDE_SET 1", "FREEZE_ALTITUDE_SET 1", "FREEZE_ATTITUDE_SET 1",
         "ALL_LIGHTS_TOGGLE 0", "ALL_LIGHTS_TOGGLE 0", "ENGINE_AUTO_START 0", "SPOILERS_SET 0",
         "NAV_LIGHTS_SET 1", "BEACON_LIGHTS_SET 1", "LANDING_LIGHTS_SET 1", "TAXI_LIGHTS_SET 0",
         "STROBES_SET 1", "LOGO_LIGHTS_SET 1", "CABIN_LIGHTS_SET 1"};
+    if (GetParam().helicopter)
+        std::erase(expected, std::string("SPOILERS_SET 0"));
     ASSERT_GE(names.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(expected.size())),
               expected);
@@ -208,7 +225,8 @@ TEST_F(LiveScenarioTest, AReportedAircraftIsCreatedSetUpFedItsTrackAndRemovedWhe
     for (const nlohmann::json& line : traceLines()) {
         ++kinds[line["kind"].get<std::string>()];
         if (line["kind"] == "create") {
-            EXPECT_EQ(line["title"], "Generic Large");
+            EXPECT_EQ(line["title"], GetParam().title);
+            EXPECT_EQ(line["type"], GetParam().helicopter ? "helicopter" : "aircraft");
             EXPECT_EQ(line["tail"], "BAW42");
         }
     }
@@ -218,6 +236,11 @@ TEST_F(LiveScenarioTest, AReportedAircraftIsCreatedSetUpFedItsTrackAndRemovedWhe
     EXPECT_EQ(kinds["event"], static_cast<int>(o.events.size()));
     EXPECT_GE(kinds["user"], 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Live, LiveScenarioTest,
+                         ::testing::Values(ScenarioKind{"Airliner", "A320", "Generic Large", false, "IFR"},
+                                           ScenarioKind{"Helicopter", "EC35", "Generic Rotorcraft", true, "VFR"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace jvt::test

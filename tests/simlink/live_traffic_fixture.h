@@ -5,8 +5,10 @@
 #include "sim_link_fixture.h"
 
 #include "frame/parameters/catalogue.h"
-#include "liveries/livery_matching_least.h"
+#include "liveries/livery_matching.h"
+#include "liveries/uncreatable_liveries.h"
 #include "liveries/type_lookups.h"
+#include "support/installed_liveries.h"
 #include "support/reference_types.h"
 #include "simlink/flight_plans.h"
 #include "simlink/live_traffic.h"
@@ -36,8 +38,10 @@ public:
     void setUp()
     {
         resetTraffic();
-        m_types.emplace(std::vector<std::pair<std::string, int>>{
-            {"C172", 0}, {"C25A", 1}, {"A320", 2}, {"B744", 3}, {"F16", 4}, {"EC35", 5}});
+        const std::vector<std::pair<std::string, int>> types{
+            {"C172", 0}, {"C25A", 1}, {"A320", 2}, {"B744", 3}, {"F16", 4}, {"EC35", 5}};
+        m_types.emplace(types);
+        m_liveries.emplace(genericLiveries(types));
         g_halfSpanByType = {{"A320", 0.0096}, {"B744", 0.0174}, {"C172", 0.003}};
         LOG.value = false;
         GUID_CHANGES.value = true;
@@ -63,11 +67,13 @@ public:
     {
         resetTraffic();
         gf_setUserState(UserAircraftState{});
+        m_liveries.reset();
         m_types.reset();
     }
 
 private:
     std::optional<ScopedReferenceTypes> m_types;
+    std::optional<ScopedInstalledLiveries> m_liveries;
 };
 
 class LiveTrafficTest : public SimLinkTest {

@@ -228,6 +228,20 @@ TEST_F(TrafficPassTest, MaxLiveRemovesTheFarthestAndATieGoesToTheFirstMet)
     EXPECT_TRUE(gf_removeFarthestLive(25));
 }
 
+TEST_F(TrafficPassTest, ACreationTheSimulatorNeverAnswersIsGivenUp)
+{
+    LiveAircraft waiting = aircraftFrom(report());
+    waiting.simState = SimState::createRequested;
+    waiting.createSentPass = g_passCounter.load() - g_createTimeoutPasses;
+    g_liveAircraft = {waiting};
+    gf_trafficPass();
+    ASSERT_EQ(g_liveAircraft.size(), 1u);   // not yet
+    g_liveAircraft.front().createSentPass -= 2;
+    gf_trafficPass();
+    EXPECT_TRUE(g_liveAircraft.empty());
+    EXPECT_EQ(logCount("was not created by the simulator, given up"), 1);
+}
+
 TEST_F(TrafficPassTest, InitialBearing)
 {
     EXPECT_NEAR(gf_initialBearing({0, 0}, {0, 1}), std::numbers::pi / 2, 1e-12);

@@ -11,6 +11,7 @@
 #include "frame/parameters/catalogue.h"
 #include "frame/run/exit.h"
 #include "frame/run/scan_drivers.h"
+#include "frame/util/folders.h"
 #include "frame/util/text_file.h"
 #include "frame/util/workers.h"
 #include "liveries/type_lookups.h"
@@ -267,6 +268,9 @@ TEST_F(AddonScan, AutomaticScanLinksGeneratesAndReportsTheSameWithOneOrEightWork
                             [](const std::string& l) { return l.rfind("Generated LEAB", 0) == 0; }),
               1);
     EXPECT_EQ(first.at("airports/my_ORBX/KTST.txt"), "archive/ORBX/KTST.xml\r\n");
+    // What the window counts as the add-on airports after the scan.
+    EXPECT_EQ(gf_countFilesInFolder("airports/my_ORBX"), 1);
+    EXPECT_EQ(gf_countFilesInFolder("airports/my_thirdparty"), 4);
     EXPECT_FALSE(first.contains("airports/my_ORBX/KTST.xml"));
     for (const char* code : {"LEAB", "LEAR", "LEAV", "KTST"})
         EXPECT_TRUE(first.contains(std::string("airports/my_thirdparty/") + code + ".xml")) << code;

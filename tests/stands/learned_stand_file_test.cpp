@@ -1,5 +1,6 @@
 // Learned stand files: the learned path, the golden round trip of the id,
 // change and full forms with the park settings, and what reading applies.
+#include "frame/run/startup.h"
 #include "stands/learned_stand_file.h"
 #include "stand_file_fixture.h"
 #include "stand_test_support.h"
@@ -102,7 +103,9 @@ TEST_F(LearnedFile, RoundTripKeepsIdAndChangeFormsAndTheSettings)
     EXPECT_NE(first.find("<parkpos id=\"M1\" latitude="), std::string::npos);
 
     // Read back over the base file: the same stands, options learned now.
+    // With AUTO_RANGE off the range is the user's manual one.
     test::resetAllOptions();
+    g_manualLateralRange = 25;
     ASSERT_EQ(load("archive/stock/EHAM.xml"), "");
     ASSERT_EQ(g_stands.size(), 4u);
     EXPECT_TRUE(g_stands[0].radiusChanged);
@@ -189,6 +192,53 @@ TEST_F(LearnedFile, AnUnloadableFileIsCopiedAside)
     EXPECT_EQ(read("airports/learned/stock/EHAM.0.xml"), "<meta><broken");
     EXPECT_NE(log().find("airports\\learned\\stock\\EHAM.xml found, but could not be loaded, saved as *.0.xml"),
               std::string::npos);
+}
+
+} // namespace
+} // namespace jvt
+
+namespace jvt {
+namespace {
+
+using LearnedFileHandmade = test::StandFileTest;
+
+TEST_F(LearnedFileHandmade, RoundTripWritesEveryStandInFullWithQualityAndAltitude)
+{
+    write("archive/stock/EHAM.xml", g_base);
+    write("airports/learned/stock/EHAM.xml",
+          test::standFileText(test::parameterText("airport_name", "Schiphol") +
+                                  test::parameterText("handmade", "true"),
+                              "<parkpos id=\"H1\" latitude=\"52.300000\" longitude=\"4.760000\" heading=\"45.0\" "
+                              "radius=\"20.0\" cargo=\"true\" ramp=\"false\">\n"
+                              "  <opt reg=\"PH-ABC\" airl=\"KLM\" type=\"B738\" day=\"1\" hh=\"20,21\" cs=\"KLM1\"/>\n"
+                              "</parkpos>\n"));
+    ASSERT_EQ(load("archive/stock/EHAM.xml"), "");
+    ASSERT_TRUE(g_apfHandmade);
+    g_stands[0].radius = 25.0 / 1852.0;   // grown: still written in full
+    g_stands[0].radiusChanged = true;
+    ApfAirport apf;
+    apf.airportName = m_info.airportName;
+    apf.publisher = m_info.publisher;
+    apf.altitudeFt = m_info.altitudeFt;
+    apf.qfReal = m_quality.Qf_real;
+    apf.qfSoft = m_quality.Qf_soft;
+    apf.stands = g_stands;
+    ASSERT_TRUE(gf_writeParkFile(apf, m_program.programDir() / "airports/learned/stock/EHAM.xml", true));
+    const std::string first = read("airports/learned/stock/EHAM.xml");
+    EXPECT_NE(first.find("<parameter name=\"handmade\" value=\"true\" />\n\t<parameter name=\"altitude\" "
+                         "value=\"-11\" />\n\t<parameter name=\"num_parkpos\" value=\"1\" />\n\t<parameter "
+                         "name=\"Qf_real\" value=\"63\" />\n\t<parameter name=\"Qf_soft\" value=\"0\" />"),
+              std::string::npos)
+        << first;
+    EXPECT_NE(first.find("<parkpos id=\"H1\" latitude=\"52.300000\" longitude=\"4.760000\" heading=\"45.0\" "
+                         "radius=\"25.0\" cargo=\"true\" ramp=\"false\">"),
+              std::string::npos);
+
+    ASSERT_EQ(load("archive/stock/EHAM.xml"), "");
+    apf.stands = g_stands;
+    ASSERT_TRUE(gf_writeParkFile(apf, m_program.programDir() / "airports/learned/stock/EHAM.xml", true));
+    EXPECT_EQ(read("airports/learned/stock/EHAM.xml"), first);
+    g_apfHandmade = false;
 }
 
 } // namespace

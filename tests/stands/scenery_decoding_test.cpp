@@ -433,25 +433,36 @@ TEST(SceneryDecodingRecord, OtherListKindAndAfterTheListAreNotRead)
     EXPECT_TRUE(d.stands.empty());
 }
 
-TEST(SceneryDecodingWalk, TwoSectionsDecodeTheSecondRecordTwice)
+TEST(SceneryDecodingWalk, EachSectionWalksOnlyItsOwnRecords)
 {
     BglAirport a;
     a.parking = {BglParking{}};
     BglAirport b = a;
     b.icao = "EHAM";
     const std::vector<DecodedAirport> d = decode(buildBgl({a, b}, 2));
-    ASSERT_EQ(d.size(), 3u);
+    ASSERT_EQ(d.size(), 2u);
     EXPECT_EQ(d[0].icao, "EGLL");
     EXPECT_EQ(d[1].icao, "EHAM");
-    EXPECT_EQ(d[2].icao, "EHAM");
+
+    // One section whose data ends after the first record: the second is not read.
+    std::vector<std::uint8_t> bytes = buildBgl({a, b});
+    const std::size_t sizeAt = 56 + 20 + 12;
+    const std::uint32_t firstRecord = bytes[92 + 2] | bytes[92 + 3] << 8;
+    bytes[sizeAt] = static_cast<std::uint8_t>(firstRecord);
+    bytes[sizeAt + 1] = static_cast<std::uint8_t>(firstRecord >> 8);
+    EXPECT_EQ(decode(bytes).size(), 1u);
+    // ... and one that ends inside the first record: the record is cut there.
+    bytes[sizeAt] = static_cast<std::uint8_t>(firstRecord - 8);
+    bytes[sizeAt + 1] = static_cast<std::uint8_t>((firstRecord - 8) >> 8);
+    EXPECT_THROW(decode(bytes), std::out_of_range);
 
     // Twenty-byte subsection headers (bit 16 of the indicator): not decoded.
-    std::vector<std::uint8_t> bytes = buildBgl({a});
+    bytes = buildBgl({a});
     bytes[56 + 6] = 0x01;
     EXPECT_TRUE(decode(bytes).empty());
 }
 
-TEST(SceneryDecodingWalk, ReadsPastTheEndThrowAndZeroSizesEndTheWalk)
+TEST(SceneryDecodingWalk, ReadsPastTheEndThrow)
 {
     BglAirport a;
     a.parking = {BglParking{}, BglParking{}};
@@ -465,12 +476,15 @@ TEST(SceneryDecodingWalk, ReadsPastTheEndThrowAndZeroSizesEndTheWalk)
         else
             try { decode(part); } catch (const std::out_of_range&) {}
     }
-    // Two zero words after the last record end the walk cleanly; one makes the size read fail.
+    // Words after the section's records are never read.
     std::vector<std::uint8_t> padded = whole;
-    padded.insert(padded.end(), 8, 0);
+    padded.insert(padded.end(), 4, 0xFF);
     EXPECT_EQ(decode(padded).size(), 1u);
-    padded.resize(whole.size() + 4);
-    EXPECT_THROW(decode(padded), std::out_of_range);
+    // A parking list longer than its record is cut at the record's end.
+    std::vector<std::uint8_t> longList = whole;
+    longList[whole.size() - 4 * 20 + 6] = 3;  // three entries in a list of two
+    longList.insert(longList.end(), 4 * 9, 0);
+    EXPECT_THROW(decode(longList), std::out_of_range);
     EXPECT_NO_THROW(decode(std::vector<std::uint8_t>(3, 0)));
 }
 

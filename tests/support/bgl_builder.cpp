@@ -116,7 +116,10 @@ std::vector<std::uint8_t> buildBgl(const std::vector<BglAirport>& airports, int 
         const std::size_t subsection = subsections + 4 * j;
         w[header] = 3;
         w[header + 3] = static_cast<std::uint32_t>(4 * subsection);
-        w[subsection + 2] = static_cast<std::uint32_t>(4 * (j < recordAt.size() ? recordAt[j] : w.size()));
+        const std::size_t first = j < recordAt.size() ? recordAt[j] : w.size();
+        const std::size_t last = j + 1 < sections && j + 1 < recordAt.size() ? recordAt[j + 1] : w.size();
+        w[subsection + 2] = static_cast<std::uint32_t>(4 * first);
+        w[subsection + 3] = static_cast<std::uint32_t>(4 * (last - first));
     }
     std::vector<std::uint8_t> bytes;
     for (std::uint32_t x : w)

@@ -41,9 +41,9 @@ std::uint32_t packIdentifier(const std::string& code);  // EGLL -> 904841 << 5
 std::uint32_t packLatitude(double latitude);
 std::uint32_t packLongitude(double longitude);
 
-// One header, `airportSections` sections of type 3 (section j starts its walk
-// at airport j's record), then all records one after the other; the file ends
-// at the last record's end.
+// One header, `airportSections` sections of type 3 (section j holds airport
+// j's record, the last one all the records from its own on), then all records
+// one after the other; the file ends at the last record's end.
 std::vector<std::uint8_t> buildBgl(const std::vector<BglAirport>& airports, int airportSections = 1);
 
 } // namespace jvt::test

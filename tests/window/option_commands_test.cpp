@@ -290,6 +290,26 @@ TEST_F(OptionCommands, LockingAndUnlockingTheParkingControls)
     EXPECT_EQ(window().text(parking_percentage.controlId), "");
 }
 
+TEST_F(OptionCommands, AnAccountWithoutTimeShiftGreysTheTimeControls)
+{
+    const std::vector<WindowControl*> timeControls = {&TIME_SHIFT_DAYS, &TIME_SHIFT_HOURS, &TIME_SHIFT_MINS,
+                                                      &SIM_TIME, &KEEP_SIM_TIME_PAR};
+    (void)window().takeInvalidations();
+    gf_enableTimeShiftControls(false);
+    for (const WindowControl* c : timeControls)
+        EXPECT_FALSE(window().isEnabled(c->controlId)) << c->controlId;
+    EXPECT_FALSE(g_mainWindow.timeShiftEnabled);
+    EXPECT_EQ(window().takeInvalidations(), (std::vector<Rect>{g_optionsBand}));
+    // A click on a disabled box does nothing.
+    const bool simTime = SIM_TIME.value;
+    click(SIM_TIME.controlId);
+    EXPECT_EQ(SIM_TIME.value, simTime);
+
+    gf_enableTimeShiftControls(true);
+    for (const WindowControl* c : timeControls)
+        EXPECT_TRUE(window().isEnabled(c->controlId)) << c->controlId;
+}
+
 TEST_F(OptionCommands, UnblockWithoutABlockedCallsignOnlyHints)
 {
     click(g_unblockButton.controlId);

@@ -6,6 +6,7 @@
 #include "frame/parameters/auto_range.h"
 #include "frame/update/program_update.h"
 #include "liveries/fixes.h"
+#include "liveries/livery_matching.h"
 #include "liveries/reference_data.h"
 #include "frame/run/exit.h"
 #include "frame/run/scan_drivers.h"
@@ -117,7 +118,7 @@ RunServices gf_defaultRunServices()
     s.flushStatic = gf_flushStatic;
     s.parkStandFileLoaded = [] { return g_parkAirportLoaded.load(); };
 
-    s.logMatchingSummary = [] {};
+    s.logMatchingSummary = gf_logMatchingSummary;
     s.logNoMatchFound = gf_logNoMatchFound;
 
     s.autoRange = gf_autoRange;

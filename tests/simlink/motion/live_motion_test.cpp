@@ -6,6 +6,8 @@
 #include "frame/parameters/traffic_range.h"
 #include "simlink/live_aircraft.h"
 #include "simlink/motion/category_motion.h"
+#include "simlink/sim_ids.h"
+#include "stands/park_airports_state.h"
 #include "stands/stands.h"
 
 #include <gtest/gtest.h>
@@ -106,6 +108,7 @@ TEST_F(LiveMotionTest, HoldsWhenTheReportsStopThenLeaves)
             EXPECT_NEAR(a.latitude, start.latitude, 1e-3) << c.what;
         }
     }
+    LIGHT_AIRCRAFT.value = true;
     // Parked: one hold point, a week on.
     LiveAircraft parked = aircraft(groundReport(1'700'000'000.0, 51.0, 6.0, 0));
     parked.phase = MovementPhase::atStand;
@@ -183,12 +186,66 @@ TEST_F(LiveMotionTest, PushBackTailFirstFromTheStandOrPullOutForwards)
     EXPECT_NEAR(gf_distanceNm(start, back.position()) * g_metresPerNm, 75, 2);
     EXPECT_NEAR(back.longitude, 6.0, 1e-6);
 
+    // Reports that show a clockwise turn: the tail swings west along a curve, and it ends turned clockwise
+    // with its nose east, half a span to the side.
+    LiveAircraft turning = parkedAt(50.999);
+    turning.advance();
+    turning.pushTurnKnown = true;
+    turning.pushTurnRight = true;
+    run(turning, 20000);
+    EXPECT_EQ(turning.phase, MovementPhase::pushBackDone);
+    EXPECT_LT(turning.longitude, 6.0);
+    EXPECT_NEAR(gf_distanceNm(LatLon{turning.latitude, 6.0}, turning.position()) * g_metresPerNm,
+                turning.record.halfSpanNm * g_metresPerNm, 2);
+    EXPECT_GT(turning.heading, 45 * kDeg);
+    EXPECT_LT(turning.heading, 135 * kDeg);
+
     // Its first taxi point ahead of the stand: pull out forwards, twice the half span.
     LiveAircraft ahead = parkedAt(51.001);
     ahead.advance();
     EXPECT_EQ(ahead.phase, MovementPhase::taxi);
     ASSERT_EQ(ahead.track.size(), 1u);
     EXPECT_NEAR(gf_distanceNm(LatLon{51.0, 6.0}, ahead.track.front().position()), 2 * ahead.record.halfSpanNm, 1e-6);
+}
+
+TEST_F(LiveMotionTest, ArrivalAtTheStandItWasSentTo)
+{
+    Stand stand("B7", {}, StandPose{51.0, 6.0, 0.0}, 30, false, false, false);
+    stand.id = 1;
+    g_stands = {stand};
+    auto sentTo = [&](double metresShort, bool cargo) {
+        LiveAircraft a = aircraft(groundReport(1'700'000'000.0, 51.0 - metresShort / 111132.95, 6.0, 3));
+        a.phase = MovementPhase::toStand;
+        a.standId = 1;
+        a.standPosition = {51.0, 6.0};
+        a.record.cargo = cargo;
+        return a;
+    };
+    // 5 m short when its reports end: back to taxi (and it holds there).
+    LiveAircraft shortOf = sentTo(5, false);
+    shortOf.advance();
+    EXPECT_EQ(shortOf.phase, MovementPhase::taxi);
+    EXPECT_FALSE(g_stands[0].occupied);
+
+    // Within 2 m: parked, the stand taken, one hold point a week on.
+    LiveAircraft at = sentTo(1, false);
+    const std::int64_t due = at.track.front().duePass;
+    const int updates = g_learnUpdates;
+    at.advance();
+    EXPECT_EQ(at.phase, MovementPhase::atStand);
+    EXPECT_TRUE(g_stands[0].occupied);
+    ASSERT_EQ(at.track.size(), 1u);
+    EXPECT_EQ(at.track.front().duePass, due + 60480000);
+    EXPECT_FALSE(g_stands[0].cargo);
+    EXPECT_EQ(g_learnUpdates, updates);
+
+    // A cargo aircraft arriving at a passenger stand marks it cargo.
+    g_stands[0].occupied = false;
+    LiveAircraft freighter = sentTo(1, true);
+    freighter.advance();
+    EXPECT_TRUE(g_stands[0].cargo);
+    EXPECT_TRUE(g_stands[0].cargoChanged);
+    EXPECT_EQ(g_learnUpdates, updates + 1);
 }
 
 TEST_F(LiveMotionTest, TakeOffRotatesThenClimbsAtAGrowingRate)
@@ -223,6 +280,69 @@ TEST_F(LiveMotionTest, TakeOffRotatesThenClimbsAtAGrowingRate)
     EXPECT_NEAR(a.altitude, 0.1 * a.maxClimbRate, 1e-12);
     for (int i = 0; i < 300; ++i) a.movePass();
     EXPECT_NEAR(a.altitude, (99 * 0.1 + 100 * 0.2 + 100 * 0.5 + 2) * a.maxClimbRate, 1e-9);
+}
+
+TEST_F(LiveMotionTest, ApproachConfigurationOnlyNearTheParkAirportAndCruiseLightsOnce)
+{
+    Airport park;
+    park.code = "EDDL";
+    park.iata = "DUS";
+    park.latitude = 51.0;
+    park.longitude = 6.1;
+    park.altitude = 150;
+    gf_setParkAirport(park);
+    auto descending = [&](double lon) {
+        LiveAircraft a = aircraft(report(1'700'000'000.0, 51.0, lon));
+        a.altitude = 2000;
+        a.agl = 1900;
+        a.track.front().altitude = 2000;
+        a.track.front().verticalRate = -800;
+        a.track.push_back(point(51.0, lon + 0.01, 1000, 160, 1900, -800));
+        a.track.push_back(point(51.0, lon + 0.02, 2000, 160, 1800, -800));
+        return a;
+    };
+    auto sent = [](EventId id) {
+        int n = 0;
+        for (const auto& e : queuedEvents()) n += e.eventId == static_cast<std::uint32_t>(id);
+        return n;
+    };
+    // A Large aircraft descending through 2050 ft within 10 NM: flaps 3, gear down, approach throttle, once.
+    clearQueuedEvents();
+    LiveAircraft near = descending(6.05);
+    near.advance();
+    EXPECT_TRUE(near.approach);
+    EXPECT_EQ(near.flapsIndex, 3);
+    EXPECT_EQ(near.throttleIndex, 1);
+    EXPECT_EQ(near.dueSlackBack, 3000);
+    const int gearEvents = sent(EventId::gear);
+    EXPECT_GE(gearEvents, 1);
+    near.advance();
+    EXPECT_EQ(sent(EventId::flaps), 1);
+    // Farther than 10 NM it keeps its configuration.
+    LiveAircraft far = descending(5.7);
+    far.advance();
+    EXPECT_FALSE(far.approach);
+    EXPECT_NE(far.flapsIndex, 3);
+    gf_setParkAirport(Airport{});
+
+    // Crossing 10000 ft upwards sends the cruise light set once; downwards the full set once.
+    LiveAircraft climbing = aircraft(report());
+    climbing.track.front().altitude = 10500;
+    climbing.altitude = 10500;
+    climbing.agl = 10000;
+    for (int i = 1; i <= 3; ++i) climbing.track.push_back(point(51.0, 6.0 + 0.01 * i, 1000 * i, 250, 10500 + 100 * i));
+    clearQueuedEvents();
+    climbing.advance();
+    climbing.advance();
+    EXPECT_EQ(sent(EventId::landingLights), 1);
+    EXPECT_TRUE(climbing.highLightsSet);
+    climbing.track.front().altitude = 9000;
+    climbing.track.push_back(point(51.0, 6.2, 5000, 250, 8000));
+    clearQueuedEvents();
+    climbing.advance();
+    EXPECT_TRUE(climbing.lowLightsSet);
+    EXPECT_FALSE(climbing.highLightsSet);
+    EXPECT_EQ(sent(EventId::landingLights), 1);
 }
 
 TEST_F(LiveMotionTest, TouchdownAndRollOut)
