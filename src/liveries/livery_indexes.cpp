@@ -30,6 +30,10 @@ constexpr std::size_t g_airlineWorkingReserve = 128;
 constexpr std::size_t g_modelWorkingReserve = 15000;
 constexpr int g_codesPerLine = 20;
 
+// Title -> its stored copy, for the registration readers while the indexes
+// are processed (built on first use, dropped at the end of processing).
+std::unordered_map<std::string_view, std::string_view> g_titleLookup;
+
 template <typename Vector>
 void lf_moveTrimmed(Vector& from, Vector& to)
 {
@@ -277,6 +281,7 @@ void gf_processScannedLiveries()
     lf_logGenericLiveries();
     for (int category = 0; category < g_categoryCount; ++category)
         lf_categoryPass(category);
+    g_titleLookup = {};
     g_liveriesProcessed = true;
 }
 
@@ -289,12 +294,13 @@ void gf_buildLiveryIndexes()
 
 std::string_view gf_findLiveryTitle(const std::string& title)
 {
-    for (const auto& [airline, types] : g_airlineIndex)
-        for (const auto& [type, entries] : types)
-            for (const TitleEntry& entry : entries)
-                if (entry.title == title)
-                    return entry.title;
-    return {};
+    if (g_titleLookup.empty())
+        for (const auto& [airline, types] : g_airlineIndex)
+            for (const auto& [type, entries] : types)
+                for (const TitleEntry& entry : entries)
+                    g_titleLookup.try_emplace(entry.title, entry.title);
+    const auto it = g_titleLookup.find(title);
+    return it == g_titleLookup.end() ? std::string_view() : it->second;
 }
 
 bool gf_airlineHasModel(const std::string& airline, const std::string& type)
@@ -326,6 +332,7 @@ void gf_clearLiveryIndexes()
     }
     g_regcodeTitles.clear();
     g_specialTitles.clear();
+    g_titleLookup = {};
     g_liveriesProcessed = false;
 }
 

@@ -46,6 +46,7 @@ void gf_processScannedLiveries();
 void gf_buildLiveryIndexes();
 
 // The stored copy of a title (byte-wise equal); empty when not in the index.
+// Hashed: meant for the registration readers while the indexes are processed.
 std::string_view gf_findLiveryTitle(const std::string& title);
 bool gf_airlineHasModel(const std::string& airline, const std::string& type);
 bool gf_modelHasLivery(const std::string& type);

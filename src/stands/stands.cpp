@@ -155,6 +155,14 @@ std::string gf_dayHalfHourText(DayHalfHour t)
     return fmt::format("day={} hh={}", gf_weekdayOf(t), gf_slotOf(t));
 }
 
+int gf_weekAge(DayHalfHour now, DayHalfHour t)
+{
+    const auto index = [](DayHalfHour x) {
+        return ((gf_weekdayOf(x) - 1) % 7 + 7) % 7 * g_slotsPerDay + gf_slotOf(x);
+    };
+    return ((index(now) - index(t)) % g_slotsPerWeek + g_slotsPerWeek) % g_slotsPerWeek;
+}
+
 std::string gf_standLabel(int standId)
 {
     if (standId == 0)

@@ -135,6 +135,12 @@ Stand* gf_findStandById(int id);
 // "day={} hh={}"
 std::string gf_dayHalfHourText(DayHalfHour t);
 
+// Half-hours from t to now: 0..335, counting t as the past (so day 7
+// is earlier than day 1 when now is on day 1). A sort key: ordering times of
+// week by their age at one fixed now is a strict weak ordering, which the
+// pairwise "later in week order" comparison is not (1 > 7 > 6 > ... > 1).
+int gf_weekAge(DayHalfHour now, DayHalfHour t);
+
 // How log lines name a stand: its name, "sid==0?" for 0, "unknown" when no
 // stand has the id.
 std::string gf_standLabel(int standId);

@@ -3,6 +3,8 @@
 #include "liveries_fixture.h"
 
 #include "liveries/cfg_keys.h"
+#include "liveries/cfg_sections.h"
+#include "liveries/reference_data.h"
 
 #include <random>
 #include <regex>
@@ -62,6 +64,22 @@ TEST_F(CfgKeysTest, LongAndBinaryLinesAreSafe)
     for (int c = 0; c < 256; ++c) binary += static_cast<char>(c);
     EXPECT_EQ(gf_readKeyValue(binary, "title"), "");
     EXPECT_EQ(gf_fltsimNumberText(binary + std::string(100000, '[')), "");
+
+    // Whole files: binary bytes, a UTF-16 mark before odd bytes, a 100,000-character section line.
+    std::mt19937 random(3);
+    std::string noise;
+    for (int i = 0; i < 200000; ++i) noise += static_cast<char>(random());
+    writeFile("noise/aircraft.cfg", noise);
+    writeFile("utf16/aircraft.cfg", "\xFF\xFE" + noise.substr(0, 1001));
+    writeFile("long/aircraft.cfg", "[fltsim.0]\ntitle=" + longValue + "\n[fltsim.1]\n" + longValue + "[\n[General]\natc_model=B738\n");
+    g_validTypes = {"B738"};
+    for (const char* file : {"noise/aircraft.cfg", "utf16/aircraft.cfg", "long/aircraft.cfg"}) {
+        ScanFindings findings = gf_searchLiveriesinFile(1, ScanPath{std::filesystem::absolute(file), file});
+        EXPECT_TRUE(findings.apply().empty()) << file;
+    }
+    g_validTypes.clear();
+    // The long section was read to its end: its folders are missing.
+    EXPECT_EQ(g_scanReports.incompleteSections.lines().size(), 2u);
 }
 
 TEST_F(CfgKeysTest, SectionNumberTexts)

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace jvt {
 namespace {
 
@@ -177,6 +179,21 @@ TEST_F(StandsTest, LabelsAndNameLookups)
 
 namespace jvt {
 namespace {
+
+TEST(WeekAge, AgesAtOneNowSortStrictly)
+{
+    const DayHalfHour now = gf_makeDayHalfHour(1, 2);
+    EXPECT_EQ(gf_weekAge(now, now), 0);
+    EXPECT_EQ(gf_weekAge(now, gf_makeDayHalfHour(1, 0)), 2);
+    EXPECT_EQ(gf_weekAge(now, gf_makeDayHalfHour(7, 47)), 3);
+    EXPECT_EQ(gf_weekAge(now, gf_makeDayHalfHour(1, 3)), 335);
+    // Statics parked on days 7, 1 and 6 sort oldest first without a cycle.
+    std::vector<DayHalfHour> parked{gf_makeDayHalfHour(1, 0), gf_makeDayHalfHour(6, 10), gf_makeDayHalfHour(7, 40)};
+    std::sort(parked.begin(), parked.end(),
+              [&](DayHalfHour a, DayHalfHour b) { return gf_weekAge(now, a) > gf_weekAge(now, b); });
+    EXPECT_EQ(parked, (std::vector<DayHalfHour>{gf_makeDayHalfHour(6, 10), gf_makeDayHalfHour(7, 40),
+                                               gf_makeDayHalfHour(1, 0)}));
+}
 
 TEST(StandAdjacency, ExactlyElevenTenthsIsNotAdjacent)
 {

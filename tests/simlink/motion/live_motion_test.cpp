@@ -186,6 +186,20 @@ TEST_F(LiveMotionTest, PushBackTailFirstFromTheStandOrPullOutForwards)
     EXPECT_NEAR(gf_distanceNm(start, back.position()) * g_metresPerNm, 75, 2);
     EXPECT_NEAR(back.longitude, 6.0, 1e-6);
 
+    // Reports that show a clockwise turn: the tail swings west along a curve, and it ends turned clockwise
+    // with its nose east, half a span to the side.
+    LiveAircraft turning = parkedAt(50.999);
+    turning.advance();
+    turning.pushTurnKnown = true;
+    turning.pushTurnRight = true;
+    run(turning, 20000);
+    EXPECT_EQ(turning.phase, MovementPhase::pushBackDone);
+    EXPECT_LT(turning.longitude, 6.0);
+    EXPECT_NEAR(gf_distanceNm(LatLon{turning.latitude, 6.0}, turning.position()) * g_metresPerNm,
+                turning.record.halfSpanNm * g_metresPerNm, 2);
+    EXPECT_GT(turning.heading, 45 * kDeg);
+    EXPECT_LT(turning.heading, 135 * kDeg);
+
     // Its first taxi point ahead of the stand: pull out forwards, twice the half span.
     LiveAircraft ahead = parkedAt(51.001);
     ahead.advance();
