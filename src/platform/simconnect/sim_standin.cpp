@@ -229,6 +229,26 @@ struct SimStandin::Impl {
     std::deque<SimCallRecord> callLog;
     std::vector<std::string> violations;
     std::size_t recordLimit = 0;
+    // With a record limit (real time) a removed object keeps no history, and
+    // only the last removed objects are kept at all: changing traffic must
+    // not make the world grow.
+    static constexpr std::size_t keptRemovedObjects = 64;
+    std::deque<std::uint32_t> removedOrder;
+    void keepRemoved(SimObjectRecord& obj)
+    {
+        if (recordLimit == 0)
+            return;
+        obj.positions = {};
+        obj.events = {};
+        obj.controlWrites = {};
+        obj.flightPlans = {};
+        obj.releaseFrames = {};
+        removedOrder.push_back(obj.objectId);
+        while (removedOrder.size() > keptRemovedObjects) {
+            objects.erase(removedOrder.front());
+            removedOrder.pop_front();
+        }
+    }
 
     // ---- helpers, all with the lock held ----
 
@@ -694,7 +714,7 @@ SimStandin::SimStandin(SimScenario scenario, SimClockMode mode) : m_mode(mode), 
     for (const auto& f : scenario.foreignAircraft)
         w.addForeign(f);
     if (mode == SimClockMode::RealTime) {
-        w.recordLimit = 2000;
+        w.recordLimit = 200;
         w.realTimeStart = gf_steadyNow();
         m_ticker = std::jthread([this](std::stop_token stop) { runTicker(stop); });
     }
@@ -1535,6 +1555,7 @@ HRESULT SimStandin::clientRemoveAi(std::uint32_t sessionId, std::uint32_t object
         for (auto& [id, other] : w.sessions)
             std::erase_if(other->periodic, [objectId](const auto& kv) { return kv.second.objectId == objectId; });
         w.sendAddRemove("ObjectRemoved", *obj, 0);
+        w.keepRemoved(*obj);
         return S_OK;
     });
 }

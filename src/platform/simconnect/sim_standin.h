@@ -201,7 +201,9 @@ public:
     // Writes a trace of what the stand-in is given to the file (sim_trace.h);
     // false when it cannot be opened.
     bool setTraceFile(const std::string& path);
-    // Real-time mode: at most this many entries are kept per list (oldest dropped).
+    // At most this many entries are kept per list (oldest dropped; real-time
+    // mode: 200); a removed object then keeps no history, and only the last
+    // 64 removed objects are kept.
     void setRecordLimit(std::size_t limit);
 
     // ---- the client's side: the layer's calls (simconnect.cpp) land here ----

@@ -424,6 +424,27 @@ TEST_F(StandinTest, ControlWritesAndFlightPlanAreRecorded)
     EXPECT_TRUE(sim->violations().empty());
 }
 
+// With a record limit (as the program's real-time stand-in has) changing
+// traffic does not make the world grow: only the last removed objects keep
+// their histories.
+TEST_F(StandinTest, RemovedObjectsAreForgottenUnderARecordLimit)
+{
+    sim->setRecordLimit(100);
+    openSession();
+    std::uint32_t last = 0;
+    for (int i = 0; i < 200; ++i) {
+        client.received.clear();
+        create("Airliner Livery One", ("C" + std::to_string(i)).c_str());
+        client.dispatch();
+        last = client.of(SimRecvId::AssignedObjectId).at(0).as<SimRecvAssignedObjectId>().objectId;
+        ASSERT_EQ(SimConnect_AIRemoveObject(client.handle, last, 105), S_OK);
+    }
+    EXPECT_EQ(sim->objects().size(), 64u);
+    EXPECT_TRUE(sim->object(last)->removed);
+    EXPECT_TRUE(sim->object(last)->positions.empty());
+    EXPECT_TRUE(sim->violations().empty());
+}
+
 TEST_F(StandinTest, RefusedTitleAndObjectLimitComeBackAsExceptions)
 {
     openSession();
