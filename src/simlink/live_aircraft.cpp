@@ -45,11 +45,6 @@ TrackPoint gf_trackPointOf(const LiveTrafficRecord& r)
     return p;
 }
 
-std::string gf_liveStandLabel(int standId)
-{
-    return standId == 0 ? std::string("sid==0?") : fmt::format("stand {}", standId);
-}
-
 double gf_parkAirportReferenceFt()
 {
     const Airport park = gf_parkAirportCopy();
@@ -161,7 +156,7 @@ void LiveAircraft::requestRecreate()
     TrackPoint restart;
     if (phase == MovementPhase::atStand) {
         if (track.size() > 1) {
-            gf_logFormat("{:8}: {} {} livery change stream.size: {} !", gf_liveStandLabel(standId),
+            gf_logFormat("{:8}: {} {} livery change stream.size: {} !", gf_standLabel(standId),
                          record.identity.callsign, gf_timeOfDayText(), track.size());
             track.resize(1);
         }

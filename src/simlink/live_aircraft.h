@@ -238,9 +238,6 @@ struct LiveAircraft : SimAircraft {
     void learnCargoStand();
 };
 
-// How the live-aircraft log lines name a stand: "sid==0?" for none.
-std::string gf_liveStandLabel(int standId);
-
 // The park airport's elevation reference of the altitude filter: its
 // elevation when a park airport is set, else -1000 ft.
 double gf_parkAirportReferenceFt();

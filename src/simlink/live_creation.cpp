@@ -11,10 +11,18 @@
 #include "simlink/traffic_intake.h"
 #include "simlink/traffic_pass.h"
 #include "simlink/user_state.h"
+#include "frame/util/clock.h"
+#include "frame/util/week_time.h"
+#include "stands/park_airports_state.h"
+#include "stands/stand_learning.h"
+#include "stands/stand_search.h"
+#include "stands/static_parking.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
 #include <cmath>
 #include <numbers>
 
@@ -36,6 +44,9 @@ constexpr double lf_onCourseRangeNm = 6.0;
 constexpr double lf_onCourseAltitudeFt = 3000.0;
 constexpr double lf_onCourseLateralFt = 4000.0;
 constexpr double lf_groundPitch = 0.010471975511965976;      // 0.6 degree
+constexpr double lf_parkAirportReachNm = 5.0;
+constexpr double lf_lastPointReachNm = 0.018898488120950324;  // 35 m
+constexpr double lf_standSearchNm = 0.029697624190064796;     // 55 m
 
 bool lf_endsWithUnderscore(const std::string& s)
 {
@@ -153,6 +164,58 @@ double lf_wrapTwoPi(double angle)
     return angle;
 }
 
+enum class StandPlacement { placed, refused, wait, none };
+
+// A new aircraft on the ground at the park airport is put on the free stand
+// it stands at (or is about to stop at).
+StandPlacement lf_placeOnStand(LiveAircraft& a)
+{
+    const Airport park = gf_parkAirportCopy();
+    TrackPoint& front = a.track.front();
+    if (g_stands.empty() || park.code.empty() ||
+        gf_distanceNm(front.position(), {park.latitude, park.longitude}) > lf_parkAirportReachNm)
+        return StandPlacement::none;
+    std::optional<LatLon> candidate;
+    if (front.stationary)
+        candidate = front.position();
+    else if (a.track.size() >= 2 && a.track[1].groundSpeed <= 5 &&
+             gf_distanceNm(a.track.back().position(), front.position()) <= lf_lastPointReachNm)
+        candidate = a.track.back().position();
+    if (!candidate)
+        return StandPlacement::none;
+    const bool secondStationary = a.track.size() >= 2 && a.track[1].stationary;
+    auto found = gf_findFreeStand(*candidate, a.record, lf_standSearchNm, front.stationary);
+    if (found == g_stands.end())
+        return secondStationary ? StandPlacement::wait : StandPlacement::none;
+    Stand& stand = *found;
+    const UserAircraftState user = gf_latestUserState();
+    if ((!g_reservedStand.empty() && stand.name == g_reservedStand) ||
+        stand.name == gf_closestStandName({user.latitude, user.longitude}))
+        return StandPlacement::refused;
+    // The claims of other live aircraft and the statics giving way come with
+    // the stand contention rules.
+    front.stationary = true;
+    front.groundSpeed = 0;
+    a.standPosition = stand.position();
+    a.standHeading = stand.heading;
+    a.standId = stand.id;
+    a.standIsCargo = stand.cargo;
+    a.setPhase(MovementPhase::atStand);
+    stand.occupied = true;
+    a.standArrivalTicks =
+        std::chrono::duration_cast<std::chrono::milliseconds>(gf_steadyNow().time_since_epoch()).count();
+    a.standDistance = 0;
+    a.standSightings = 0;
+    a.track.resize(1);
+    a.track.front().lat = stand.lat;
+    a.track.front().lon = stand.lon;
+    a.track.front().track = stand.heading * g_radToDeg;
+    const DayHalfHour now = g_weekTimeNow;
+    if (gf_addRealOption(stand.id, a.record, false, now, false))
+        gf_recordStandTime(now, a.record.hexid);
+    return StandPlacement::placed;
+}
+
 } // namespace
 
 double gf_lateralOffsetFt(double distanceNm, double bearing, double userHeading)
@@ -227,10 +290,16 @@ void LiveAircraft::createInSim()
             g_noMatchFound.insert(record.identity.describeWithRegistration());
             eraseFlag = true;
         }
-        if (track.front().airborne)
+        if (track.front().airborne) {
             setPhase(MovementPhase::airborne);
-        else
-            setPhase(MovementPhase::taxi);   // the stand placement comes with the stand search
+        } else {
+            switch (lf_placeOnStand(*this)) {
+            case StandPlacement::placed: break;
+            case StandPlacement::refused: eraseFlag = true; break;
+            case StandPlacement::wait: track.pop_front(); return;
+            case StandPlacement::none: setPhase(MovementPhase::taxi); break;
+            }
+        }
     }
     if (eraseFlag)
         return;

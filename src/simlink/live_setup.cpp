@@ -6,6 +6,7 @@
 #include "simlink/ai_requests.h"
 #include "simlink/flight_plans.h"
 #include "simlink/live_aircraft.h"
+#include "stands/stands.h"
 #include "simlink/sim_events.h"
 #include "simlink/sim_session.h"
 #include "window/status_line.h"
@@ -37,7 +38,7 @@ void LiveAircraft::liveAIAdded(const SimEvent& event)
         if (phase == MovementPhase::atStand) {
             parkedSlot = g_weekTimeNow;
             if (LOG.value && !recreated)
-                gf_logFormat("{:8}: {:8} parks {}", gf_liveStandLabel(standId), record.identity.callsign,
+                gf_logFormat("{:8}: {:8} parks {}", gf_standLabel(standId), record.identity.callsign,
                              gf_timeText());
         }
         recreated = false;

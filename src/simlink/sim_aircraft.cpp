@@ -5,6 +5,7 @@
 #include "simlink/ai_requests.h"
 #include "simlink/live_traffic.h"
 #include "simlink/sim_ids.h"
+#include "stands/stands.h"
 
 #include <array>
 
@@ -16,8 +17,6 @@ constexpr int lf_rotorcraft = 5;
 constexpr std::array<std::uint32_t, 5> lf_throttleValues{0, 4914, 8191, 11468, 16383};
 constexpr std::array<std::uint32_t, 4> lf_flapsValues{0, 3072, 10240, 16383};
 constexpr std::uint32_t lf_spoilersExtended = 16383;
-
-StandFreeing lf_standFreeing = nullptr;
 
 void lf_queueEvent(std::uint32_t objectId, EventId event, std::uint32_t data)
 {
@@ -82,15 +81,10 @@ void SimAircraft::setParkedState()
     gf_queueLights(objectId, lights);
 }
 
-void gf_setStandFreeing(StandFreeing freeing)
-{
-    lf_standFreeing = freeing;
-}
-
 void gf_freeStand(int standId)
 {
-    if (standId != 0 && lf_standFreeing != nullptr)
-        lf_standFreeing(standId);
+    if (Stand* stand = standId != 0 ? gf_findStandById(standId) : nullptr)
+        stand->occupied = false;
 }
 
 void gf_removeAc(SimAircraft& aircraft)

@@ -72,10 +72,7 @@ std::uint32_t gf_flapsValue(int index);
 // removed as soon as its object is set up.
 void gf_removeAc(SimAircraft& aircraft);
 
-// Clears the stand's occupied flag (when a stand-freeing step is installed:
-// the stands code installs it; none by default).
+// Clears the occupied flag of the stand with that id (none for 0).
 void gf_freeStand(int standId);
-using StandFreeing = void (*)(int standId);
-void gf_setStandFreeing(StandFreeing freeing);
 
 } // namespace jvt

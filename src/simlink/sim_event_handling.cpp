@@ -8,6 +8,7 @@
 #include "simlink/live_setup.h"
 #include "simlink/live_traffic.h"
 #include "simlink/sim_events.h"
+#include "stands/stands.h"
 #include "stands/static_parking.h"
 
 #include <fmt/format.h>
@@ -176,7 +177,7 @@ bool lf_staticParked(SimEvent& entry, SimAircraft& s)
     s.setParkedState();
     entry.counter = -1;
     if (LOG.value)
-        gf_logFormat("{:8}: {:8} parked {}", gf_liveStandLabel(s.standId), s.record.identity.callsign, gf_timeText());
+        gf_logFormat("{:8}: {:8} parked {}", gf_standLabel(s.standId), s.record.identity.callsign, gf_timeText());
     if (s.removeWhenSetUp)
         gf_removeAc(s);
     return true;

@@ -4,6 +4,7 @@
 
 #include "simlink/live_creation.h"
 #include "simlink/sim_ids.h"
+#include "stands/stands.h"
 
 #include <functional>
 #include <numbers>
@@ -208,6 +209,95 @@ TEST_F(LiveCreationTest, TheLateralOffsetFromTheUsersHeadingLine)
     EXPECT_NEAR(gf_lateralOffsetFt(1.0, std::numbers::pi / 2, 0), 6076.11549, 1e-6);
     EXPECT_NEAR(std::fabs(gf_lateralOffsetFt(1.0, 1.5 * std::numbers::pi, 0)), 6076.11549, 1e-6);
     EXPECT_NEAR(gf_lateralOffsetFt(1.0, 0.0, 0), 0.0, 1e-9);
+}
+
+// A park airport with three stands 100 m apart on a line north of (51, 6).
+class StandPlacementTest : public LiveCreationTest {
+protected:
+    void SetUp() override
+    {
+        LiveCreationTest::SetUp();
+        Airport park;
+        park.code = "EDDL";
+        park.latitude = 51.0;
+        park.longitude = 6.0;
+        gf_setParkAirport(park);
+        g_stands.clear();
+        for (int i = 0; i < 3; ++i)
+            g_stands.emplace_back("S" + std::to_string(i + 1), std::vector<StandOption>{},
+                                  StandPose{51.0 + i * 100 * lf_degPerMetre, 6.0, 1.0}, 30, i == 2, false, false);
+        gf_numberStandsAndAdjacency(g_stands);
+        gf_publishStands();
+    }
+    void TearDown() override
+    {
+        gf_clearStands();
+        g_reservedStand.clear();
+        LiveCreationTest::TearDown();
+    }
+    // Ground points at metres north of (51, 6), 1 s apart.
+    static LiveAircraft groundTrack(std::initializer_list<std::pair<double, double>> northAndSpeed)
+    {
+        LiveAircraft a;
+        bool first = true;
+        std::int64_t due = g_passCounter.load();
+        for (const auto& [north, speed] : northAndSpeed) {
+            TrackPoint p = gf_trackPointOf(groundReport(1, 51.0 + north * lf_degPerMetre, 6.0, speed));
+            p.duePass = due;
+            due += 100;
+            if (first) {
+                a = aircraftFrom(groundReport(1, p.lat, p.lon, speed));
+                a.track.front() = p;
+                first = false;
+            } else {
+                p.stationary = speed == 0 && a.track.back().lat == p.lat;
+                a.track.push_back(p);
+            }
+        }
+        return a;
+    }
+    static constexpr double lf_degPerMetre = 1.0 / 111195.0;
+};
+
+TEST_F(StandPlacementTest, AnAircraftAboutToStopIsPutOnTheNearestStandOfItsLastPoint)
+{
+    // Moving at 4 kt, its last point 30 m on and 8 m from stand S2.
+    LiveAircraft a = groundTrack({{85, 4}, {90, 4}, {108, 4}, {115, 0}});
+    gf_considerCreate(a);
+    EXPECT_EQ(a.simState, SimState::createRequested);
+    EXPECT_EQ(a.phase, MovementPhase::atStand);
+    EXPECT_EQ(a.standId, 2);
+    EXPECT_TRUE(g_stands[1].occupied);
+    ASSERT_EQ(a.track.size(), 1u);
+    EXPECT_EQ(a.track.front().lat, g_stands[1].lat);
+    EXPECT_TRUE(a.track.front().stationary);
+    EXPECT_NEAR(a.heading, 1.0, 1e-12);
+    // Taken out again: the stand is free.
+    a.simState = SimState::inSim;
+    a.objectId = 1001;
+    gf_removeAc(a);
+    EXPECT_FALSE(g_stands[1].occupied);
+}
+
+TEST_F(StandPlacementTest, TheReservedStandIsNeverTakenAndAStandstillWithoutAStandWaits)
+{
+    g_reservedStand = "S1";
+    LiveAircraft reserved = groundTrack({{2, 0}, {2, 0}, {2, 0}});
+    gf_considerCreate(reserved);
+    EXPECT_TRUE(reserved.eraseFlag);
+    EXPECT_FALSE(g_stands[0].occupied);
+
+    // Standing 120 m from any stand: it waits, losing its front point.
+    LiveAircraft between = groundTrack({{320, 0}, {320, 0}, {320, 0}});
+    gf_considerCreate(between);
+    EXPECT_EQ(between.simState, SimState::notInSim);
+    EXPECT_EQ(between.track.size(), 2u);
+
+    // Moving on without stopping: it taxis.
+    LiveAircraft taxiing = groundTrack({{400, 15}, {410, 15}, {420, 15}});
+    gf_considerCreate(taxiing);
+    EXPECT_EQ(taxiing.phase, MovementPhase::taxi);
+    EXPECT_EQ(taxiing.standId, 0);
 }
 
 struct SetterCase {

@@ -227,13 +227,14 @@ TEST_F(LiveMotionTest, ArrivalAtTheStandItWasSentTo)
     EXPECT_EQ(shortOf.phase, MovementPhase::taxi);
     EXPECT_FALSE(g_stands[0].occupied);
 
-    // Within 2 m: parked, the stand taken, one hold point a week on.
+    // Within 2 m: parked, one hold point a week on; the hold at the stand
+    // lets the stand go again.
     LiveAircraft at = sentTo(1, false);
     const std::int64_t due = at.track.front().duePass;
     const int updates = g_learnUpdates;
     at.advance();
     EXPECT_EQ(at.phase, MovementPhase::atStand);
-    EXPECT_TRUE(g_stands[0].occupied);
+    EXPECT_FALSE(g_stands[0].occupied);
     ASSERT_EQ(at.track.size(), 1u);
     EXPECT_EQ(at.track.front().duePass, due + 60480000);
     EXPECT_FALSE(g_stands[0].cargo);
