@@ -192,8 +192,23 @@ StandPlacement lf_placeOnStand(LiveAircraft& a)
     if ((!g_reservedStand.empty() && stand.name == g_reservedStand) ||
         stand.name == gf_closestStandName({user.latitude, user.longitude}))
         return StandPlacement::refused;
-    // The claims of other live aircraft and the statics giving way come with
-    // the stand contention rules.
+    StandClaim claim;
+    claim.standId = stand.id;
+    claim.callsign = a.record.identity.callsign;
+    claim.type = a.record.identity.type;
+    for (LiveAircraft& other : g_liveAircraft)
+        if (&other != &a && gf_standClaimConflict(claim, other))
+            break;
+    for (std::size_t i = 0; claim.allowed && i < stand.adjacent.size(); ++i) {
+        claim.adjacentId = stand.adjacent[i];
+        for (const LiveAircraft& other : g_liveAircraft)
+            if (&other != &a && gf_adjacentBlocksParking(claim, other))
+                break;
+    }
+    if (!claim.allowed)
+        return StandPlacement::refused;
+    gf_staticsGiveWay(a, stand);
+    gf_limitLiveParked(1);
     front.stationary = true;
     front.groundSpeed = 0;
     a.standPosition = stand.position();

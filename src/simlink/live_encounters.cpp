@@ -281,7 +281,7 @@ bool LiveAircraft::toStand(bool wide)
         return false;
     if (!g_reservedStand.empty() && g_reservedStand == s->name)
         return false;
-    const UserAircraftState user = gf_userStateCopy();
+    const UserAircraftState user = gf_latestUserState();
     if (s->name == gf_closestStandName({user.latitude, user.longitude}))
         return false;
     for (LiveAircraft& a : g_liveAircraft)
