@@ -6,7 +6,7 @@
 #include "simlink/sim_session.h"
 #include "simlink/traffic_intake.h"
 #include "simlink/traffic_pass.h"
-#include "stands/static_parking_least.h"
+#include "stands/static_parking.h"
 #include "support/reference_types.h"
 
 #include <benchmark/benchmark.h>

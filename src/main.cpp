@@ -6,7 +6,7 @@
 #include "platform/system/single_instance.h"
 #include "platform/ui/window_layer.h"
 #include "simlink/flight_plans.h"
-#include "simlink/live_encounters_least.h"
+#include "simlink/live_encounters.h"
 #include "simlink/live_traffic.h"
 #include "simlink/sim_event_handling.h"
 #include "simlink/sim_link_thread.h"

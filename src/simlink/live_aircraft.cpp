@@ -3,7 +3,7 @@
 #include "frame/log/log.h"
 #include "frame/parameters/catalogue.h"
 #include "frame/util/week_time.h"
-#include "simlink/live_encounters_least.h"
+#include "simlink/live_encounters.h"
 #include "simlink/live_traffic.h"
 #include "stands/park_airports_state.h"
 #include "simlink/traffic_intake.h"

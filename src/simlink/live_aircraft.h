@@ -228,6 +228,11 @@ struct LiveAircraft : SimAircraft {
     void insertMidpoint();
     void speedChangeMidpoint();
     void leadToStand(const StandPose& stand);
+    // Leads a taxiing aircraft into the free stand at the end of its track
+    // (20 m, or 55 m with option matching when wide); the statics and live
+    // aircraft there give way. False when none, or the end of track was
+    // searched before, or it is the user's stand.
+    bool toStand(bool wide);
     void arriveAtStand();
     // A cargo aircraft on a stand not marked cargo marks it cargo.
     void learnCargoStand();

@@ -6,7 +6,7 @@
 #include "liveries/uncreatable_liveries.h"
 #include "liveries/type_lookups.h"
 #include "simlink/flight_plans.h"
-#include "simlink/live_encounters_least.h"
+#include "simlink/live_encounters.h"
 #include "simlink/live_traffic.h"
 #include "simlink/traffic_intake.h"
 #include "simlink/traffic_pass.h"
@@ -16,7 +16,7 @@
 #include "stands/park_airports_state.h"
 #include "stands/stand_learning.h"
 #include "stands/stand_search.h"
-#include "stands/static_parking_least.h"
+#include "stands/static_parking.h"
 
 #include <fmt/format.h>
 
@@ -192,8 +192,23 @@ StandPlacement lf_placeOnStand(LiveAircraft& a)
     if ((!g_reservedStand.empty() && stand.name == g_reservedStand) ||
         stand.name == gf_closestStandName({user.latitude, user.longitude}))
         return StandPlacement::refused;
-    // The claims of other live aircraft and the statics giving way come with
-    // the stand contention rules.
+    StandClaim claim;
+    claim.standId = stand.id;
+    claim.callsign = a.record.identity.callsign;
+    claim.type = a.record.identity.type;
+    for (LiveAircraft& other : g_liveAircraft)
+        if (&other != &a && gf_standClaimConflict(claim, other))
+            break;
+    for (std::size_t i = 0; claim.allowed && i < stand.adjacent.size(); ++i) {
+        claim.adjacentId = stand.adjacent[i];
+        for (const LiveAircraft& other : g_liveAircraft)
+            if (&other != &a && gf_adjacentBlocksParking(claim, other))
+                break;
+    }
+    if (!claim.allowed)
+        return StandPlacement::refused;
+    gf_staticsGiveWay(a, stand);
+    gf_limitLiveParked(1);
     front.stationary = true;
     front.groundSpeed = 0;
     a.standPosition = stand.position();

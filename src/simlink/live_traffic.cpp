@@ -2,7 +2,7 @@
 
 #include "feed/rt_readers.h"
 #include "simlink/flight_plans.h"
-#include "simlink/live_encounters_least.h"
+#include "simlink/live_encounters.h"
 #include "simlink/qnh.h"
 #include "simlink/sim_events.h"
 #include "simlink/sim_session.h"

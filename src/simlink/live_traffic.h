@@ -10,6 +10,7 @@
 #include "simlink/ai_requests.h"
 #include "simlink/live_aircraft.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -61,5 +62,30 @@ void gf_removeAllLiveAircraft();
 // the park airport is cleared and g_qnh goes back to 1013. The pass counter
 // keeps counting.
 void gf_clearTraffic();
+
+// Takes every queued creation with that tail number out of the queue (the
+// others keep their order) and erases its aircraft, found by hex id, by
+// moving the last aircraft into its place; true when one was taken out.
+template <class Aircraft>
+bool gf_withdrawQueuedCreates(std::deque<AiCreateRequest>& queue, std::vector<Aircraft>& aircraft,
+                              const std::string& tailNumber)
+{
+    bool dropped = false;
+    std::deque<AiCreateRequest> kept;
+    for (AiCreateRequest& r : queue) {
+        if (r.tailNumber != tailNumber) {
+            kept.push_back(std::move(r));
+            continue;
+        }
+        dropped = true;
+        auto it = std::find_if(aircraft.begin(), aircraft.end(), [&](const Aircraft& a) { return a.record.hexid == r.hexid; });
+        if (it != aircraft.end()) {
+            *it = std::move(aircraft.back());
+            aircraft.pop_back();
+        }
+    }
+    queue = std::move(kept);
+    return dropped;
+}
 
 } // namespace jvt

@@ -9,7 +9,7 @@
 #include "simlink/live_traffic.h"
 #include "simlink/sim_events.h"
 #include "stands/stands.h"
-#include "stands/static_parking_least.h"
+#include "stands/static_parking.h"
 
 #include <fmt/format.h>
 

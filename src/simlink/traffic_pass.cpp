@@ -1,5 +1,7 @@
 #include "simlink/traffic_pass.h"
 
+#include "stands/static_parking.h"
+
 #include "frame/log/log.h"
 #include "frame/parameters/catalogue.h"
 #include "frame/parameters/traffic_range.h"
@@ -175,9 +177,13 @@ void lf_pace(std::int64_t pass)
         if (LiveAircraft* a = gf_findLiveByHexid(request.hexid))
             a->createSentPass = pass;
         gf_queueCreateAi(request);
-    } else if (!g_staticCreateQueue.empty()) {
-        gf_queueCreateAi(g_staticCreateQueue.front());
-        g_staticCreateQueue.pop_front();
+    } else {
+        if (!g_staticCreateQueue.empty()) {
+            gf_queueCreateAi(g_staticCreateQueue.front());
+            g_staticCreateQueue.pop_front();
+        }
+        if (!g_parkingPositions.empty())
+            gf_placeNextStatic();
     }
 }
 

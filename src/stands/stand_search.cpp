@@ -146,8 +146,17 @@ std::vector<Stand>::iterator gf_findFreeStand(const LatLon& p, const AircraftRec
     auto chosen = g_stands.end();
     auto grown = g_stands.end();
     auto byOptionStand = g_stands.end();
+    // A distance is at least the latitude difference (60 nm a degree): far
+    // stands are passed over without the trigonometry.
+    // So is the longitude difference scaled at the highest latitude in reach.
+    const double reachDeg = std::max(radiusNm, byOption ? lf_byOptionNm : 0.0) / 60.0 * 1.001;
+    const double lonScale = std::cos(std::min(90.0, std::abs(p.latitude) + reachDeg) * g_degToRad);
     for (auto s = g_stands.begin(); s != g_stands.end(); ++s) {
-        if (s->occupied)
+        if (s->occupied || std::abs(s->lat - p.latitude) > reachDeg)
+            continue;
+        double lonDiff = std::fmod(std::abs(s->lon - p.longitude), 360.0);
+        lonDiff = std::min(lonDiff, 360.0 - lonDiff);
+        if (lonDiff * lonScale > reachDeg * 1.01)
             continue;
         const double d = gf_distanceNm(p, s->position());
         if (d <= radiusNm && d < best) {

@@ -9,7 +9,7 @@
 #include "simlink/ai_requests.h"
 #include "simlink/live_traffic.h"
 #include "stands/park_airports_state.h"
-#include "stands/static_parking_least.h"
+#include "stands/static_parking.h"
 #include "window/main_window.h"
 #include "window/option_services.h"
 #include "window/status_line.h"

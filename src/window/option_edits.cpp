@@ -7,7 +7,7 @@
 #include "frame/util/strings.h"
 #include "platform/system/utf.h"
 #include "stands/park_airports_state.h"
-#include "stands/static_parking_least.h"
+#include "stands/static_parking.h"
 #include "window/option_commands.h"
 #include "window/option_services.h"
 #include "window/status_line.h"

@@ -7,7 +7,7 @@
 #include "frame/util/folders.h"
 #include "frame/util/strings.h"
 #include "platform/system/windows_path.h"
-#include "stands/static_parking_least.h"
+#include "stands/static_parking.h"
 #include "window/option_edits.h"
 #include "window/option_services.h"
 #include "window/status_line.h"

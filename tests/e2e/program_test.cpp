@@ -18,7 +18,7 @@
 #include "rt-standin/rt_standin.h"
 #include "simlink/ai_requests.h"
 #include "simlink/flight_plans.h"
-#include "simlink/live_encounters_least.h"
+#include "simlink/live_encounters.h"
 #include "simlink/live_traffic.h"
 #include "simlink/sim_event_handling.h"
 #include "simlink/sim_link_thread.h"

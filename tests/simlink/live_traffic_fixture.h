@@ -16,7 +16,7 @@
 #include "simlink/traffic_pass.h"
 #include "simlink/user_state.h"
 #include "stands/park_airports_state.h"
-#include "stands/static_parking_least.h"
+#include "stands/static_parking.h"
 
 #include <optional>
 

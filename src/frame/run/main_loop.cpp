@@ -10,7 +10,7 @@
 #include "platform/system/timer_resolution.h"
 #include "simlink/ai_requests.h"
 #include "simlink/flight_plans.h"
-#include "simlink/live_encounters_least.h"
+#include "simlink/live_encounters.h"
 #include "simlink/live_traffic.h"
 #include "simlink/sim_event_handling.h"
 #include "simlink/sim_link_thread.h"
@@ -20,7 +20,7 @@
 #include "simlink/user_state.h"
 #include "stands/coupled_callsign.h"
 #include "stands/park_airports_list.h"
-#include "stands/static_parking_least.h"
+#include "stands/static_parking.h"
 #include "window/main_window.h"
 #include "window/status_line.h"
 

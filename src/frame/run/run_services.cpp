@@ -11,7 +11,7 @@
 #include "frame/run/exit.h"
 #include "frame/run/scan_drivers.h"
 #include "simlink/flight_plans.h"
-#include "simlink/live_encounters_least.h"
+#include "simlink/live_encounters.h"
 #include "simlink/live_traffic.h"
 #include "simlink/sim_event_handling.h"
 #include "simlink/sim_link_thread.h"
@@ -19,7 +19,7 @@
 #include "simlink/traffic_pass.h"
 #include "simlink/sim_session.h"
 #include "stands/park_airports_state.h"
-#include "stands/static_parking_least.h"
+#include "stands/static_parking.h"
 #include "window/main_window.h"
 #include "window/option_services.h"
 

@@ -10,7 +10,7 @@
 #include "frame/util/clock.h"
 #include "frame/util/week_time.h"
 #include "simlink/flight_plans.h"
-#include "simlink/live_encounters_least.h"
+#include "simlink/live_encounters.h"
 #include "simlink/live_traffic.h"
 #include "simlink/sim_event_handling.h"
 #include "simlink/sim_link_thread.h"
@@ -18,7 +18,7 @@
 #include "simlink/traffic_pass.h"
 #include "simlink/sim_session.h"
 #include "simlink/user_state.h"
-#include "stands/static_parking_least.h"
+#include "stands/static_parking.h"
 #include "window/main_window.h"
 #include "window/status_line.h"
 

@@ -15,7 +15,7 @@
 #include "frame/util/week_time.h"
 #include "frame/util/workers.h"
 #include "platform/system/processor_count.h"
-#include "stands/static_parking_least.h"
+#include "stands/static_parking.h"
 #include "window/main_window.h"
 #include "window/option_services.h"
 #include "window/status_line.h"

@@ -274,6 +274,7 @@ TEST_F(MainLoopTest, ANewLiveAircraftIsLookedUpOnceAndReplacesItsStaticTwin)
     twin.objectId = 2001;
     twin.simState = SimState::inSim;
     twin.record.identity.callsign = "KLM123*";
+    twin.record.identity.coupledCallsign = "KLM1234";   // the static shows the new live aircraft's flight
     g_staticAircraft.push_back(twin);
     LiveAircraft live;
     live.record.hexid = 0x484506;

@@ -1,0 +1,366 @@
+// The choice of the park airport: every 16 seconds the park airports list is
+// measured from the user's position; an airport is picked (the one the user
+// stands at, or the first park airport in sight while flying) or dropped when
+// it goes out of sight. Also the saving of what was learned there.
+#include "stands/static_parking.h"
+
+#include "frame/log/log.h"
+#include "frame/run/run_services.h"
+#include "frame/parameters/catalogue.h"
+#include "frame/util/geodesy.h"
+#include "frame/util/week_time.h"
+#include "simlink/user_state.h"
+#include "stands/airports_list.h"
+#include "stands/park_airports_list.h"
+#include "stands/park_airports_state.h"
+#include "stands/learned_stand_file.h"
+#include "stands/stand_file.h"
+#include "stands/stand_file_fetch.h"
+#include "stands/stand_quality.h"
+#include "stands/stand_search.h"
+#include "window/main_window.h"
+#include "window/option_services.h"
+#include "window/status_line.h"
+
+#include <fmt/format.h>
+
+#include <filesystem>
+
+namespace jvt {
+
+namespace {
+
+Airport g_parkAirport;
+ApfInfo g_apfInfo;
+QualityPair g_apfQuality;
+bool g_softLearning = false;
+bool g_staticCalcPending = false;
+LatLon g_lastMeasured{0.0, 0.0};
+
+double lf_userAltitude()
+{
+    return gf_userStateCopy().altitude;
+}
+
+bool lf_inSight(double distanceNm)
+{
+    return distanceNm <= AIRPORT_RANGE.value && lf_userAltitude() <= AIRPORT_HEIGHT.value;
+}
+
+LatLon lf_parkPosition()
+{
+    return {g_parkAirport.latitude, g_parkAirport.longitude};
+}
+
+void lf_publishPark()
+{
+    ParkShown shown = g_mainWindow.park();
+    shown.airportCode = g_parkAirport.code;
+    shown.airportName = g_parkAirport.code.empty() ? std::string() : g_parkAirport.name();
+    shown.reservedStand = g_reservedStand;
+    shown.rtTrafficWeek = g_rtTrafficWeek;
+    g_mainWindow.publishPark(shown);
+}
+
+bool lf_setParkAirport(const std::string& code)
+{
+    const std::optional<Airport> a = gf_findAirport(code);
+    if (!a)
+        return false;
+    g_parkAirport = *a;
+    gf_setParkAirport(g_parkAirport);
+    gf_logLine(fmt::format("The park airport is {}", g_parkAirport.name()));
+    lf_publishPark();
+    return true;
+}
+
+void lf_requestStaticCalculation()
+{
+    gf_lockParkingControls();
+    gf_runServices().startSeenCollection();
+}
+
+// The user's stand into the park airports list and the reserved stand.
+void lf_takeUserStand()
+{
+    std::string s;
+    if (g_userOnGroundKnown) {
+        const UserAircraftState user = gf_userStateCopy();
+        s = g_userOnGround ? gf_closestStandName({user.latitude, user.longitude}) : std::string();
+    }
+    gf_withParkAirports([&](std::list<ParkAirport>& list) {
+        if (!list.empty() && list.front().code == g_parkAirport.code) {
+            if (!s.empty() && s != list.front().reservedStand) {
+                list.front().reservedStand = s;
+                gf_addParkAirport();
+            }
+        } else {
+            list.push_front({g_parkAirport.code, s, lf_parkPosition(), 0.0});
+            gf_addParkAirport();
+        }
+        g_reservedStand.clear();
+        if (!list.empty() && list.front().code == g_parkAirport.code && !list.front().reservedStand.empty()) {
+            const bool ok = gf_findStandByName(list.front().reservedStand) != g_stands.end();
+            g_mainWindow.reservedStandOk = ok;
+            if (ok)
+                g_reservedStand = list.front().reservedStand;
+        }
+    });
+    lf_publishPark();
+}
+
+std::string lf_selectParkAirport()
+{
+    gf_clearStands();
+    const std::string reference = gf_findParkFile(g_parkAirport.code);
+    if (reference.empty())
+        return fmt::format("{} not found", g_parkAirport.code);
+    g_apfInfo = ApfInfo{};
+    const std::string error = gf_readApf(reference, g_apfInfo, g_apfQuality);
+    if (error.empty()) {
+        if (g_apfQuality.Qf_real < 45 || g_stands.size() < 20) {
+            g_softLearning = true;
+            LEARN_SOFT.enable();
+        } else {
+            g_softLearning = false;
+            if (LEARN_SOFT.value) {
+                LEARN_SOFT.value = false;
+                LEARN_SOFT.showValue();
+                LEARN_SOFT.disable();
+                g_learnSettingsChanged = true;
+            }
+        }
+        lf_takeUserStand();
+        g_stands.shrink_to_fit();
+        gf_publishStands();
+    }
+    g_mainWindow.parkAirportActive = error.empty();
+    g_mainWindow.parkAirportName.set(g_apfInfo.airportName);
+    g_mainWindow.invalidate(g_parkBand);
+    g_learnUpdates = 0;
+    g_mainWindow.learnUpdates = 0;
+    return error;
+}
+
+void lf_selectAndCalculate()
+{
+    const std::string error = lf_selectParkAirport();
+    if (error.empty()) {
+        g_parkAirportLoaded = true;
+        gf_calculateStaticParking();
+    } else {
+        gf_showStatus(error, true);
+        gf_resetParkAirport();
+    }
+}
+
+void lf_startStaticParking(bool now)
+{
+    if (now) {
+        g_staticCalcPending = false;
+        lf_selectAndCalculate();
+    } else {
+        g_staticCalcPending = true;
+        lf_requestStaticCalculation();
+    }
+}
+
+void lf_findParkAirportIdle(const LatLon& position, bool now)
+{
+    if (g_userOnGround) {
+        const std::optional<Airport> a = gf_closestAirport(position);
+        if (!a) {
+            gf_showStatus("User aircraft on the ground, no airport in sight", true);
+        } else if (gf_airportFileExists(a->code)) {
+            gf_logLine(fmt::format("User aircraft on the ground at {}", a->code));
+            if (lf_setParkAirport(a->code))
+                lf_startStaticParking(now);
+        } else {
+            gf_showStatus(fmt::format("User aircraft on the ground at {}, no airport file found", a->code), true);
+        }
+        return;
+    }
+    const std::optional<ParkAirport> f = gf_firstParkAirport();
+    if (!f)
+        return;
+    const double d = gf_distanceNm(position, f->position);
+    if (lf_inSight(d) && lf_setParkAirport(f->code)) {
+        gf_showStatus(fmt::format("{} in sight at {:.1F} nm", f->code, d), true);
+        g_staticCalcPending = true;
+        lf_requestStaticCalculation();
+    }
+}
+
+void lf_checkParkAirportInSight(const LatLon& position)
+{
+    if (g_userOnGround)
+        return;
+    const double dPark = gf_distanceNm(position, lf_parkPosition());
+    if (lf_inSight(dPark)) {
+        const std::optional<ParkAirport> f = gf_firstParkAirport();
+        if (!f || f->code == g_parkAirport.code)
+            return;
+        const double d = gf_distanceNm(position, f->position);
+        if (!lf_inSight(d) || d > dPark)
+            return;
+        gf_logLine(fmt::format("\n{} {} is in sight ({:.1F} nm), parked aircraft at {} will be removed first",
+                               gf_timeText(), f->code, d, g_parkAirport.name()));
+        gf_flushStatic();
+        return;
+    }
+    gf_logLine(fmt::format("\n{} {} is out of sight ({:.1F} nm), parked aircraft will be removed", gf_timeText(),
+                           g_parkAirport.name(), dPark));
+    gf_flushStatic();
+}
+
+std::filesystem::path lf_learnedFolder(const std::string& publisher)
+{
+    const std::filesystem::path learned = gf_programPath("airports\\learned");
+    if (publisher == "stock" || publisher == "ORBX")
+        return learned / publisher;
+    const std::filesystem::path folder = learned / "thirdparty" / gf_publisherFolderName(publisher);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+} // namespace
+
+void gf_saveParkAirportFile()
+{
+    ApfAirport apf;
+    apf.icao = g_parkAirport.code;
+    apf.airportName = g_apfInfo.airportName;
+    apf.publisher = g_apfInfo.publisher;
+    apf.altitudeFt = g_apfInfo.altitudeFt;
+    apf.qfReal = apf.qfSoft = 0;
+    for (Stand& s : g_stands) {
+        int number = 0;
+        for (StandOption& o : s.options)
+            o.number = ++number;
+    }
+    const bool handmade = g_apfHandmade;
+    for (const Stand& s : g_stands) {
+        if (handmade) {
+            apf.stands.push_back(s);
+            continue;
+        }
+        Stand kept = s;
+        std::erase_if(kept.options, [](const StandOption& o) { return !o.learnedNow; });
+        if (!kept.manual && kept.options.empty() && !kept.radiusChanged && !kept.cargoChanged)
+            continue;
+        apf.stands.push_back(std::move(kept));
+    }
+    if (handmade) {
+        const QualityPair q = gf_computeQuality();
+        apf.qfReal = q.Qf_real;
+        apf.qfSoft = q.Qf_soft;
+    }
+    const std::filesystem::path path = lf_learnedFolder(g_apfInfo.publisher) / (g_parkAirport.code + ".xml");
+    const bool ok = gf_writeParkFile(apf, path, true);
+    const int updates = g_learnUpdates;
+    if (ok)
+        gf_showStatus(fmt::format("{}{} \"{}\" saved with {} update{} {}", gf_timeOfDayText(), handmade ? " handmade" : "",
+                                  path.string(), updates, updates == 1 || updates < 0 ? "" : "s",
+                                  g_learnSettingsChanged ? "and one or more parameter changes" : ""),
+                      true);
+    else
+        gf_showStatus(fmt::format("{} saving \"{}\" did not succeed", gf_timeOfDayText(), path.string()), true);
+    g_learnUpdates = 0;
+    g_mainWindow.learnUpdates = 0;
+    g_learnSettingsChanged = false;
+}
+
+void gf_resetParkAirport()
+{
+    if (g_parkAirportLoaded && (g_learnSettingsChanged || g_learnUpdates > 0) && !g_parkAirport.code.empty())
+        gf_saveParkAirportFile();
+    g_staticRemovals.clear();
+    gf_clearStands();
+    g_parkAirport = Airport{};
+    gf_setParkAirport(g_parkAirport);
+    g_reservedStand.clear();
+    g_parkAirportLoaded = false;
+    g_mainWindow.parkAirportActive = false;
+    lf_publishPark();
+}
+
+void gf_resetParkAirportChoice()
+{
+    g_parkAirport = Airport{};
+    g_apfInfo = ApfInfo{};
+    g_apfQuality = QualityPair{};
+    g_softLearning = false;
+    g_staticCalcPending = false;
+    g_lastMeasured = {0.0, 0.0};
+}
+
+void gf_staticParkingCheck(int first)
+{
+    if (g_staticParkingBusy && g_parkingPositions.empty()) {
+        gf_unlockParkingControls();
+        gf_clearStatus();
+        gf_countStaticParked(true);
+        gf_countLiveParked(true);
+    }
+    if (g_staticCalcPending) {
+        gf_clearStatus();
+        g_staticCalcPending = false;
+        lf_selectAndCalculate();
+        return;
+    }
+    const UserAircraftState user = gf_userStateCopy();
+    const LatLon position{user.latitude, user.longitude};
+    if (!gf_isPositionKnown(position))
+        return;
+    gf_withParkAirports([&](std::list<ParkAirport>& list) {
+        if (list.empty())
+            return;
+        if (position.latitude != g_lastMeasured.latitude || position.longitude != g_lastMeasured.longitude) {
+            g_lastMeasured = position;
+            if (DESTINATION.value().empty()) {
+                for (ParkAirport& p : list)
+                    p.distanceNm = gf_distanceNm(position, p.position);
+                list.sort([](const ParkAirport& a, const ParkAirport& b) { return a.distanceNm < b.distanceNm; });
+            }
+        } else {
+            list.front().distanceNm = gf_distanceNm(position, list.front().position);
+        }
+    });
+    if (!g_parkAirport.code.empty())
+        lf_checkParkAirportInSight(position);
+    else
+        lf_findParkAirportIdle(position, first != 0);
+}
+
+bool gf_checkParkAirports(bool checkStand, std::string& message)
+{
+    const bool ok = gf_readParkAirports();
+    if (!ok)
+        message = "the park airports file names an airport the airports list does not hold";
+    if (checkStand && !g_parkAirport.code.empty() && !g_stands.empty()) {
+        lf_takeUserStand();
+        if (!g_reservedStand.empty())
+            gf_freeUserStand();
+    }
+    if (ok && message.empty())
+        message = "park airports and stands are okay";
+    return ok;
+}
+
+double gf_readDestApfForClosestStand(const std::string& code, const LatLon& position, std::string& stand)
+{
+    stand.clear();
+    if (code != g_parkAirport.code || g_stands.empty())
+        return 100.0;
+    double best = 100.0;
+    for (const Stand& s : g_stands) {
+        const double d = gf_distanceNm(position, s.position());
+        if (d < best) {
+            best = d;
+            stand = s.name;
+        }
+    }
+    return best;
+}
+
+} // namespace jvt
