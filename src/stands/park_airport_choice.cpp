@@ -296,6 +296,11 @@ void gf_resetParkAirportChoice()
 
 void gf_staticParkingCheck(int first)
 {
+    static const bool lookupInstalled = [] {
+        gf_setClosestStandLookup(gf_readDestApfForClosestStand);
+        return true;
+    }();
+    (void)lookupInstalled;
     if (g_staticParkingBusy && g_parkingPositions.empty()) {
         gf_unlockParkingControls();
         gf_clearStatus();
@@ -350,11 +355,13 @@ bool gf_checkParkAirports(bool checkStand, std::string& message)
 double gf_readDestApfForClosestStand(const std::string& code, const LatLon& position, std::string& stand)
 {
     stand.clear();
-    if (code != g_parkAirport.code || g_stands.empty())
+    if (code.empty() || code != gf_parkAirportCopy().code)
         return 100.0;
+    // The published names and positions: the look-up may run on any thread.
+    const std::shared_ptr<const PublishedStands> stands = gf_publishedStands();
     double best = 100.0;
-    for (const Stand& s : g_stands) {
-        const double d = gf_distanceNm(position, s.position());
+    for (const PublishedStands::Entry& s : stands->stands) {
+        const double d = gf_distanceNm(position, s.position);
         if (d < best) {
             best = d;
             stand = s.name;
