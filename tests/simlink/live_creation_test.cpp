@@ -4,6 +4,7 @@
 
 #include "simlink/live_creation.h"
 #include "simlink/sim_ids.h"
+#include "stands/static_parking.h"
 #include "stands/stands.h"
 
 #include <functional>
@@ -277,6 +278,34 @@ TEST_F(StandPlacementTest, AnAircraftAboutToStopIsPutOnTheNearestStandOfItsLastP
     a.objectId = 1001;
     gf_removeAc(a);
     EXPECT_FALSE(g_stands[1].occupied);
+}
+
+TEST_F(StandPlacementTest, TheStaticOnTheStandGivesWayAndAGhostThereIsReplaced)
+{
+    SimAircraft statik;
+    statik.record.identity.callsign = "EZY12*";
+    statik.record.identity.type = "A320";
+    statik.simState = SimState::inSim;
+    statik.objectId = 2001;
+    statik.standId = 2;
+    statik.standPosition = g_stands[1].position();
+    g_staticAircraft = {statik};
+    LiveAircraft a = groundTrack({{85, 4}, {90, 4}, {108, 4}, {115, 0}});
+    LiveAircraft ghost = a;
+    ghost.record.identity.callsign = a.record.identity.callsign + "_";
+    ghost.record.hexid = a.record.hexid + 1;
+    ghost.simState = SimState::inSim;
+    ghost.objectId = 2002;
+    ghost.phase = MovementPhase::atStand;
+    ghost.standId = 2;
+    g_liveAircraft.push_back(ghost);
+    gf_considerCreate(a);
+    EXPECT_EQ(a.standId, 2);
+    EXPECT_EQ(g_staticAircraft[0].simState, SimState::removeRequested);
+    EXPECT_EQ(g_liveAircraft.front().simState, SimState::removeRequested);
+    EXPECT_EQ(g_removalQueue, (std::deque<std::uint32_t>{2002, 2001}));
+    g_staticAircraft.clear();
+    g_liveAircraft.clear();
 }
 
 TEST_F(StandPlacementTest, TheReservedStandIsNeverTakenAndAStandstillWithoutAStandWaits)
