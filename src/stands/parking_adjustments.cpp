@@ -58,13 +58,13 @@ void lf_matchStaticToPositions(bool dropLearned, SimAircraft& s, DayHalfHour now
     auto& positions = g_parkingPositions;
     if (s.fromParkedTraffic) {
         if (g_seenHexIds.count(s.parkedTrafficHexid) > 0) {
-            s.simState = SimState::removeRequested;
+            gf_removeAc(s);   // queued at once: marking it alone would keep its object
             lf_remove(s);
             return;
         }
         auto p = std::find_if(positions.begin(), positions.end(), [&](const ParkingPosition& q) { return lf_sameAircraft(q, s); });
         if (p == positions.end() || p->standId != s.standId) {
-            s.simState = SimState::removeRequested;
+            gf_removeAc(s);   // queued at once: marking it alone would keep its object
             lf_remove(s);
             return;
         }
@@ -88,7 +88,7 @@ void lf_matchStaticToPositions(bool dropLearned, SimAircraft& s, DayHalfHour now
         positions.erase(p);
         return;
     }
-    s.simState = SimState::removeRequested;
+    gf_removeAc(s);   // queued at once: marking it alone would keep its object
     lf_remove(s);
 }
 

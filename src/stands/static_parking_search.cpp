@@ -246,7 +246,7 @@ void lf_findStandForParkedTraffic(ParkedTrafficRecord r, int wanted, DayHalfHour
             continue;
         const DayHalfHour t = gf_stepHalfHours(now, -r.slot);
         if (!gf_weekLater(s.parkedSlot, t)) {
-            s.simState = SimState::removeRequested;
+            gf_removeAc(s);   // queued at once: marking it alone would keep its object
             g_staticRemovals.push_back({s.record.identity.callsign, s.standId});
             break;
         }

@@ -430,8 +430,10 @@ TEST_F(StaticParking, ParkedTrafficStaticSeenFlyingIsRemoved)
     gf_calculateStaticParking();
     placeAll();
     seenHexIds = {0x400001};
+    g_removalQueue.clear();
     gf_parkingAdjustments(false);
     EXPECT_EQ(g_staticAircraft[0].simState, SimState::removeRequested);
+    EXPECT_EQ(g_removalQueue, (std::deque<std::uint32_t>{g_staticAircraft[0].objectId}));   // once
 }
 
 } // namespace
