@@ -216,10 +216,11 @@ void lf_checkParkAirportInSight(const LatLon& position)
 std::filesystem::path lf_learnedFolder(const std::string& publisher)
 {
     const std::filesystem::path learned = gf_programPath("airports\\learned");
-    if (publisher == "stock" || publisher == "ORBX")
-        return learned / publisher;
-    const std::filesystem::path folder = learned / "thirdparty" / gf_publisherFolderName(publisher);
-    std::filesystem::create_directories(folder);
+    const std::filesystem::path folder = publisher == "stock" || publisher == "ORBX"
+                                             ? learned / publisher
+                                             : learned / "thirdparty" / gf_publisherFolderName(publisher);
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);   // a failure shows as the failed save
     return folder;
 }
 

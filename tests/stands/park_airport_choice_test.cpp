@@ -23,7 +23,7 @@ using test::standFileText;
 constexpr DayHalfHour lf_tuesday10 = gf_makeDayHalfHour(2, 20);
 
 // Four stands 100 m apart, each used by one aircraft on Tuesdays 09:30-11:00.
-std::string lf_standFile()
+std::string lf_standFile(const std::string& publisher = "stock")
 {
     std::string positions;
     for (int i = 0; i < 4; ++i)
@@ -31,7 +31,7 @@ std::string lf_standFile()
                      std::to_string(4.76 + 0.0015 * i) + "\" radius=\"30\">\n"
                      "<opt airl=\"KLM\" type=\"A320\" cs=\"KLM" + std::to_string(i + 1) +
                      "\" day=\"2\" hh=\"19,20,21,22\"/>\n</parkpos>\n";
-    return standFileText(parameterText("airport_name", "Schiphol") + parameterText("publisher", "stock") +
+    return standFileText(parameterText("airport_name", "Schiphol") + parameterText("publisher", publisher) +
                              parameterText("altitude", "-11"),
                          positions);
 }
@@ -154,6 +154,21 @@ TEST_F(ParkAirportChoice, InTheAirTheFirstParkAirportInSightIsCalculatedAtTheNex
     userAt(52.4, 4.76, 20000, false);
     gf_staticParkingCheck(0);
     EXPECT_TRUE(g_stands.empty());
+}
+
+TEST_F(ParkAirportChoice, SettingsChangedAloneAreSavedInThePublishersFolder)
+{
+    write("archive/stock/EHAM.xml", lf_standFile("Big Pub"));
+    userAt(52.2999, 4.7585, 0, true);
+    gf_staticParkingCheck(1);
+    ASSERT_TRUE(g_parkAirportLoaded);
+    g_learnUpdates = 0;
+    g_learnSettingsChanged = true;
+    gf_flushStatic();
+    const auto saved = m_program.programDir() / "airports/learned/thirdparty/Big Pub/EHAM.xml";
+    EXPECT_TRUE(std::filesystem::exists(saved));
+    EXPECT_NE(status().find(" saved with 0 updates and one or more parameter changes"), std::string::npos) << status();
+    EXPECT_FALSE(g_learnSettingsChanged);
 }
 
 } // namespace
