@@ -111,7 +111,10 @@ void TrafficReader::processLine(const RecordFields& record)
 {
     try {
         const LiveParseResult r = gf_parseLiveRecord(record, m_context, liveRecord);
-        setLastRecordTime(r.time);
+        // A record without a usable time (0) keeps the time of the last one
+        // that had it: the start-up waits for traffic while this is 0.
+        if (r.time != 0.0)
+            setLastRecordTime(r.time);
         ++dropCounts[static_cast<std::size_t>(r.drop)];
         if (r.passedCallsignStep && collectSeen) {
             std::lock_guard lock(m_seenMutex);

@@ -469,6 +469,22 @@ TEST_F(SeenSets, StayBoundedWhileNothingTakesThemOver)
     EXPECT_TRUE(callsigns.count("TST0"));
 }
 
+TEST_F(SeenSets, ARecordWithoutTimeKeepsTheLastRecordTime)
+{
+    Json record = Json::parse(R"(["3c6469",51.3,6.8,46.7,5000,250,"1051","X","A320","D-AICI",1724521883.32,"PMI",
+        "DUS","CFG2PL",0,-1248,"DE1517","X_adsb_icao",5100,263,310,0.47,0.03,5.0,44.8,47.95,-1216,"null","A3"])");
+    g_trafficReader.refreshLiveContext();
+    RecordFields fields;
+    gf_recordFieldsOf(record, fields);
+    g_trafficReader.processLine(fields);
+    EXPECT_DOUBLE_EQ(g_trafficReader.lastRecordTime, 1724521883.32);
+    record[0] = "3c6470";
+    record[10] = nullptr;   // the reply's last record has no time
+    gf_recordFieldsOf(record, fields);
+    g_trafficReader.processLine(fields);
+    EXPECT_DOUBLE_EQ(g_trafficReader.lastRecordTime, 1724521883.32);
+}
+
 TEST(ReplyNesting, BracketsInsideStringsDoNotCount)
 {
     EXPECT_EQ(gf_jsonNestingDepth(R"({"a":"[[[[{{"})", 16), 1);
