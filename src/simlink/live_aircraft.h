@@ -45,6 +45,7 @@ struct TrackPoint {
     bool airborne = false;
     bool stationary = false;    // does not move here (same position as before, a stand or hold point)
     bool headingReported = false;
+    bool speedShown = false;    // ground speed from the positions: the reported one was stale
 
     LatLon position() const { return LatLon{lat, lon}; }
 };
@@ -78,6 +79,9 @@ struct LiveAircraft : SimAircraft {
 
     std::deque<TrackPoint> track;   // front: the point reached last; the next one is flown to
     double lastReportTime = 0;      // seconds since 1970 of the last merged report
+    double lastReportSpeed = 0;     // its ground speed as reported (a queued copy may have been stopped)
+    double lastBelievedSpeed = 0;   // and when the positions bore it out (else 0)
+    LatLon lastReportPosition;      // its position as reported
     double lastCheckLat = 0;        // position at the last check against static aircraft
     double lastCheckLon = 0;
     std::int64_t standArrivalTicks = 0;  // steady-clock ms of the arrival at (or last sighting at) the stand
@@ -139,6 +143,7 @@ struct LiveAircraft : SimAircraft {
     bool landed = false;
     bool leaveStand = false;
     bool turnPending = false;
+    bool turningOnTheSpot = false;  // a taxi turning towards a leg behind it before it moves on
 
     // The per-category motion fields of the record (ground turn rate, its
     // current value, the climb limit and the push speed).

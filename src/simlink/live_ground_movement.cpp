@@ -44,6 +44,13 @@ TrackPoint lf_groundPoint(const LatLon& at, double speedKt, std::int64_t due)
     return p;
 }
 
+// The next point lies behind the aircraft: no curve starts towards it, the
+// aircraft turns on the spot first.
+bool lf_legBehind(double legBearing, double heading)
+{
+    return std::fabs(gf_angleDiff(legBearing, heading)) > std::numbers::pi / 2;
+}
+
 void lf_leavingLights(std::uint32_t objectId) { gf_queueLights(objectId, LightsSetting{1, 1, 0, 1, 0, 1, 0}); }
 
 } // namespace
@@ -90,7 +97,7 @@ void LiveAircraft::groundLegStep()
         if (track.size() >= 2 && !track[1].stationary) {
             if (track.size() == 2) {
                 if (holdCounter <= 0) speedChangeMidpoint();
-            } else if (!track[2].stationary) {
+            } else if (!track[2].stationary && !lf_legBehind(legBearing, heading)) {
                 CornerLeg leg;
                 leg.turnDeg = std::fabs(turnAtNext()) * g_radToDeg;
                 leg.frontToNextNm = gf_distanceNm(track[0].position(), track[1].position());

@@ -13,9 +13,18 @@
 #include "simlink/live_traffic.h"
 #include "simlink/motion/pass_motion.h"
 #include "simlink/motion/track_timing.h"
+#include "simlink/traffic_intake.h"
+#include "simlink/traffic_pass.h"
 #include "stands/park_airports_state.h"
 
 namespace jvt {
+
+namespace {
+
+// A taxi rolls on only while its leg lies within 80 degrees of its nose.
+constexpr double lf_widestRollingTurn = 80.0 * std::numbers::pi / 180.0;
+
+} // namespace
 
 void LiveAircraft::turnToward(double target) { heading = gf_turnToward(heading, target, turnRate); }
 
@@ -32,29 +41,66 @@ void LiveAircraft::movePass()
     // 1. Heading and position.
     if (!hasCurve()) {
         const int p = static_cast<int>(phase);
-        if ((p <= 2 && turnPending) || phase == MovementPhase::toStand) {
+        if (turningOnTheSpot) {
+            // On the spot at no less than its usual rate (a slow turn is meant
+            // for one made while rolling).
+            heading = gf_turnToward(heading, legBearing, std::max(turnRate, baseTurnRate));
+        } else if ((p <= 2 && turnPending) || phase == MovementPhase::toStand) {
             turnToward(legBearing);
         } else if (p != 5 && p > 2) {
             heading += headingRate;
             if (heading > 2 * pi) heading -= 2 * pi;
             if (heading < 0) heading += 2 * pi;
         }
-        if (phase != MovementPhase::pushBackDone) {
+        // A taxi does not move sideways or backwards: facing away from its leg
+        // it turns on the spot, then goes on towards the leg's end at the pace
+        // that still brings it there in time, at most twice the leg's own.
+        const bool behind = phase == MovementPhase::taxi && turnPending && onGround &&
+                            std::fabs(gf_angleDiff(heading, legBearing)) > lf_widestRollingTurn;
+        if (!behind && turningOnTheSpot && !track.empty()) {
+            const TrackPoint& to = track.front();
+            const double n = gf_passesLeft(to.duePass, g_passCounter.load());
+            const double east = std::cos(latitude * g_degToRad);
+            const double pace = std::hypot(latRate, lonRate * east);
+            double dLat = (to.lat - latitude) / n, dLon = (to.lon - longitude) / n;
+            const double wanted = std::hypot(dLat, dLon * east);
+            if (wanted > 2 * pace && wanted > 0) {
+                dLat *= 2 * pace / wanted;
+                dLon *= 2 * pace / wanted;
+            }
+            latRate = dLat;
+            lonRate = dLon;
+        }
+        turningOnTheSpot = behind;
+        if (phase != MovementPhase::pushBackDone && !behind) {
             latitude += latRate;
             longitude += lonRate;
         }
     } else {
-        curveT = std::min(curveT + curveStep, 0.999999);
+        const double t = std::min(curveT + curveStep, 0.999999);
         LatLon at;
         double direction = 0;
-        if (!curve.pointAt(at, direction, curveT)) {
-            gf_log(fmt::format("{} error in curve at index: {:.2F}", record.identity.callsign, curveT));
+        if (!curve.pointAt(at, direction, t)) {
+            gf_log(fmt::format("{} error in curve at index: {:.2F}", record.identity.callsign, t));
             return;
         }
-        latitude = at.latitude;
-        longitude = at.longitude;
-        if (phase == MovementPhase::pushBack) direction = gf_wrapTwoPi(direction + pi);
-        turnToward(direction);
+        // Tail first only in a push back; a taxi whose curve bends away faster
+        // than it turns waits for its heading to catch up.
+        const bool pushing = phase == MovementPhase::pushBack;
+        if (pushing) direction = gf_wrapTwoPi(direction + pi);
+        if (!pushing && onGround && std::fabs(gf_angleDiff(heading, direction)) > lf_widestRollingTurn && !track.empty()) {
+            // The curve bends away faster than a taxi turns: it is left, and
+            // the aircraft turns on the spot towards the curve's end instead.
+            clearCurve();
+            legBearing = gf_initialBearing(position(), track.front().position());
+            turnPending = turningOnTheSpot = true;
+            turnToward(legBearing);
+        } else {
+            curveT = t;
+            latitude = at.latitude;
+            longitude = at.longitude;
+            turnToward(direction);
+        }
     }
 
     if (phase == MovementPhase::takeOff) {

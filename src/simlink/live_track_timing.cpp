@@ -48,6 +48,12 @@ void LiveAircraft::advance()
     // 2. No curve yet for this leg.
     clearCurve();
     curveT = 0;
+    // A taxi's next leg starts where it is: a turn on the spot may have kept
+    // it short of the point it was due at.
+    if (onGround && phase == MovementPhase::taxi) {
+        track[0].lat = latitude;
+        track[0].lon = longitude;
+    }
     // 3. A repeated position is a stop; a moving point sets the leg's bearing.
     if (lf_samePosition(track[0], track[1]))
         track[1].stationary = true;

@@ -9,6 +9,7 @@
 #include "simlink/traffic_intake.h"
 #include "simlink/traffic_pass.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <numbers>
@@ -25,6 +26,7 @@ constexpr double lf_samePlaceDeg = 1.5e-4;
 constexpr std::int64_t lf_stopRecentPasses = 1500;
 constexpr int lf_stopLookBack = 5;
 constexpr double lf_takeOffRunKt = 43.0;
+constexpr double lf_takeOffGainKtPerS = 8.0;
 constexpr std::int64_t lf_weekOfPasses = 60480000;
 
 bool lf_samePosition(const TrackPoint& a, const TrackPoint& b)
@@ -50,6 +52,19 @@ std::int64_t lf_towedBelowPasses(int category)
     case 1: return 90000;
     default: return 0;
     }
+}
+
+// A fast roll slower than a point still queued is slowing down: the roll-out
+// of an aircraft first seen after its touchdown. One gaining speed faster
+// than any aircraft accelerates shows a stale or jumping report. Neither is a
+// take-off run.
+bool lf_rollsAsOnATakeOffRun(const std::deque<TrackPoint>& track, const TrackPoint& p)
+{
+    const TrackPoint& last = track.back();
+    const double seconds = std::max<std::int64_t>(1, p.duePass - last.duePass) / 100.0;
+    if (p.groundSpeed - last.groundSpeed > lf_takeOffGainKtPerS * seconds)
+        return false;
+    return std::none_of(track.begin(), track.end(), [&](const TrackPoint& q) { return q.groundSpeed > p.groundSpeed; });
 }
 
 } // namespace
@@ -296,7 +311,8 @@ void LiveAircraft::addTrackPoint(TrackPoint p)
             dueSlackBack = 3000;
             dueSlackAhead = 5000;
         } else if (!landed && phase == MovementPhase::taxi &&
-                   (p.airborne || (p.groundSpeed >= lf_takeOffRunKt && last.groundSpeed >= lf_takeOffRunKt))) {
+                   (p.airborne || (!p.speedShown && !last.speedShown && p.groundSpeed >= lf_takeOffRunKt &&
+                                   last.groundSpeed >= lf_takeOffRunKt && lf_rollsAsOnATakeOffRun(track, p)))) {
             departureSetUp();
         }
     }

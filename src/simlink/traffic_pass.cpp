@@ -36,6 +36,9 @@ constexpr double lf_farthestMarginNm = 0.1;
 constexpr double lf_airborneThinningNm = 0.2429805615550756;   // 450 m
 constexpr double lf_groundThinningNm = 0.010799136069114472;   // 20 m
 constexpr double lf_groundThinningMaxSeconds = 15.0;
+constexpr double lf_believedTaxiKt = 30.0;
+constexpr double lf_fastestTaxiKt = 50.0;
+constexpr double lf_straightAheadRad = 15.0 * std::numbers::pi / 180.0;
 constexpr int lf_light = 0;
 constexpr int lf_highPerf = 4;
 constexpr int lf_rotorcraft = 5;
@@ -56,6 +59,42 @@ bool lf_speedJump(double last, double now)
 {
     return (last > 5 && now >= 10 * last) || (now > 5 && last >= 10 * now) || (last <= 5 && now >= 80) ||
            (now <= 5 && last >= 80);
+}
+
+// Receivers keep sending the last ground speed they decoded while only the
+// positions stay current: on the ground a speed far above what the positions
+// show since the last report is not believed, the positions' speed is.
+double lf_groundSpeedShown(const LiveTrafficRecord& r, const LatLon& lastPosition, double seconds)
+{
+    if (r.airborne || r.groundSpeed < lf_believedTaxiKt || seconds <= 0)
+        return r.groundSpeed;
+    const double shown = gf_distanceNm(lastPosition, LatLon{r.latitude, r.longitude}) * 3600.0 / seconds;
+    return r.groundSpeed > 1.5 * shown + 10 ? std::round(shown) : r.groundSpeed;
+}
+
+// A ground report farther from the last one than a taxiing aircraft goes in
+// the time between: receivers' positions of a slow aircraft jump by up to a
+// few hundred metres, in any direction. A report straight on along the
+// aircraft's heading and the track's last leg is a fast roll whose speed the
+// receivers left out, and an aircraft rolling on the runway may go as fast as
+// it was going.
+bool lf_groundPositionJump(const LiveTrafficRecord& r, const LiveAircraft& a, double seconds)
+{
+    if (r.airborne || a.simState != SimState::inSim || !a.onGround || a.track.empty() || a.track.back().airborne ||
+        a.departing || a.landed || seconds <= 0)
+        return false;
+    const LatLon at{r.latitude, r.longitude};
+    const double shown = gf_distanceNm(a.lastReportPosition, at) * 3600.0 / seconds;
+    if (shown <= std::max(lf_fastestTaxiKt, 1.5 * a.lastBelievedSpeed + 10))
+        return false;
+    auto same = [](const LatLon& x, const LatLon& y) { return x.latitude == y.latitude && x.longitude == y.longitude; };
+    const LatLon last = a.track.back().position();
+    if (same(last, at)) return false;
+    const double onward = gf_initialBearing(last, at);
+    if (std::fabs(gf_angleDiff(onward, a.heading)) > lf_straightAheadRad) return true;
+    const std::size_t n = a.track.size();
+    if (n < 2 || same(a.track[n - 2].position(), last)) return false;
+    return std::fabs(gf_angleDiff(gf_initialBearing(a.track[n - 2].position(), last), onward)) > lf_straightAheadRad;
 }
 
 // A report too close in time and place to the last used one.
@@ -253,8 +292,9 @@ bool gf_altitudeAdmissible(const LiveTrafficRecord& r)
     return std::fabs(r.altitude - gf_parkAirportReferenceFt()) > lf_nearFieldFt;
 }
 
-bool gf_matchAndMerge(const LiveTrafficRecord& r, LiveAircraft& a)
+bool gf_matchAndMerge(const LiveTrafficRecord& report, LiveAircraft& a)
 {
+    LiveTrafficRecord r = report;
     if (r.hexid != a.record.hexid)
         return false;
     if (a.simState == SimState::recreate || a.simState == SimState::removeRequested)
@@ -264,7 +304,12 @@ bool gf_matchAndMerge(const LiveTrafficRecord& r, LiveAircraft& a)
         const double seconds = r.time - a.lastReportTime;
         if (seconds <= 1.0)
             return true;
-        if (lf_speedJump(last.groundSpeed, r.groundSpeed))
+        // Judged against the speed last reported: a repeated position is queued
+        // stopped, and a moving report after it is no jump from standstill.
+        if (lf_speedJump(a.lastReportSpeed, r.groundSpeed))
+            return true;
+        r.groundSpeed = lf_groundSpeedShown(r, a.lastReportPosition, seconds);
+        if (lf_groundPositionJump(r, a, seconds))
             return true;
         if (a.holdCounter <= 0 && lf_thinnedOut(r, last, seconds))
             return true;
@@ -273,7 +318,16 @@ bool gf_matchAndMerge(const LiveTrafficRecord& r, LiveAircraft& a)
         return true;
     if (a.mergeRecord(r)) {
         a.lastReportTime = r.time;
-        a.addTrackPoint(gf_trackPointOf(r));
+        const bool shown = r.groundSpeed != report.groundSpeed;
+        a.lastReportSpeed = report.groundSpeed;
+        const LatLon at{r.latitude, r.longitude};
+        // A repeated position tells nothing of the speed.
+        if (at.latitude != a.lastReportPosition.latitude || at.longitude != a.lastReportPosition.longitude)
+            a.lastBelievedSpeed = shown ? 0 : r.groundSpeed;
+        a.lastReportPosition = at;
+        TrackPoint p = gf_trackPointOf(r);
+        p.speedShown = shown;
+        a.addTrackPoint(p);
     }
     return true;
 }

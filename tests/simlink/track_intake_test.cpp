@@ -157,6 +157,31 @@ TEST_F(TrackIntakeTest, TwiceAt45KnotsStartsTheDeparture)
     EXPECT_TRUE(a.departing);
 }
 
+TEST_F(TrackIntakeTest, AFastRollSlowingDownOrWithAStaleSpeedIsNoTakeOffRun)
+{
+    struct Case {
+        const char* what;
+        double firstKt, lastKt, nextKt;   // the front, the last queued and the new point
+        bool nextShown;                   // the new point's speed comes from the positions
+        bool departs;
+    };
+    const Case cases[] = {
+        {"speeding up on the runway", 30, 45, 50, false, true},
+        {"the roll-out of an aircraft first seen after its touchdown", 121, 110, 104, false, false},
+        {"a stale speed the positions do not bear out", 30, 50, 60, true, false},
+        {"57 kt more within two seconds", 30, 47, 104, false, false},
+    };
+    for (const Case& c : cases) {
+        LiveAircraft a = taxiing(c.firstKt);
+        a.track.front().duePass = 100000;
+        a.addTrackPoint(ground(100, c.lastKt, 100200));
+        TrackPoint next = ground(200, c.nextKt, 100400);
+        next.speedShown = c.nextShown;
+        a.addTrackPoint(next);
+        EXPECT_EQ(a.departing, c.departs) << c.what;
+    }
+}
+
 TEST_F(TrackIntakeTest, AfterTouchdownAReportFarBehindPutsTheTrackWhereTheAircraftIs)
 {
     LiveAircraft a = taxiing(120);

@@ -67,7 +67,7 @@ TEST_F(TrafficPassTest, ReportsTooCloseToTheLastUsedOneAreDropped)
         LiveTrafficRecord next = first;
         next.time = 1000.0 + c.seconds;
         next.track = c.track;
-        next.longitude += 0.01;
+        next.longitude += c.airborne ? 0.01 : 0.0003;   // on the ground 21 m: a taxi's pace
         next.duePass += 100;
         takeIn(next);
         EXPECT_EQ(trackSize(), c.used ? 2u : 1u);
@@ -84,9 +84,59 @@ TEST_F(TrafficPassTest, SpeedJumpsAreDropped)
         g_liveAircraft.push_back(inSimAircraft(first));
         g_liveAircraft.front().phase = MovementPhase::taxi;
         g_liveAircraft.front().onGround = true;
-        LiveTrafficRecord next = groundReport(1030.0, 51.01, 6.0, p[1]);
+        LiveTrafficRecord next = groundReport(1030.0, 51.003, 6.0, p[1]);
         takeIn(next);
         EXPECT_EQ(trackSize(), p[2] == 1 ? 2u : 1u) << p[0] << " -> " << p[1];
+    }
+}
+
+TEST_F(TrafficPassTest, GroundReportsAreJudgedByWhatTheirPositionsShow)
+{
+    constexpr double north = 1.0 / 111132.95;   // degrees of latitude per metre
+    struct Case {
+        const char* what;
+        double firstKt;
+        double repeatKt;            // a report of the same position in between (-1: none)
+        double northM, eastM;       // the report after 2 more seconds
+        double reportedKt;
+        bool straightOnTrack;       // the track runs north in 100 m legs before it
+        std::size_t trackSize;      // queued points afterwards
+        double queuedKt;            // the speed queued with it
+    };
+    const Case cases[] = {
+        {"moving on after a repeated position is no jump from standstill", 104, 104, 100, 0, 104, false, 2, 104},
+        {"a stale 180 kt for 30 m in 2 s is taken at the positions' speed", 180, -1, 30, 0, 180, false, 2, 29},
+        {"a slow taxi's position 300 m away after 2 s is a receiver's jump", 10, -1, 0, 300, 10, false, 1, 0},
+        {"straight on along the last legs it is a roll without speed", 0, -1, 300, 0, 0, true, 5, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_liveAircraft.clear();
+        g_liveAircraft.push_back(inSimAircraft(groundReport(1000.0, 51.0, 6.0, c.firstKt)));
+        LiveAircraft& a = g_liveAircraft.front();
+        a.phase = MovementPhase::taxi;
+        a.onGround = true;
+        double lat = 51.0, time = 1000.0;
+        if (c.straightOnTrack) {
+            for (int i = 1; i <= 3; ++i) {
+                a.track.push_back(gf_trackPointOf(groundReport(time += 2, lat += 100 * north, 6.0, 0)));
+                a.track.back().duePass += 200 * i;
+            }
+            a.lastReportTime = time;
+            a.lastReportPosition = {lat, 6.0};
+        }
+        if (c.repeatKt >= 0) {
+            LiveTrafficRecord repeat = groundReport(time += 2, lat, 6.0, c.repeatKt);
+            repeat.track = 95;   // turning: not thinned out
+            takeIn(repeat);
+            ASSERT_TRUE(a.track.back().stationary);
+        }
+        const double lon = 6.0 + c.eastM * north / std::cos(51.0 * g_degToRad);
+        LiveTrafficRecord last = groundReport(time + 2, lat + c.northM * north, lon, c.reportedKt);
+        last.track = 0;   // a new direction: not thinned out
+        takeIn(last);
+        ASSERT_EQ(trackSize(), c.trackSize);
+        if (c.trackSize > 1) EXPECT_NEAR(a.track.back().groundSpeed, c.queuedKt, 0.5);
     }
 }
 

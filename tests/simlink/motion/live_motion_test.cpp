@@ -297,6 +297,29 @@ TEST_F(LiveMotionTest, ATaxiStoppingNearAFreeStandIsLedIntoItAndParks)
     g_parkAirportLoaded = false;
 }
 
+TEST_F(LiveMotionTest, ATaxiWhoseNextPointLiesBehindItTurnsOnTheSpotFirst)
+{
+    // Facing north, with the reports going on 60 m to the south and then east: it never rolls
+    // sideways or tail first, and it still gets to the last point.
+    LiveAircraft a = aircraft(groundReport(1'700'000'000.0, 51.0, 6.0, 5));
+    a.heading = 0;
+    const double south = 51.0 - 60 / 111132.95;
+    a.track.push_back(point(south, 6.0, 2400, 5));
+    a.track.push_back(point(south, 6.0 + 60 / (111132.95 * std::cos(51.0 * kDeg)), 4800, 5));
+    LatLon before = a.position();
+    int againstHeading = 0;
+    for (int n = 0; n < 6000 && a.simState == SimState::inSim; ++n) {
+        run(a, 1);
+        const LatLon now = a.position();
+        if (gf_distanceNm(before, now) * g_metresPerNm > 1e-4 &&
+            std::fabs(gf_angleDiff(gf_initialBearing(before, now), a.heading)) > 90 * kDeg)
+            ++againstHeading;
+        before = now;
+    }
+    EXPECT_EQ(againstHeading, 0);
+    EXPECT_LE(gf_distanceNm(a.position(), a.track.back().position()) * g_metresPerNm, 3);
+}
+
 TEST_F(LiveMotionTest, TakeOffRotatesThenClimbsAtAGrowingRate)
 {
     auto departing = [&](double speed) {

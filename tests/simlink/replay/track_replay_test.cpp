@@ -236,15 +236,16 @@ TEST_F(TrackReplayTest, RealTracksAreFlownCloseToTheirReports)
     const TrackExpectation cases[] = {
         // A ground row at 36050 ft during the roll-out reads as airborne: a touch-and-go, a climb towards it,
         // then the next ground rows; the aircraft is first created on the runway (a low final is not admitted).
-        {{"lszh-edw229.csv", "A320", 1019}, false, false, true, false},
+        {{"lszh-edw229.csv", "A320", 1019}, true, false, true, true},
         {{"lszh-cai3208.csv", "A320", 1015}, true, true, true, true},
-        // Pushed back from the stand as reported, without a stand to push from: nose first for a few seconds;
-        // the take-off roll reports no speed, so its airborne rows read as a speed jump and are dropped.
-        {{"lszh-aee5zh.csv", "A320", 1013}, true, true, false, true},
+        {{"lszh-aee5zh.csv", "A320", 1013}, true, true, true, true},
         {{"lszh-swr137h.csv", "A320", 1013}, true, true, true, true},
-        // Towed backwards and forwards between stands, with positions that jump by up to 165 m in a second.
-        {{"lszh-swr75c.csv", "A320", 1013}, false, true, false, true},
-        {{"lszh-swiss.csv", "A320", 1013}, true, true, true, true},
+        // Towed backwards and forwards between stands, with positions that jump by up to 165 m in a second,
+        // several seconds at a time: the aircraft follows them at a taxi's pace and lags behind the farthest.
+        {{"lszh-swr75c.csv", "A320", 1013}, false, true, true, true},
+        // Parked for 50 minutes while the positions jump around it by up to 300 m, some for seconds at a time,
+        // and the reported speed (180 to 470 kt) is stale: the same lag behind the farthest jumps.
+        {{"lszh-swiss.csv", "A320", 1013}, false, true, true, true},
     };
     const auto runways = readRunways(realdataDir() / "tracks" / "runways.csv", "LSZH");
     ASSERT_EQ(runways.size(), 6u);
@@ -274,7 +275,9 @@ TEST_F(TrackReplayTest, RealTracksAreFlownCloseToTheirReports)
         EXPECT_LE(m.headingStepDeg, 5);
         EXPECT_LE(m.bankStepDeg, 5);
         // Removed at the latest when the last report, flown 30 s late, and the longest hold (8 x 8 s) are over.
+        // Never while it is still reported.
         EXPECT_GE(r.removedS, 0);
+        EXPECT_GE(r.removedS - r.lastReportS, 0);
         EXPECT_LE(r.removedS - r.lastReportS, 30 + 64 + 10);
         if (HasFailure() && !hadFailure) {
             std::filesystem::create_directories("replay-output");
