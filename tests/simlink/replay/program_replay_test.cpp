@@ -295,6 +295,10 @@ protected:
                 EXPECT_TRUE(g_weatherReader.cycle(status)) << status;
                 const UserAircraftState user = gf_userStateCopy();
                 services.setReaderUserPosition(LatLon{user.latitude, user.longitude});
+                // The reader's first query: the buffers of the last half minute
+                // (empty: the track starts later), then the live polls.
+                g_trafficReader.readBufferedTraffic(status);
+                EXPECT_EQ(rt.requests(standin::Endpoint::Buffered).size(), 1u);
                 stage = Stage::flying;
                 nextPassMs = nextPollMs = clock.nowMs();
                 return false;
