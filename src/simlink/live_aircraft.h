@@ -234,6 +234,8 @@ struct LiveAircraft : SimAircraft {
     // aircraft there give way. False when none, or the end of track was
     // searched before, or it is the user's stand.
     bool toStand(bool wide);
+    // Whether the taxi has reached the point where it is led into a stand.
+    bool standLeadDue() const;
     void arriveAtStand();
     // A cargo aircraft on a stand not marked cargo marks it cargo.
     void learnCargoStand();

@@ -10,8 +10,11 @@
 #include "frame/run/main_loop.h"
 #include "frame/run/run_flags.h"
 #include "frame/run/run_services.h"
+#include "frame/run/startup.h"
+#include "frame/update/download.h"
 #include "frame/util/clock.h"
 #include "frame/util/folders.h"
+#include "liveries/livery_indexes.h"
 #include "platform/simconnect/sim_standin.h"
 #include "platform/system/scoped_env.h"
 #include "platform/ui/headless_backend.h"
@@ -110,13 +113,11 @@ protected:
     {
         namespace fs = std::filesystem;
         // A fresh process's state (the tests of this file may share one process).
-        g_exitRequested = false;
-        g_userClosed = false;
+        gf_resetRunState();
         g_restarting = false;
-        g_readerError = false;
-        g_liveAircraft.clear();
-        gf_clearErrorLine();
-        gf_clearStatus();
+        gf_forgetReferenceDataRead();
+        gf_clearLiveryIndexes();
+        gf_forgetDownloadNotices();
         m_program = m_dir / "program";
         for (const char* f : {"input", "output", "airports"})
             fs::create_directories(m_program / f);

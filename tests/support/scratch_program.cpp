@@ -2,6 +2,7 @@
 
 #include "frame/log/log.h"
 #include "frame/parameters/catalogue.h"
+#include "frame/update/download.h"
 #include "frame/util/folders.h"
 
 #include <cstdlib>
@@ -25,6 +26,7 @@ ScratchProgram::ScratchProgram()
     std::filesystem::create_directories(g_appDataFolder);
     m_cwd.emplace(m_program.path());
     gf_openLogAt((m_program.path() / "Log.txt").string());
+    gf_forgetDownloadNotices();
 }
 
 ScratchProgram::~ScratchProgram()

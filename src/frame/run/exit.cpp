@@ -85,15 +85,22 @@ bool lf_waitForOtherThreads(int sleeps)
 // What a restart puts back before its countdown (the other threads ended).
 void lf_resetForRestart(int reason)
 {
-    gf_clearErrorLine();
-    gf_clearStatus();
-    gf_runServices().resetReaders();
+    gf_resetRunState();
     if (reason != g_exitRestartIpp) {
         SCAN_LIVERIES.value = false;
         gf_saveBoolParameter(SCAN_LIVERIES);
         SCAN_AIRPORTS.value = false;
         gf_saveBoolParameter(SCAN_AIRPORTS);
     }
+}
+
+} // namespace
+
+void gf_resetRunState()
+{
+    gf_clearErrorLine();
+    gf_clearStatus();
+    gf_runServices().resetReaders();
     g_oneSecondTick = false;
     g_readerError = false;
     g_userClosed = false;
@@ -115,6 +122,8 @@ void lf_resetForRestart(int reason)
     g_mainWindow.resetForRestart();
     g_exitReason = g_exitNotYetSet;
 }
+
+namespace {
 
 void lf_restartCountdown(int seconds)
 {

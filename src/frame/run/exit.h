@@ -45,6 +45,12 @@ int gf_requestExit(int reason, int seconds);
 // The body of the exit thread (see exit.cpp for its steps).
 void FinalExit(int seconds);
 
+// Puts back what one run of the program leaves behind (readers, error and
+// status lines, the exit flags and reason, the main loop's, the simulator
+// link's and the traffic's state, the window's counters), as a restart does
+// before its countdown. Only while no other thread of the program runs.
+void gf_resetRunState();
+
 // The status text of one countdown step: "Restarting after {} second{}"
 // with "s" while more than one second remains.
 std::string gf_restartCountdownText(int secondsLeft);

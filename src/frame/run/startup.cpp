@@ -288,6 +288,11 @@ std::string gf_formatWithProductName(std::string_view format)
     return fmt::format(fmt::runtime(format), g_productShortName, g_productShortName);
 }
 
+void gf_forgetReferenceDataRead()
+{
+    lf_referenceDataRead = false;
+}
+
 void gf_startUpSteps()
 {
     lf_startUpSteps();

@@ -22,6 +22,9 @@ void gf_startUpThreadBody();
 
 // The ordered steps before the scans.
 void gf_startUpSteps();
+// The next start-up reads the reference data again, as the first one of a
+// new process does (tests that run the program more than once).
+void gf_forgetReferenceDataRead();
 // The folder table, in its order, relative to the working folder.
 void gf_prepareDataFolders();
 

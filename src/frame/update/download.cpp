@@ -115,17 +115,29 @@ std::string gf_downloadBase()
     return base;
 }
 
+namespace {
+
+// The items whose "not downloaded" line is on the log.
+std::mutex lf_noticesMutex;
+std::set<std::string> lf_noticesLogged;
+
+} // namespace
+
 bool gf_downloadsEnabled(const std::string& item)
 {
     if (!gf_downloadBase().empty()) return true;
-    static std::mutex mutex;
-    static std::set<std::string> logged;
     {
-        std::lock_guard lock(mutex);
-        if (!logged.insert(item).second) return false;
+        std::lock_guard lock(lf_noticesMutex);
+        if (!lf_noticesLogged.insert(item).second) return false;
     }
     gf_logLine(fmt::format("{}: not downloaded (QORV_DOWNLOAD_URL is not set), the shipped data is used", item));
     return false;
+}
+
+void gf_forgetDownloadNotices()
+{
+    std::lock_guard lock(lf_noticesMutex);
+    lf_noticesLogged.clear();
 }
 
 std::string gf_p3dDownloadUrl()

@@ -37,6 +37,9 @@ std::string gf_downloadBase();
 // shipped data is used".
 bool gf_downloadsEnabled(const std::string& item);
 
+// Every item logs its line again at its next call (tests: a fresh process).
+void gf_forgetDownloadNotices();
+
 // The download site followed by "P3D/" (stock airport stand files below it);
 // empty when no site is set.
 std::string gf_p3dDownloadUrl();
