@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 
 #include <fmt/format.h>
 
@@ -53,6 +54,11 @@ protected:
     {
         LiveTrafficTest::SetUp();
         g_simConnectStopped = true;   // no session: the stand-in below answers instead
+    }
+    // Zurich as the park airport and the user parked there; a traffic reset
+    // clears both, so each track sets them again.
+    static void atZurich()
+    {
         Airport park;
         park.code = "LSZH";
         park.iata = "ZRH";
@@ -220,31 +226,45 @@ std::string lf_tableRow(const char* file, const Replay& r, const MotionFigures& 
 }
 
 // What each track shows beside the checks every track passes (traced motion,
-// ground median within 30 m, no jumps, smooth heading and bank, removal once
-// the reports stop):
-// where the recording itself leads the program astray, the check is off.
+// ground median within 30 m, every airborne fix within 150 m and above the
+// field, no jumps, smooth heading, pitch and bank, every lift-off on a runway
+// and every touchdown in its first third, removal once the reports stop):
+// the take-offs and landings it holds, and where the recording itself leads
+// the program astray, the check that is off.
 struct TrackExpectation {
     TrackCase track;
+    int takeOffs;           // lift-offs, each climbing out as the object that rolled
+    int landings;           // at most this many touchdowns
     bool groundWithin30m;   // every ground fix within 30 m of the reported track
-    bool airWithin150m;     // every airborne fix within 150 m
     bool forwardOnly;       // no ground step against the heading
-    bool aboveField;        // no airborne fix below the field
 };
+
+// Objects that fly without having lifted off: created in the air.
+std::set<unsigned> lf_createdInTheAir(const std::vector<TracedFix>& traced)
+{
+    std::set<unsigned> liftedOff, flying;
+    for (std::size_t i = 0; i < traced.size(); ++i) {
+        const TracedFix& f = traced[i];
+        if (f.onGround) continue;
+        if (i > 0 && traced[i - 1].object == f.object && traced[i - 1].onGround) liftedOff.insert(f.object);
+        if (!liftedOff.contains(f.object)) flying.insert(f.object);
+    }
+    return flying;
+}
 
 TEST_F(TrackReplayTest, RealTracksAreFlownCloseToTheirReports)
 {
     const TrackExpectation cases[] = {
-        // A ground row at 36050 ft during the roll-out reads as airborne: a touch-and-go, a climb towards it,
-        // then the next ground rows; the aircraft is first created on the runway (a low final is not admitted).
-        {{"lszh-edw229.csv", "A320", 1019}, false, false, true, false},
-        {{"lszh-cai3208.csv", "A320", 1015}, true, true, true, true},
-        // Pushed back from the stand as reported, without a stand to push from: nose first for a few seconds;
-        // the take-off roll reports no speed, so its airborne rows read as a speed jump and are dropped.
-        {{"lszh-aee5zh.csv", "A320", 1013}, true, true, false, true},
-        {{"lszh-swr137h.csv", "A320", 1013}, true, true, true, true},
+        // Both finals begin less than the live delay (30 s) before touchdown, so when their first report is due
+        // the track already holds the touchdown and the aircraft is first placed on the runway, rolling out.
+        {{"lszh-edw229.csv", "A320", 1019}, 0, 1, true, true},
+        {{"lszh-cai3208.csv", "A320", 1015}, 0, 1, true, true},
+        // Pushed back from the stand as reported, without a stand to push from: nose first for a few seconds.
+        {{"lszh-aee5zh.csv", "A320", 1013}, 1, 0, true, false},
+        {{"lszh-swr137h.csv", "A320", 1013}, 1, 0, true, true},
         // Towed backwards and forwards between stands, with positions that jump by up to 165 m in a second.
-        {{"lszh-swr75c.csv", "A320", 1013}, false, true, false, true},
-        {{"lszh-swiss.csv", "A320", 1013}, true, true, true, true},
+        {{"lszh-swr75c.csv", "A320", 1013}, 0, 0, false, false},
+        {{"lszh-swiss.csv", "A320", 1013}, 0, 0, true, true},
     };
     const auto runways = readRunways(realdataDir() / "tracks" / "runways.csv", "LSZH");
     ASSERT_EQ(runways.size(), 6u);
@@ -256,6 +276,7 @@ TEST_F(TrackReplayTest, RealTracksAreFlownCloseToTheirReports)
         const TrackCase& c = e.track;
         SCOPED_TRACE(c.file);
         resetTraffic();
+        atZurich();
         const bool hadFailure = HasFailure();
         const Replay r = replay(c);
         const MotionFigures m = measureMotion(r.reported, r.traced, runways, kFieldFt);
@@ -265,14 +286,20 @@ TEST_F(TrackReplayTest, RealTracksAreFlownCloseToTheirReports)
 
         ASSERT_FALSE(r.traced.empty());
         EXPECT_LE(m.groundMedianM, 30);
-        if (m.airFixes > 0) EXPECT_LE(m.airMedianM, e.airWithin150m ? 150 : 5000);
+        EXPECT_LE(m.airMedianM, 150);
+        EXPECT_LE(m.airMaxM, 150);
         if (e.groundWithin30m) EXPECT_LE(m.groundMaxM, 30);
-        if (e.airWithin150m) EXPECT_LE(m.airMaxM, 150);
         if (e.forwardOnly) EXPECT_EQ(m.backwardMoves, 0);
-        if (e.aboveField) EXPECT_EQ(m.belowField, 0);
+        EXPECT_EQ(m.belowField, 0);
         EXPECT_EQ(m.jumps, 0);
         EXPECT_LE(m.headingStepDeg, 5);
+        EXPECT_LE(m.pitchStepDeg, 5);
         EXPECT_LE(m.bankStepDeg, 5);
+        EXPECT_EQ(static_cast<int>(m.liftOffs.size()), e.takeOffs);
+        EXPECT_TRUE(m.liftOffsOnRunway);
+        if (e.takeOffs > 0) EXPECT_TRUE(lf_createdInTheAir(r.traced).empty());
+        EXPECT_LE(static_cast<int>(m.touchdowns.size()), e.landings);
+        EXPECT_TRUE(m.touchdownsInFirstThird);
         // Removed at the latest when the last report, flown 30 s late, and the longest hold (8 x 8 s) are over.
         EXPECT_GE(r.removedS, 0);
         EXPECT_LE(r.removedS - r.lastReportS, 30 + 64 + 10);
