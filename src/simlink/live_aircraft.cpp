@@ -56,6 +56,7 @@ LiveAircraft::LiveAircraft(AircraftRecord aircraftRecord, const TrackPoint& firs
     record = std::move(aircraftRecord);
     track.push_back(first);
     lastReportTime = reportTime;
+    lastReportedSpeed = first.groundSpeed;
 }
 
 void LiveAircraft::setPhase(MovementPhase next)

@@ -79,6 +79,7 @@ struct LiveAircraft : SimAircraft {
 
     std::deque<TrackPoint> track;   // front: the point reached last; the next one is flown to
     double lastReportTime = 0;      // seconds since 1970 of the last merged report
+    double lastReportedSpeed = 0;   // knots, as the last report matched gave it
     double lastCheckLat = 0;        // position at the last check against static aircraft
     double lastCheckLon = 0;
     std::int64_t standArrivalTicks = 0;  // steady-clock ms of the arrival at (or last sighting at) the stand
@@ -236,6 +237,8 @@ struct LiveAircraft : SimAircraft {
     // aircraft there give way. False when none, or the end of track was
     // searched before, or it is the user's stand.
     bool toStand(bool wide);
+    // Whether the taxi has reached the point where it is led into a stand.
+    bool standLeadDue() const;
     void arriveAtStand();
     // A cargo aircraft on a stand not marked cargo marks it cargo.
     void learnCargoStand();

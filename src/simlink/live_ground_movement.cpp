@@ -22,11 +22,14 @@
 #include "frame/util/clock.h"
 #include "stands/park_airports_state.h"
 #include "stands/stand_learning.h"
+#include "stands/static_parking.h"
 #include "stands/stands.h"
 
 namespace jvt {
 
 namespace {
+
+constexpr double lf_standLeadMaxKt = 5.0;
 
 bool lf_samePosition(const TrackPoint& a, const TrackPoint& b) { return a.lat == b.lat && a.lon == b.lon; }
 
@@ -113,9 +116,30 @@ void LiveAircraft::groundLegStep()
                 turnPending = false;
             }
         }
+        if (standLeadDue() && toStand(holdCounter > 0 && arrivedByLanding)) {
+            // The leg into the stand replaces the rest of the track and any curve through it.
+            clearCurve();
+            turnPending = false;
+        }
         break;
     }
     if (track.size() >= 2) retimeGround();
+}
+
+// A taxi that stops at the end of its reports at the park airport is led into
+// a stand there: once it has come within 35 m of its last point at walking
+// pace, or at once when the reports have stopped and it holds. An aircraft
+// that has just left a stand under its own power is not led back into one.
+bool LiveAircraft::standLeadDue() const
+{
+    if (track.size() < 2 || !track.back().stationary || phase != MovementPhase::taxi || !g_parkAirportLoaded.load())
+        return false;
+    const bool offStand = previousPhase == MovementPhase::atStand || previousPhase == MovementPhase::pushBack ||
+                          previousPhase == MovementPhase::pushBackDone;
+    if (offStand && !towed) return false;
+    if (holdCounter > 0) return true;
+    return track[1].groundSpeed <= lf_standLeadMaxKt &&
+           gf_distanceNm(position(), track.back().position()) <= g_nm35m;
 }
 
 void LiveAircraft::pullOut()
@@ -252,8 +276,10 @@ void LiveAircraft::arriveAtStand()
                            gf_timeText()));
     gf_queueNewLiveCheck(record.hexid);
     if (!record.identity.airline.empty() && record.cargo == standIsCargo &&
-        gf_addRealOption(standId, record, false, parkedSlot, false))
+        gf_addRealOption(standId, record, false, parkedSlot, false)) {
         gf_recordStandTime(parkedSlot, record.hexid);
+        gf_limitLiveParked(0);
+    }
 }
 
 void LiveAircraft::learnCargoStand()

@@ -9,6 +9,7 @@
 #include "simlink/traffic_intake.h"
 #include "simlink/traffic_pass.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <numbers>
@@ -35,6 +36,14 @@ bool lf_samePosition(const TrackPoint& a, const TrackPoint& b)
 double lf_turnDeg(double fromHeading, double bearing)
 {
     return std::fabs(gf_angleDiff(fromHeading, bearing)) * g_radToDeg;
+}
+
+// The speed the positions and due passes of two points show: a reported
+// speed alone (receivers repeat stale ones) does not make a take-off run.
+double lf_legKt(const TrackPoint& from, const TrackPoint& to)
+{
+    return gf_distanceNm(from.position(), to.position()) * 360000.0 /
+           static_cast<double>(std::max<std::int64_t>(1, to.duePass - from.duePass));
 }
 
 std::int64_t lf_pass()
@@ -296,7 +305,8 @@ void LiveAircraft::addTrackPoint(TrackPoint p)
             dueSlackBack = 3000;
             dueSlackAhead = 5000;
         } else if (!landed && phase == MovementPhase::taxi &&
-                   (p.airborne || (p.groundSpeed >= lf_takeOffRunKt && last.groundSpeed >= lf_takeOffRunKt))) {
+                   (p.airborne || (p.groundSpeed >= lf_takeOffRunKt && last.groundSpeed >= lf_takeOffRunKt &&
+                                   lf_legKt(last, p) >= lf_takeOffRunKt))) {
             departureSetUp();
         }
     }

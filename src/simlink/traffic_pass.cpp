@@ -12,6 +12,7 @@
 #include "simlink/sim_session.h"
 #include "simlink/traffic_intake.h"
 #include "simlink/user_state.h"
+#include "stands/park_airports_state.h"
 
 #include <fmt/format.h>
 
@@ -33,9 +34,12 @@ constexpr std::size_t lf_burstAbove = 150;
 constexpr double lf_admissibleAltitudeFt = 10000.0;
 constexpr double lf_nearFieldFt = 120.0;
 constexpr double lf_farthestMarginNm = 0.1;
+constexpr double lf_mostFeetPerSecond = 1000.0;                // far beyond any aircraft's climb or descent
 constexpr double lf_airborneThinningNm = 0.2429805615550756;   // 450 m
 constexpr double lf_groundThinningNm = 0.010799136069114472;   // 20 m
 constexpr double lf_groundThinningMaxSeconds = 15.0;
+constexpr double lf_jitterNm = 0.10799136069114472;            // 200 m
+constexpr double lf_rollStraightRad = 10.0 * std::numbers::pi / 180.0;
 constexpr int lf_light = 0;
 constexpr int lf_highPerf = 4;
 constexpr int lf_rotorcraft = 5;
@@ -58,19 +62,88 @@ bool lf_speedJump(double last, double now)
            (now <= 5 && last >= 80);
 }
 
-// A report too close in time and place to the last used one.
-bool lf_thinnedOut(const LiveTrafficRecord& r, const TrackPoint& last, double seconds)
+double lf_impliedSpeed(const LiveTrafficRecord& r, const TrackPoint& last, double seconds)
 {
+    return gf_distanceNm(last.position(), LatLon{r.latitude, r.longitude}) * 3600.0 / seconds;
+}
+
+// Receivers often report no ground speed (0) for a moving aircraft, even
+// for a fast take-off or landing roll: a missing speed, of the report or of
+// the one before it, is judged by what the positions imply, so that the first
+// airborne report after the roll is no speed jump.
+double lf_judgedSpeed(double reportedKt, double impliedKt)
+{
+    return reportedKt != 0 ? reportedKt : impliedKt;
+}
+
+// After a landing receivers often keep sending the touchdown speed (and
+// track and vertical rate) for minutes: the same speed again on the ground,
+// with a vertical rate no aircraft on the ground has or far above what the
+// positions show, is stale. It counts as no speed at all (0, as when the
+// receivers leave it out), and a report read as airborne only because of it
+// (an altitude just above the field) is on the ground. True when the speed
+// was stale.
+bool lf_dropStaleSpeed(LiveTrafficRecord& r, const LiveAircraft& a, double impliedKt)
+{
+    if (!a.arrivedByLanding || a.track.back().airborne || r.groundSpeed <= 0 ||
+        r.groundSpeed != a.lastReportedSpeed || (r.verticalRate == 0 && impliedKt >= r.groundSpeed / 2))
+        return false;
+    r.groundSpeed = 0;
+    const Airport park = gf_parkAirportCopy();
+    if (r.airborne && !park.code.empty() && r.altitude - park.altitude <= lf_nearFieldFt) {
+        r.altitude = 0;
+        r.airborne = false;
+    }
+    return true;
+}
+
+// A report whose altitude no aircraft could have reached since the last one
+// (a receiver's misread altitude, such as 36,000 ft in the middle of a
+// roll-out). A point on the ground is at the park airport's elevation.
+bool lf_altitudeJump(const LiveTrafficRecord& r, const TrackPoint& last, double seconds)
+{
+    const Airport park = gf_parkAirportCopy();
+    if ((!r.airborne || !last.airborne) && park.code.empty())
+        return false;
+    const double field = park.altitude;
+    const double from = last.airborne ? last.altitude : field;
+    const double to = r.airborne ? r.altitude : field;
+    return std::fabs(to - from) > lf_mostFeetPerSecond * seconds;
+}
+
+// A ground report without speed far from the last point, straight ahead of
+// the track's last leg: a fast take-off or landing roll whose speed the
+// receivers left out, not a standstill. Receivers' positions of a slow
+// aircraft jitter by up to a few hundred metres, in any direction.
+bool lf_rollWithoutSpeed(const LiveTrafficRecord& r, const std::deque<TrackPoint>& track)
+{
+    if (r.airborne || r.groundSpeed != 0 || track.size() < 2)
+        return false;
+    const TrackPoint& last = track.back();
+    const TrackPoint& before = track[track.size() - 2];
+    const LatLon at{r.latitude, r.longitude};
+    if (gf_distanceNm(last.position(), at) <= lf_jitterNm ||
+        gf_distanceNm(before.position(), last.position()) <= lf_jitterNm)
+        return false;
+    const double turn = gf_angleDiff(gf_initialBearing(before.position(), last.position()),
+                                     gf_initialBearing(last.position(), at));
+    return std::fabs(turn) <= lf_rollStraightRad;
+}
+
+// A report too close in time and place to the last used one; `speed` is the
+// report's ground speed, or for a stale one the speed its positions show.
+bool lf_thinnedOut(const LiveTrafficRecord& r, double speed, const std::deque<TrackPoint>& track, double seconds)
+{
+    const TrackPoint& last = track.back();
     const double trackDiff = std::fabs(r.track - last.track);
     if (r.airborne) {
-        if (r.groundSpeed > 120 && trackDiff <= 1.0)
-            return lf_airborneThinningNm / (r.groundSpeed / 3600.0) >= seconds;
+        if (speed > 120 && trackDiff <= 1.0)
+            return lf_airborneThinningNm / (speed / 3600.0) >= seconds;
         return false;
     }
-    if (r.groundSpeed <= 30 && trackDiff <= 2.0) {
-        const double limit = r.groundSpeed == 0
-                                 ? lf_groundThinningMaxSeconds
-                                 : std::min(lf_groundThinningNm / (r.groundSpeed / 3600.0), lf_groundThinningMaxSeconds);
+    if (speed <= 30 && trackDiff <= 2.0 && !lf_rollWithoutSpeed(r, track)) {
+        const double limit = speed == 0 ? lf_groundThinningMaxSeconds
+                                        : std::min(lf_groundThinningNm / (speed / 3600.0), lf_groundThinningMaxSeconds);
         return limit >= seconds;
     }
     return false;
@@ -253,20 +326,26 @@ bool gf_altitudeAdmissible(const LiveTrafficRecord& r)
     return std::fabs(r.altitude - gf_parkAirportReferenceFt()) > lf_nearFieldFt;
 }
 
-bool gf_matchAndMerge(const LiveTrafficRecord& r, LiveAircraft& a)
+bool gf_matchAndMerge(const LiveTrafficRecord& report, LiveAircraft& a)
 {
-    if (r.hexid != a.record.hexid)
+    if (report.hexid != a.record.hexid)
         return false;
     if (a.simState == SimState::recreate || a.simState == SimState::removeRequested)
         return true;
+    LiveTrafficRecord r = report;   // its speed and altitude may be corrected below
     if (!a.track.empty()) {
         const TrackPoint& last = a.track.back();
         const double seconds = r.time - a.lastReportTime;
         if (seconds <= 1.0)
             return true;
-        if (lf_speedJump(last.groundSpeed, r.groundSpeed))
+        const double implied = lf_impliedSpeed(r, last, seconds);
+        const bool stale = lf_dropStaleSpeed(r, a, implied);
+        const double lastSpeed = stale || a.lastReportedSpeed == 0 ? implied : last.groundSpeed;
+        a.lastReportedSpeed = report.groundSpeed;
+        if (lf_speedJump(lastSpeed, lf_judgedSpeed(r.groundSpeed, implied)) ||
+            lf_altitudeJump(r, last, seconds))
             return true;
-        if (a.holdCounter <= 0 && lf_thinnedOut(r, last, seconds))
+        if (a.holdCounter <= 0 && lf_thinnedOut(r, stale ? implied : r.groundSpeed, a.track, seconds))
             return true;
     }
     if (a.simState == SimState::notInSim && !gf_altitudeAdmissible(r))

@@ -92,6 +92,40 @@ TEST_F(LiveCreationTest, TheTimeWindowIsOneSecondOrThreeForAMovingGroundPoint)
     }
 }
 
+TEST_F(LiveCreationTest, AnAircraftFirstPlacedInItsRollOutHasLanded)
+{
+    struct Case {
+        const char* name;
+        double frontKt, lastKt;
+        double metres;   // rolled in the 10 s the track spans
+        bool landed;
+    };
+    const Case cases[] = {
+        {"rolling out", 120, 60, 450, true},
+        {"the touchdown speed repeated, still rolling out", 120, 120, 450, true},
+        {"speeding up: a take-off run", 60, 120, 450, false},
+        {"a repeated speed the positions do not show", 120, 120, 150, false},
+        {"taxiing", 30, 30, 150, false},
+    };
+    const std::int64_t now = g_passCounter.load();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LiveAircraft a = aircraftFrom(groundReport(1, 51, 6, c.frontKt));
+        a.track.front().duePass = now + 100;
+        TrackPoint last = a.track.front();
+        last.lon += c.metres / 70070.0;
+        last.groundSpeed = c.lastKt;
+        last.duePass = now + 1100;
+        a.track.push_back(last);
+        gf_considerCreate(a);
+        ASSERT_EQ(a.simState, SimState::createRequested);
+        EXPECT_EQ(a.phase, MovementPhase::taxi);
+        EXPECT_EQ(a.landed, c.landed);
+        EXPECT_EQ(a.arrivedByLanding, c.landed);
+        if (c.landed) EXPECT_EQ(a.landingHeading, a.heading);
+    }
+}
+
 TEST_F(LiveCreationTest, TracksThatCannotBeCreatedLoseAPointOrTheAircraft)
 {
     const std::int64_t now = g_passCounter.load();

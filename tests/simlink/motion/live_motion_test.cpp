@@ -5,6 +5,7 @@
 
 #include "frame/parameters/traffic_range.h"
 #include "simlink/live_aircraft.h"
+#include "simlink/live_encounters.h"
 #include "simlink/motion/category_motion.h"
 #include "simlink/sim_ids.h"
 #include "stands/park_airports_state.h"
@@ -247,6 +248,53 @@ TEST_F(LiveMotionTest, ArrivalAtTheStandItWasSentTo)
     EXPECT_TRUE(g_stands[0].cargo);
     EXPECT_TRUE(g_stands[0].cargoChanged);
     EXPECT_EQ(g_learnUpdates, updates + 1);
+}
+
+TEST_F(LiveMotionTest, ATaxiStoppingNearAFreeStandIsLedIntoItAndParks)
+{
+    // A stand facing north; the taxi comes up from the south and stops short of it.
+    Stand stand("C3", {}, StandPose{51.0, 6.0, 0.0}, 30, false, false, false);
+    stand.id = 1;
+    g_parkAirportLoaded = true;
+    struct Case {
+        const char* what;
+        double stopSouthM, stopEastM;   // where the reports stop, from the stand
+        MovementPhase before;           // the phase before the taxi
+        bool parks;
+    };
+    const Case cases[] = {
+        {"stops 17 m short and 7 m aside", 17, 7, MovementPhase::notPlaced, true},
+        {"stops 40 m short: no stand within reach", 40, 0, MovementPhase::notPlaced, false},
+        {"has just pulled out of a stand", 17, 7, MovementPhase::atStand, false},
+    };
+    for (const Case& c : cases) {
+        g_stands = {stand};
+        gf_resetToStandMemory();
+        LiveAircraft a = aircraft(groundReport(1'700'000'000.0, 50.9985, 6.0, 10));
+        a.previousPhase = c.before;
+        a.heading = 0;
+        const double stopLat = 51.0 - c.stopSouthM / 111132.95;
+        const double stopLon = 6.0 + c.stopEastM / (111132.95 * std::cos(51.0 * kDeg));
+        a.track.push_back(point(50.9990, 6.0, 1100, 10));
+        a.track.push_back(point(stopLat, stopLon, 2500, 3));
+        TrackPoint stop = point(stopLat, stopLon, 3500, 0);
+        stop.stationary = true;
+        a.track.push_back(stop);
+        run(a, 6000);
+        EXPECT_EQ(a.simState, SimState::inSim) << c.what;
+        if (c.parks) {
+            EXPECT_EQ(a.phase, MovementPhase::atStand) << c.what;
+            EXPECT_EQ(a.standId, 1) << c.what;
+            EXPECT_LE(gf_distanceNm(a.position(), LatLon{51.0, 6.0}) * g_metresPerNm, 2) << c.what;
+            EXPECT_NEAR(gf_angleDiff(a.heading, 0), 0, 1 * kDeg) << c.what;
+            ASSERT_EQ(a.track.size(), 1u) << c.what;   // parked for a week
+            EXPECT_TRUE(a.track.front().stationary) << c.what;
+        } else {
+            EXPECT_EQ(a.phase, MovementPhase::taxi) << c.what;
+            EXPECT_LE(gf_distanceNm(a.position(), LatLon{stopLat, stopLon}) * g_metresPerNm, 1) << c.what;
+        }
+    }
+    g_parkAirportLoaded = false;
 }
 
 TEST_F(LiveMotionTest, TakeOffRotatesThenClimbsAtAGrowingRate)

@@ -64,8 +64,8 @@ using namespace std::chrono;
 
 constexpr double kFieldFt = 1416;   // Zurich
 const LatLon kZurich{47.458056, 8.548056};
-// The user parked west of the runways, off the taxiways the tracks use.
-const LatLon kUser{47.4600, 8.5200};
+// The user parked between runways 14 and 16, clear of where the tracks go.
+const LatLon kUser{47.4700, 8.5450};
 constexpr double kTrackStartS = 10;   // the first row is reported this long after the replay starts
 constexpr int kLiveDelayS = 30;       // live traffic is flown this late
 
@@ -125,6 +125,7 @@ struct TrackCase {
     bool landsInFirstThird = true;
     bool liftsOffOnRunway = true;
     bool removedInTime = true;
+    bool oneObject = true;   // never removed while still reported: one simulator object for the whole track
 };
 
 // What the program did with one track, read back from the simulator's trace.
@@ -294,6 +295,10 @@ protected:
                 EXPECT_TRUE(g_weatherReader.cycle(status)) << status;
                 const UserAircraftState user = gf_userStateCopy();
                 services.setReaderUserPosition(LatLon{user.latitude, user.longitude});
+                // The reader's first query: the buffers of the last half minute
+                // (empty: the track starts later), then the live polls.
+                g_trafficReader.readBufferedTraffic(status);
+                EXPECT_EQ(rt.requests(standin::Endpoint::Buffered).size(), 1u);
                 stage = Stage::flying;
                 nextPassMs = nextPollMs = clock.nowMs();
                 return false;
@@ -503,6 +508,9 @@ TEST_P(ProgramReplayTest, TheProgramFliesTheRecordedTrackCloseToItsReports)
     // Held and removed once the reports stop: at the latest when the last
     // report, flown 30 s late, and the longest hold (8 x 8 s) are over.
     EXPECT_GE(r.removedS, 0);
+    if (c.oneObject) {
+        EXPECT_EQ(r.objects, 1) << "removed while still reported, and created anew";
+    }
     if (c.removedInTime) {
         EXPECT_GE(r.removedS - r.lastReportS, 0);
         EXPECT_LE(r.removedS - r.lastReportS, kLiveDelayS + 64 + 10);
@@ -518,20 +526,25 @@ const TrackCase lf_tracks[] = {
     // One roll-out row reads 36050 ft at 139.8 kt (a receiver glitch the feed keeps): the aircraft, first
     // created on the runway (the final below 120 ft above the field is not admitted), lifts off towards
     // it, climbs away from the track and comes back down off the runway.
+    // Its ground and air objects end apart as the track's phases run dry (three objects).
     {.file = "lszh-edw229.csv", .qnh = 1019, .groundWithin30m = false, .airWithin150m = false,
-     .landsInFirstThird = false, .liftsOffOnRunway = false},
-    {.file = "lszh-cai3208.csv", .qnh = 1015},
+     .landsInFirstThird = false, .liftsOffOnRunway = false, .oneObject = false},
+    // The taxi in reports repeated positions, thinned to one report in 15 s: the track runs dry, the
+    // ground hold ends and the aircraft is removed while still reported, then created anew (14 objects).
+    {.file = "lszh-cai3208.csv", .qnh = 1015, .oneObject = false},
     // Pushed back as reported but without a known stand to push from: nose first for a few seconds.
     {.file = "lszh-aee5zh.csv", .qnh = 1013, .forwardOnly = false},
     // At the holding point a turn on the spot of more than 90 degrees moves the position a few
     // centimetres across the heading while the heading catches up.
-    {.file = "lszh-swr137h.csv", .qnh = 1013, .forwardOnly = false},
+    // Its take-off roll reports no ground speed, so the first airborne rows read as a speed jump and
+    // are dropped: the ground object runs out and the climb is created anew in the air (two objects).
+    {.file = "lszh-swr137h.csv", .qnh = 1013, .forwardOnly = false, .oneObject = false},
     // Towed backwards and forwards between stands, with positions that jump by up to 165 m in a second.
     {.file = "lszh-swr75c.csv", .qnh = 1013, .groundWithin30m = false, .forwardOnly = false},
     // Repeated positions are thinned to one report in 15 s, the track runs dry and the aircraft is
-    // removed while still reported; each new object steps back to its first track point a few
-    // seconds after its creation.
-    {.file = "lszh-swiss.csv", .qnh = 1013, .forwardOnly = false},
+    // removed while still reported (47 objects); each new object steps back to its first track point
+    // a few seconds after its creation.
+    {.file = "lszh-swiss.csv", .qnh = 1013, .forwardOnly = false, .oneObject = false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Zurich, ProgramReplayTest, ::testing::ValuesIn(lf_tracks),
