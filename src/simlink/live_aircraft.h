@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <deque>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace jvt {
@@ -131,6 +132,8 @@ struct LiveAircraft : SimAircraft {
     int flareStage = 0;
     bool approach = false;
     bool arrivedByLanding = false;
+    // The end of track the last stand search was made for (toStand).
+    std::optional<LatLon> toStandSearchedAt;
     bool towed = false;
     bool climbSetUp = false;
     bool departing = false;

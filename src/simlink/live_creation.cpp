@@ -304,7 +304,7 @@ void LiveAircraft::createInSim()
 
     if (phase == MovementPhase::notPlaced) {
         if (!chooseLivery()) {
-            g_noMatchFound.insert(record.identity.describeWithRegistration());
+            gf_noteNoMatch(record.identity.describeWithRegistration());
             eraseFlag = true;
         }
         if (track.front().airborne) {
@@ -320,7 +320,7 @@ void LiveAircraft::createInSim()
     }
     if (eraseFlag)
         return;
-    g_newLiveChecks.push_back(record.hexid);
+    gf_queueNewLiveCheck(record.hexid);
 
     const TrackPoint& front = track.front();
     latitude = front.lat;

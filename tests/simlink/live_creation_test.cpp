@@ -51,6 +51,8 @@ TEST_F(LiveCreationTest, ACreatedAircraftGetsItsLiveryFirstPoseAndQueuedCreation
     EXPECT_EQ(g_liveryByHexId.at(r.hexid), "Generic Large");
     EXPECT_EQ(g_hexidsToCreate, (std::vector<int>{r.hexid}));
     EXPECT_EQ(g_newLiveChecks, (std::vector<int>{r.hexid}));
+    gf_queueNewLiveCheck(r.hexid);   // already waiting: once is enough
+    EXPECT_EQ(g_newLiveChecks, (std::vector<int>{r.hexid}));
     EXPECT_EQ(a.latitude, r.latitude);
     EXPECT_EQ(a.altitude, 5000);
     EXPECT_NEAR(a.pitch, (-3.0 - 2400.0 / 600 * 2.2) * g_degToRad, 1e-12);
@@ -171,6 +173,19 @@ TEST_F(LiveCreationTest, NoLiveryMeansNoCreationAndTheAircraftIsNoted)
     LiveAircraft again = twoPoints(report(), g_passCounter.load());
     gf_considerCreate(again);
     EXPECT_TRUE(again.eraseFlag);
+}
+
+TEST_F(LiveCreationTest, AFullNoMatchSetTakesNoMoreButTheAircraftIsStillNotCreated)
+{
+    for (std::size_t i = 0; g_noMatchFound.size() < g_maxNoMatchEntries; ++i)
+        g_noMatchFound.insert("XXX A320 N" + std::to_string(i));
+    g_uncreatableTitles = {"Generic Large"};
+    LiveAircraft a = twoPoints(report(), g_passCounter.load());
+    gf_considerCreate(a);
+    EXPECT_TRUE(a.eraseFlag);
+    EXPECT_EQ(g_noMatchFound.size(), g_maxNoMatchEntries);
+    EXPECT_FALSE(g_noMatchFound.contains(a.record.identity.describeWithRegistration()));
+    EXPECT_TRUE(g_hexidsToCreate.empty());
 }
 
 TEST_F(LiveCreationTest, TheUserOnTheGroundKeepsGroundTrafficAway)
