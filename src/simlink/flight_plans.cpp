@@ -113,6 +113,12 @@ bool gf_removeFlightPlanFolder()
     }
 }
 
+void gf_noteNoMatch(std::string description)
+{
+    if (g_noMatchFound.size() < g_maxNoMatchEntries)
+        g_noMatchFound.insert(std::move(description));
+}
+
 void gf_logNoMatchFound()
 {
     if (g_noMatchFound.empty())

@@ -16,6 +16,12 @@ extern std::filesystem::path g_flightPlanFolder;
 // describeWithRegistration of every aircraft without a livery match
 // (main-loop thread).
 extern std::set<std::string> g_noMatchFound;
+// The set keeps at most this many entries, so that changing traffic does not
+// make it grow for the whole run; an aircraft left out is matched again when
+// it comes back (and fails again: it is still never created).
+inline constexpr std::size_t g_maxNoMatchEntries = 20000;
+// Adds a description to g_noMatchFound while there is room.
+void gf_noteNoMatch(std::string description);
 
 // Sets g_flightPlanFolder and creates it (and the application-data folder)
 // when missing; a file-system error propagates. True when it exists.

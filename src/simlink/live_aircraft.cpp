@@ -56,8 +56,8 @@ LiveAircraft::LiveAircraft(AircraftRecord aircraftRecord, const TrackPoint& firs
     record = std::move(aircraftRecord);
     track.push_back(first);
     lastReportTime = reportTime;
-    lastReportSpeed = lastBelievedSpeed = first.groundSpeed;
-    lastReportPosition = first.position();
+    lastReportedSpeed = lastBelievedSpeed = first.groundSpeed;
+    lastReportPosition = priorReportPosition = first.position();
 }
 
 void LiveAircraft::setPhase(MovementPhase next)

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <deque>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace jvt {
@@ -79,9 +80,10 @@ struct LiveAircraft : SimAircraft {
 
     std::deque<TrackPoint> track;   // front: the point reached last; the next one is flown to
     double lastReportTime = 0;      // seconds since 1970 of the last merged report
-    double lastReportSpeed = 0;     // its ground speed as reported (a queued copy may have been stopped)
-    double lastBelievedSpeed = 0;   // and when the positions bore it out (else 0)
-    LatLon lastReportPosition;      // its position as reported
+    double lastReportedSpeed = 0;   // knots, as the last report matched gave it
+    double lastBelievedSpeed = 0;   // of the last merged report, when its positions bore it out (else 0)
+    LatLon lastReportPosition;      // of the last merged report
+    LatLon priorReportPosition;     // of the one before it
     double lastCheckLat = 0;        // position at the last check against static aircraft
     double lastCheckLon = 0;
     std::int64_t standArrivalTicks = 0;  // steady-clock ms of the arrival at (or last sighting at) the stand
@@ -134,6 +136,8 @@ struct LiveAircraft : SimAircraft {
     int flareStage = 0;
     bool approach = false;
     bool arrivedByLanding = false;
+    // The end of track the last stand search was made for (toStand).
+    std::optional<LatLon> toStandSearchedAt;
     bool towed = false;
     bool climbSetUp = false;
     bool departing = false;

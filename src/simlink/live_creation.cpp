@@ -8,6 +8,7 @@
 #include "simlink/flight_plans.h"
 #include "simlink/live_encounters.h"
 #include "simlink/live_traffic.h"
+#include "simlink/motion/runway_phases.h"
 #include "simlink/traffic_intake.h"
 #include "simlink/traffic_pass.h"
 #include "simlink/user_state.h"
@@ -47,6 +48,7 @@ constexpr double lf_groundPitch = 0.010471975511965976;      // 0.6 degree
 constexpr double lf_parkAirportReachNm = 5.0;
 constexpr double lf_lastPointReachNm = 0.018898488120950324;  // 35 m
 constexpr double lf_standSearchNm = 0.029697624190064796;     // 55 m
+constexpr double lf_positionJitterNm = 0.10799136069114472;   // 200 m
 
 bool lf_endsWithUnderscore(const std::string& s)
 {
@@ -302,7 +304,7 @@ void LiveAircraft::createInSim()
 
     if (phase == MovementPhase::notPlaced) {
         if (!chooseLivery()) {
-            g_noMatchFound.insert(record.identity.describeWithRegistration());
+            gf_noteNoMatch(record.identity.describeWithRegistration());
             eraseFlag = true;
         }
         if (track.front().airborne) {
@@ -318,7 +320,7 @@ void LiveAircraft::createInSim()
     }
     if (eraseFlag)
         return;
-    g_newLiveChecks.push_back(record.hexid);
+    gf_queueNewLiveCheck(record.hexid);
 
     const TrackPoint& front = track.front();
     latitude = front.lat;
@@ -340,6 +342,19 @@ void LiveAircraft::createInSim()
     else
         heading = front.track * g_degToRad;
     heading = lf_wrapTwoPi(heading);
+
+    // First placed on the ground at runway speed, reported and shown by its
+    // positions over more than receivers' positions jitter, and not speeding
+    // up: the aircraft is rolling out after a landing the reports began too
+    // late to show, not taking off.
+    const double rolledNm = gf_distanceNm(front.position(), track.back().position());
+    if (phase == MovementPhase::taxi && !front.airborne && front.groundSpeed >= g_takeOffLeastSpeedKt &&
+        track.back().groundSpeed <= front.groundSpeed && rolledNm > lf_positionJitterNm &&
+        rolledNm * 360000.0 / static_cast<double>(std::max<std::int64_t>(1, track.back().duePass - front.duePass)) >=
+            g_takeOffLeastSpeedKt) {
+        landed = arrivedByLanding = true;
+        landingHeading = heading;
+    }
 
     simState = SimState::createRequested;
     userWait = false;

@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 namespace jvt {
 
@@ -25,7 +24,6 @@ constexpr double lf_feetPerNm = 6076.11549;
 constexpr double lf_standReachNm = 0.010799136069114472;       // 20 m
 constexpr double lf_wideStandReachNm = 0.029697624190064796;   // 55 m
 
-std::unordered_map<int, LatLon> lf_toStandTried;
 LatLon lf_lastStaticCheck{1000.0, 1000.0};
 
 bool lf_standsAt(const LiveAircraft& a, int standId)
@@ -262,20 +260,14 @@ void gf_clearAdjacentForParking(int adjacentId, const LiveAircraft& claimant, co
     }
 }
 
-void gf_resetToStandMemory()
-{
-    lf_toStandTried.clear();
-}
-
 bool LiveAircraft::toStand(bool wide)
 {
     if (track.empty())
         return false;
     const LatLon end = track.back().position();
-    auto tried = lf_toStandTried.find(record.hexid);
-    if (tried != lf_toStandTried.end() && tried->second.latitude == end.latitude && tried->second.longitude == end.longitude)
+    if (toStandSearchedAt && toStandSearchedAt->latitude == end.latitude && toStandSearchedAt->longitude == end.longitude)
         return false;
-    lf_toStandTried[record.hexid] = end;
+    toStandSearchedAt = end;
     auto s = gf_findFreeStand(end, record, wide ? lf_wideStandReachNm : lf_standReachNm, wide);
     if (s == g_stands.end())
         return false;

@@ -48,8 +48,6 @@ bool gf_standClaimConflict(StandClaim& claim, LiveAircraft& a);
 bool gf_adjacentBlocksParking(StandClaim& claim, const LiveAircraft& a);
 bool gf_removeLiveAtStand(int standId, LiveAircraft& a);
 void gf_clearAdjacentForParking(int adjacentId, const LiveAircraft& claimant, const Stand& claimed, LiveAircraft& a);
-// Forgets the ends of track LiveAircraft::toStand has searched (tests).
-void gf_resetToStandMemory();
 
 // ---- the user's aircraft ----
 bool gf_removeAcOnUserPath(LiveAircraft& aircraft);

@@ -140,7 +140,7 @@ void LiveAircraft::approachConfig()
             setThrottle(isRotorcraft() ? 4 : 1);
             setFlaps(3);
             setGear(true);
-            g_newLiveChecks.push_back(record.hexid);
+            gf_queueNewLiveCheck(record.hexid);
             approach = true;
             climbSetUp = false;
             standPosition = LatLon{};

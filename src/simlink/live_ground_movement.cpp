@@ -281,7 +281,7 @@ void LiveAircraft::arriveAtStand()
     if (LOG.value.load())
         gf_log(fmt::format("{:8}: {:8} arrived at stand {}", gf_standLabel(standId), record.identity.callsign,
                            gf_timeText()));
-    g_newLiveChecks.push_back(record.hexid);
+    gf_queueNewLiveCheck(record.hexid);
     if (!record.identity.airline.empty() && record.cargo == standIsCargo &&
         gf_addRealOption(standId, record, false, parkedSlot, false)) {
         gf_recordStandTime(parkedSlot, record.hexid);

@@ -55,7 +55,7 @@ void LiveAircraft::movePass()
         // A taxi does not move sideways or backwards: facing away from its leg
         // it turns on the spot, then goes on towards the leg's end at the pace
         // that still brings it there in time, at most twice the leg's own.
-        const bool behind = phase == MovementPhase::taxi && turnPending && onGround &&
+        const bool behind = phase == MovementPhase::taxi && turnPending && onGround && !departing &&
                             std::fabs(gf_angleDiff(heading, legBearing)) > lf_widestRollingTurn;
         if (!behind && turningOnTheSpot && !track.empty()) {
             const TrackPoint& to = track.front();

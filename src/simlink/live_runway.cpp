@@ -160,7 +160,7 @@ void LiveAircraft::touchDown()
             pitchRate = record.staticPitch;
             bankRate = 0;
         }
-        g_newLiveChecks.push_back(record.hexid);
+        gf_queueNewLiveCheck(record.hexid);
     }
     onGround = true;
     altRate = 0;

@@ -61,6 +61,12 @@ void gf_reserveTrafficContainers()
     }
 }
 
+void gf_queueNewLiveCheck(int hexid)
+{
+    if (std::find(g_newLiveChecks.begin(), g_newLiveChecks.end(), hexid) == g_newLiveChecks.end())
+        g_newLiveChecks.push_back(hexid);
+}
+
 LiveAircraft* gf_findLiveByHexid(int hexid)
 {
     auto it = std::find_if(g_liveAircraft.begin(), g_liveAircraft.end(),

@@ -32,6 +32,8 @@ extern std::deque<std::uint32_t> g_removalQueue;
 // Hex ids of new live aircraft that the per-second step compares once with
 // the static parked aircraft.
 extern std::vector<int> g_newLiveChecks;
+// Queues a hex id for that step unless it already waits there.
+void gf_queueNewLiveCheck(int hexid);
 // The livery title chosen per hex id in this run (views of titles the
 // livery index owns), so that an airframe keeps its livery.
 extern std::unordered_map<int, std::string_view> g_liveryByHexId;

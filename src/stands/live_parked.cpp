@@ -116,7 +116,11 @@ void gf_limitLiveParked(int extra)
             }
         }
     }
-    const int m = gf_countStaticParked(false);
+    // A static already on its way out (a twin making place for this very
+    // aircraft) has made its room: counting it again would take a second
+    // static away for one arrival.
+    const int m = static_cast<int>(std::count_if(g_staticAircraft.begin(), g_staticAircraft.end(),
+                                                 [](const SimAircraft& s) { return s.simState == SimState::inSim; }));
     if (m > 0 && m + n + extra > wanted)
         lf_removeEarliestStatic();
 }

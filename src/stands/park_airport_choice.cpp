@@ -6,6 +6,7 @@
 
 #include "frame/log/log.h"
 #include "frame/run/run_services.h"
+#include "frame/update/download.h"
 #include "frame/parameters/catalogue.h"
 #include "frame/util/geodesy.h"
 #include "frame/util/week_time.h"
@@ -24,7 +25,13 @@
 
 #include <fmt/format.h>
 
+#include <pugixml.hpp>
+
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
 
 namespace jvt {
 
@@ -36,6 +43,10 @@ QualityPair g_apfQuality;
 bool g_softLearning = false;
 bool g_staticCalcPending = false;
 LatLon g_lastMeasured{0.0, 0.0};
+// The stand file of a park airport picked on the main loop is found (and an
+// archived one fetched) by the fetch worker; the calculation waits for it.
+std::string g_fetchFor;        // the airport whose stand file is asked for
+bool g_fetchStarted = false;
 
 double lf_userAltitude()
 {
@@ -109,10 +120,38 @@ void lf_takeUserStand()
     lf_publishPark();
 }
 
-std::string lf_selectParkAirport()
+// Asks the fetch worker for the park airport's stand file; a worker still
+// busy with an earlier airport is asked again at the next check.
+void lf_startParkFileFetch()
+{
+    g_fetchFor = g_parkAirport.code;
+    (void)gf_takeParkFileFetch();   // an earlier airport's answer is of no use now
+    g_fetchStarted = gf_startParkFileFetch(g_fetchFor);
+}
+
+// The worker's answer for the park airport once it is there.
+std::optional<ParkFileFetch> lf_takeParkFile()
+{
+    if (g_fetchFor != g_parkAirport.code || !g_fetchStarted) {
+        lf_startParkFileFetch();
+        return std::nullopt;
+    }
+    std::optional<ParkFileFetch> fetched = gf_takeParkFileFetch();
+    if (fetched && fetched->icao != g_fetchFor) {
+        lf_startParkFileFetch();
+        return std::nullopt;
+    }
+    if (fetched)
+        g_fetchFor.clear();
+    return fetched;
+}
+
+std::string lf_selectParkAirport(const ParkFileFetch& found)
 {
     gf_clearStands();
-    const std::string reference = gf_findParkFile(g_parkAirport.code);
+    const std::string& reference = found.reference;
+    if (!found.error.empty())
+        return found.error;
     if (reference.empty())
         return fmt::format("{} not found", g_parkAirport.code);
     g_apfInfo = ApfInfo{};
@@ -142,9 +181,9 @@ std::string lf_selectParkAirport()
     return error;
 }
 
-void lf_selectAndCalculate()
+void lf_selectAndCalculate(const ParkFileFetch& found)
 {
-    const std::string error = lf_selectParkAirport();
+    const std::string error = lf_selectParkAirport(found);
     if (error.empty()) {
         g_parkAirportLoaded = true;
         gf_calculateStaticParking();
@@ -154,14 +193,24 @@ void lf_selectAndCalculate()
     }
 }
 
+// The stand file found at once: only on the start-up thread, which may wait.
+ParkFileFetch lf_findParkFileNow()
+{
+    ParkFileFetch found;
+    found.icao = g_parkAirport.code;
+    found.reference = gf_findParkFile(found.icao);
+    return found;
+}
+
 void lf_startStaticParking(bool now)
 {
     if (now) {
         g_staticCalcPending = false;
-        lf_selectAndCalculate();
+        lf_selectAndCalculate(lf_findParkFileNow());
     } else {
         g_staticCalcPending = true;
         lf_requestStaticCalculation();
+        lf_startParkFileFetch();
     }
 }
 
@@ -188,6 +237,7 @@ void lf_findParkAirportIdle(const LatLon& position, bool now)
         gf_showStatus(fmt::format("{} in sight at {:.1F} nm", f->code, d), true);
         g_staticCalcPending = true;
         lf_requestStaticCalculation();
+        lf_startParkFileFetch();
     }
 }
 
@@ -222,6 +272,57 @@ std::filesystem::path lf_learnedFolder(const std::string& publisher)
     std::error_code error;
     std::filesystem::create_directories(folder, error);   // a failure shows as the failed save
     return folder;
+}
+
+// The stand names and positions of another airport's stand file, in file
+// order: a local file is read where it is, an archived one from the archive
+// shipped in the program folder through the temporary "airport.xml" (removed
+// again whatever happens). An archive on the download site is not fetched
+// for a look-up: the airport then has no stands here. Each airport is read
+// once and kept.
+std::mutex lf_otherStandsMutex;
+std::map<std::string, std::shared_ptr<const PublishedStands>> lf_otherStands;
+
+std::shared_ptr<const PublishedStands> lf_readStandsOf(const std::string& code)
+{
+    auto stands = std::make_shared<PublishedStands>();
+    const std::string reference = gf_findParkFile(code);
+    if (reference.empty())
+        return stands;
+    std::filesystem::path file;
+    const std::filesystem::path temporary = gf_programPath("airport.xml");
+    struct RemoveTemporary {
+        std::filesystem::path path;
+        ~RemoveTemporary()
+        {
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+        }
+    } removeTemporary{temporary};
+    if (reference.rfind("airports", 0) == 0) {
+        file = gf_programPath(reference);
+    } else if (gf_downloadBase().empty() && gf_downloadParkFile(reference, temporary).empty()) {
+        file = temporary;
+    } else {
+        return stands;
+    }
+    pugi::xml_document document;
+    if (!document.load_file(file.c_str()))
+        return stands;
+    const pugi::xml_node positions = document.child("parkpositions");
+    for (const pugi::xml_node pos : positions.children("parkpos"))
+        stands->stands.push_back({pos.attribute("id").as_string(),
+                                  {pos.attribute("latitude").as_double(), pos.attribute("longitude").as_double()}});
+    return stands;
+}
+
+std::shared_ptr<const PublishedStands> lf_standsOfOtherAirport(const std::string& code)
+{
+    std::lock_guard lock(lf_otherStandsMutex);
+    auto it = lf_otherStands.find(code);
+    if (it == lf_otherStands.end())
+        it = lf_otherStands.emplace(code, lf_readStandsOf(code)).first;
+    return it->second;
 }
 
 } // namespace
@@ -293,6 +394,10 @@ void gf_resetParkAirportChoice()
     g_softLearning = false;
     g_staticCalcPending = false;
     g_lastMeasured = {0.0, 0.0};
+    g_fetchFor.clear();
+    g_fetchStarted = false;
+    std::lock_guard lock(lf_otherStandsMutex);
+    lf_otherStands.clear();
 }
 
 void gf_staticParkingCheck(int first)
@@ -309,9 +414,13 @@ void gf_staticParkingCheck(int first)
         gf_countLiveParked(true);
     }
     if (g_staticCalcPending) {
+        // The calculation waits for the stand file (checked again in 16 s).
+        const std::optional<ParkFileFetch> found = lf_takeParkFile();
+        if (!found)
+            return;
         gf_clearStatus();
         g_staticCalcPending = false;
-        lf_selectAndCalculate();
+        lf_selectAndCalculate(*found);
         return;
     }
     const UserAircraftState user = gf_userStateCopy();
@@ -356,10 +465,21 @@ bool gf_checkParkAirports(bool checkStand, std::string& message)
 double gf_readDestApfForClosestStand(const std::string& code, const LatLon& position, std::string& stand)
 {
     stand.clear();
-    if (code.empty() || code != gf_parkAirportCopy().code)
+    if (code.empty())
         return 100.0;
-    // The published names and positions: the look-up may run on any thread.
-    const std::shared_ptr<const PublishedStands> stands = gf_publishedStands();
+    // The park airport's stands as published; another airport's from its
+    // stand file, read once. The look-up may run on any thread.
+    std::shared_ptr<const PublishedStands> stands;
+    if (code == gf_parkAirportCopy().code) {
+        stands = gf_publishedStands();
+    } else {
+        try {
+            stands = lf_standsOfOtherAirport(code);
+        } catch (const std::exception& e) {
+            gf_logLine(fmt::format("exception in gf_readDestApfForClosestStand: {}", e.what()));
+            return 100.0;
+        }
+    }
     double best = 100.0;
     for (const PublishedStands::Entry& s : stands->stands) {
         const double d = gf_distanceNm(position, s.position);

@@ -51,6 +51,8 @@ TEST_F(LiveCreationTest, ACreatedAircraftGetsItsLiveryFirstPoseAndQueuedCreation
     EXPECT_EQ(g_liveryByHexId.at(r.hexid), "Generic Large");
     EXPECT_EQ(g_hexidsToCreate, (std::vector<int>{r.hexid}));
     EXPECT_EQ(g_newLiveChecks, (std::vector<int>{r.hexid}));
+    gf_queueNewLiveCheck(r.hexid);   // already waiting: once is enough
+    EXPECT_EQ(g_newLiveChecks, (std::vector<int>{r.hexid}));
     EXPECT_EQ(a.latitude, r.latitude);
     EXPECT_EQ(a.altitude, 5000);
     EXPECT_NEAR(a.pitch, (-3.0 - 2400.0 / 600 * 2.2) * g_degToRad, 1e-12);
@@ -87,6 +89,40 @@ TEST_F(LiveCreationTest, TheTimeWindowIsOneSecondOrThreeForAMovingGroundPoint)
         LiveAircraft a = twoPoints(c.first, now + c.dueAhead);
         gf_considerCreate(a);
         EXPECT_EQ(a.simState == SimState::createRequested, c.created) << c.dueAhead << " " << c.first.groundSpeed;
+    }
+}
+
+TEST_F(LiveCreationTest, AnAircraftFirstPlacedInItsRollOutHasLanded)
+{
+    struct Case {
+        const char* name;
+        double frontKt, lastKt;
+        double metres;   // rolled in the 10 s the track spans
+        bool landed;
+    };
+    const Case cases[] = {
+        {"rolling out", 120, 60, 450, true},
+        {"the touchdown speed repeated, still rolling out", 120, 120, 450, true},
+        {"speeding up: a take-off run", 60, 120, 450, false},
+        {"a repeated speed the positions do not show", 120, 120, 150, false},
+        {"taxiing", 30, 30, 150, false},
+    };
+    const std::int64_t now = g_passCounter.load();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LiveAircraft a = aircraftFrom(groundReport(1, 51, 6, c.frontKt));
+        a.track.front().duePass = now + 100;
+        TrackPoint last = a.track.front();
+        last.lon += c.metres / 70070.0;
+        last.groundSpeed = c.lastKt;
+        last.duePass = now + 1100;
+        a.track.push_back(last);
+        gf_considerCreate(a);
+        ASSERT_EQ(a.simState, SimState::createRequested);
+        EXPECT_EQ(a.phase, MovementPhase::taxi);
+        EXPECT_EQ(a.landed, c.landed);
+        EXPECT_EQ(a.arrivedByLanding, c.landed);
+        if (c.landed) EXPECT_EQ(a.landingHeading, a.heading);
     }
 }
 
@@ -137,6 +173,19 @@ TEST_F(LiveCreationTest, NoLiveryMeansNoCreationAndTheAircraftIsNoted)
     LiveAircraft again = twoPoints(report(), g_passCounter.load());
     gf_considerCreate(again);
     EXPECT_TRUE(again.eraseFlag);
+}
+
+TEST_F(LiveCreationTest, AFullNoMatchSetTakesNoMoreButTheAircraftIsStillNotCreated)
+{
+    for (std::size_t i = 0; g_noMatchFound.size() < g_maxNoMatchEntries; ++i)
+        g_noMatchFound.insert("XXX A320 N" + std::to_string(i));
+    g_uncreatableTitles = {"Generic Large"};
+    LiveAircraft a = twoPoints(report(), g_passCounter.load());
+    gf_considerCreate(a);
+    EXPECT_TRUE(a.eraseFlag);
+    EXPECT_EQ(g_noMatchFound.size(), g_maxNoMatchEntries);
+    EXPECT_FALSE(g_noMatchFound.contains(a.record.identity.describeWithRegistration()));
+    EXPECT_TRUE(g_hexidsToCreate.empty());
 }
 
 TEST_F(LiveCreationTest, TheUserOnTheGroundKeepsGroundTrafficAway)

@@ -70,7 +70,6 @@ protected:
         gf_setUserState(UserAircraftState{});
         gf_setUserHalfWingSpanNm(std::nullopt);
         gf_resetUserStaticCheck();
-        gf_resetToStandMemory();
     }
 };
 
@@ -160,7 +159,7 @@ TEST_F(LiveEncounters, ArrivalLedIntoAStandWhereAStaticStands)
     a.track = {p};
     EXPECT_FALSE(a.toStand(false));
     // the user's reserved stand is never taken
-    gf_resetToStandMemory();
+    a.toStandSearchedAt.reset();
     g_reservedStand = "C";
     EXPECT_FALSE(a.toStand(false));
     g_reservedStand.clear();

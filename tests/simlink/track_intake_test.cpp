@@ -155,6 +155,12 @@ TEST_F(TrackIntakeTest, TwiceAt45KnotsStartsTheDeparture)
     EXPECT_FALSE(a.departing);
     a.addTrackPoint(ground(400, 45, 100200));
     EXPECT_TRUE(a.departing);
+
+    // A speed the positions do not show (receivers repeat stale ones) is no take-off run.
+    LiveAircraft b = taxiing(45);
+    b.addTrackPoint(ground(5, 45, 100100));
+    b.addTrackPoint(ground(10, 45, 100200));
+    EXPECT_FALSE(b.departing);
 }
 
 TEST_F(TrackIntakeTest, AFastRollSlowingDownOrWithAStaleSpeedIsNoTakeOffRun)

@@ -12,6 +12,16 @@ class TrafficPassTest : public LiveTrafficTest {
 protected:
     static void takeIn(const LiveTrafficRecord& r) { gf_takeInRecord(r); }
     static std::size_t trackSize() { return g_liveAircraft.empty() ? 0 : g_liveAircraft.front().track.size(); }
+    // The park airport at the reports' place, 150 ft high (cleared with the traffic).
+    static void parkAt150Ft()
+    {
+        Airport park;
+        park.code = "EDDL";
+        park.latitude = 51.0;
+        park.longitude = 6.0;
+        park.altitude = 150;
+        gf_setParkAirport(park);
+    }
 };
 
 TEST_F(TrafficPassTest, DuePassesSpreadAroundTheMedianInTenthsOfASecond)
@@ -137,6 +147,160 @@ TEST_F(TrafficPassTest, GroundReportsAreJudgedByWhatTheirPositionsShow)
         takeIn(last);
         ASSERT_EQ(trackSize(), c.trackSize);
         if (c.trackSize > 1) EXPECT_NEAR(a.track.back().groundSpeed, c.queuedKt, 0.5);
+    }
+}
+
+// Degrees of longitude per metre at 51 degrees north, about.
+constexpr double lf_metreLon = 1.0 / 70070.0;
+
+TEST_F(TrafficPassTest, AMissingSpeedIsJudgedByTheDistanceFlown)
+{
+    struct Case {
+        const char* name;
+        bool lastAirborne;
+        double lastSpeed;
+        double metres;      // flown in the 2 s between the reports
+        bool airborne;
+        double speed;
+        bool used;
+    };
+    const Case cases[] = {
+        {"take-off roll without speed, then airborne at 155 kt", false, 0, 160, true, 155, true},
+        {"standing without speed, then 155 kt", false, 0, 0, true, 155, false},
+        {"after a fast final, the roll-out without speed", true, 140, 144, false, 0, true},
+        {"after a fast final, standing without speed", true, 140, 0, false, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_liveAircraft.clear();
+        LiveTrafficRecord first = c.lastAirborne ? report(1000.0) : groundReport(1000.0, 51.0, 6.0, 0);
+        first.groundSpeed = c.lastSpeed;
+        first.altitude = c.lastAirborne ? 1600 : 0;
+        g_liveAircraft.push_back(inSimAircraft(first));
+        g_liveAircraft.front().phase = c.lastAirborne ? MovementPhase::airborne : MovementPhase::taxi;
+        g_liveAircraft.front().onGround = !c.lastAirborne;
+        LiveTrafficRecord next = c.airborne ? report(1002.0) : groundReport(1002.0, 51.0, 6.0, c.speed);
+        next.groundSpeed = c.speed;
+        next.track = c.speed > 0 ? 95 : 0;   // a little turn: not thinned
+        next.altitude = c.airborne ? 1600 : 0;
+        next.longitude -= c.metres * lf_metreLon;
+        next.duePass += 200;
+        takeIn(next);
+        EXPECT_EQ(trackSize(), c.used ? 2u : 1u);
+    }
+}
+
+TEST_F(TrafficPassTest, AnAltitudeNoAircraftCouldReachIsDropped)
+{
+    parkAt150Ft();
+    struct Case {
+        const char* name;
+        double lastAltitude;   // 0: on the ground
+        double altitude;       // 2 s later
+        bool used;
+    };
+    const Case cases[] = {
+        {"36,000 ft in the middle of a roll-out", 0, 36050, false},
+        {"lifting off", 0, 350, true},
+        {"4,000 ft in 2 s", 5000, 9000, false},
+        {"a steep climb", 5000, 5200, true},
+        {"back on the ground from 36,000 ft", 36000, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_liveAircraft.clear();
+        LiveTrafficRecord first = c.lastAltitude > 0 ? report(1000.0) : groundReport(1000.0, 51.0, 6.0, 140);
+        first.altitude = c.lastAltitude;
+        first.groundSpeed = 140;
+        g_liveAircraft.push_back(inSimAircraft(first));
+        g_liveAircraft.front().onGround = c.lastAltitude == 0;
+        g_liveAircraft.front().phase = c.lastAltitude == 0 ? MovementPhase::taxi : MovementPhase::airborne;
+        LiveTrafficRecord next = first;
+        next.time = 1002.0;
+        next.altitude = c.altitude;
+        next.airborne = c.altitude > 0;
+        next.track += 5;
+        next.longitude -= 144 * lf_metreLon;
+        next.duePass += 200;
+        takeIn(next);
+        EXPECT_EQ(trackSize(), c.used ? 2u : 1u);
+    }
+    // The glitch leaves nothing behind: the next report is taken.
+    LiveTrafficRecord later = groundReport(1004.0, 51.0, 6.0 - 288 * lf_metreLon, 130);
+    later.duePass += 400;
+    g_liveAircraft.clear();
+    g_liveAircraft.push_back(inSimAircraft(groundReport(1000.0, 51.0, 6.0, 140)));
+    g_liveAircraft.front().onGround = true;
+    g_liveAircraft.front().phase = MovementPhase::taxi;
+    LiveTrafficRecord glitch = groundReport(1002.0, 51.0, 6.0 - 144 * lf_metreLon, 140);
+    glitch.altitude = 36050;
+    glitch.airborne = true;
+    takeIn(glitch);
+    takeIn(later);
+    EXPECT_EQ(trackSize(), 2u);
+    EXPECT_FALSE(g_liveAircraft.front().track.back().airborne);
+}
+
+TEST_F(TrafficPassTest, TheTouchdownSpeedRepeatedAfterALandingIsNoSpeed)
+{
+    parkAt150Ft();
+    for (const bool landed : {true, false}) {
+        SCOPED_TRACE(landed ? "landed" : "taxiing");
+        g_liveAircraft.clear();
+        // The touchdown's speed, track and descent kept while the aircraft slows down.
+        LiveTrafficRecord first = groundReport(1000.0, 51.0, 6.0, 139.8);
+        first.verticalRate = -256;
+        LiveAircraft a = inSimAircraft(first);
+        a.phase = MovementPhase::taxi;
+        a.onGround = true;
+        a.arrivedByLanding = landed;
+        g_liveAircraft.push_back(a);
+        // 39 ft above the field at 139.8 kt reads as airborne; the positions show 49 kt.
+        LiveTrafficRecord next = first;
+        next.time = 1008.0;
+        next.altitude = 189;
+        next.airborne = true;
+        next.longitude -= 200 * lf_metreLon;
+        next.duePass += 800;
+        takeIn(next);
+        const LiveAircraft& b = g_liveAircraft.front();
+        ASSERT_EQ(trackSize(), 2u);
+        EXPECT_EQ(b.track.back().airborne, !landed);
+        EXPECT_EQ(b.track.back().groundSpeed, landed ? 0 : 139.8);
+        EXPECT_EQ(b.departing, !landed);   // an airborne report would start a take-off
+    }
+}
+
+TEST_F(TrafficPassTest, ARollWithoutSpeedIsNotThinnedLikeAStandstill)
+{
+    struct Case {
+        const char* name;
+        double eastMetres, northMetres;   // of the report, 4 s after the last point
+        bool used;
+    };
+    const Case cases[] = {
+        {"straight on, 300 m further", 600, 0, true},
+        {"300 m off to the side", 300, 300, false},
+        {"jitter of 100 m", 400, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_liveAircraft.clear();
+        LiveAircraft a = inSimAircraft(groundReport(1000.0, 51.0, 6.0, 0));
+        a.phase = MovementPhase::taxi;
+        a.onGround = true;
+        TrackPoint second = a.track.front();
+        second.lon += 300 * lf_metreLon;
+        second.duePass += 400;
+        a.track.push_back(second);
+        a.lastReportTime = 1004.0;
+        a.lastReportPosition = second.position();
+        a.heading = std::numbers::pi / 2;   // rolling east
+        g_liveAircraft.push_back(a);
+        LiveTrafficRecord next = groundReport(1008.0, 51.0 + c.northMetres / 111195.0, 6.0 + c.eastMetres * lf_metreLon, 0);
+        next.duePass += 800;
+        takeIn(next);
+        EXPECT_EQ(trackSize(), c.used ? 3u : 2u);
     }
 }
 

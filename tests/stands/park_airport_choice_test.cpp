@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
+#include <thread>
 
 namespace jvt {
 namespace {
@@ -146,7 +148,13 @@ TEST_F(ParkAirportChoice, InTheAirTheFirstParkAirportInSightIsCalculatedAtTheNex
     gf_staticParkingCheck(0);
     EXPECT_NE(log().find("EHAM in sight at 6.0 nm"), std::string::npos);
     EXPECT_TRUE(g_stands.empty());
-    gf_staticParkingCheck(0);
+    // The stand file comes from the fetch worker: a check before its answer
+    // leaves the calculation waiting, the first check after it runs it.
+    for (int i = 0; i < 400 && !g_parkAirportLoaded; ++i) {
+        gf_staticParkingCheck(0);
+        if (!g_parkAirportLoaded)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     EXPECT_EQ(g_stands.size(), 4u);
     EXPECT_EQ(g_parkingPositions.size(), 1u);
     // too high: a park airport is not picked
@@ -169,6 +177,34 @@ TEST_F(ParkAirportChoice, SettingsChangedAloneAreSavedInThePublishersFolder)
     EXPECT_TRUE(std::filesystem::exists(saved));
     EXPECT_NE(status().find(" saved with 0 updates and one or more parameter changes"), std::string::npos) << status();
     EXPECT_FALSE(g_learnSettingsChanged);
+}
+
+// The nearest stand of another airport comes from its stand file (local or
+// archived, read once); the park airport's from its loaded stands.
+TEST_F(ParkAirportChoice, NearestStandOfAnotherAirportIsReadFromItsStandFile)
+{
+    write("airports/my_thirdparty/EHLE.xml", lf_standFile());
+    write("archive/stock/EHRD.xml", lf_standFile());
+    struct Case {
+        const char* code;
+        double lon;
+        const char* stand;
+    };
+    for (const Case c : {Case{"EHLE", 4.7631, "G3"}, Case{"EHRD", 4.7601, "G1"}, Case{"EHGG", 4.76, ""}}) {
+        std::string stand = "x";
+        const double d = gf_readDestApfForClosestStand(c.code, {52.3, c.lon}, stand);
+        EXPECT_EQ(stand, c.stand) << c.code;
+        if (*c.stand != 0)
+            EXPECT_LT(d, 0.01) << c.code;
+        else
+            EXPECT_EQ(d, 100.0);
+    }
+    EXPECT_FALSE(std::filesystem::exists(m_program.programDir() / "airport.xml"));
+    // read once: a changed file is not read again for the look-up
+    write("airports/my_thirdparty/EHLE.xml", "broken");
+    std::string stand;
+    gf_readDestApfForClosestStand("EHLE", {52.3, 4.7631}, stand);
+    EXPECT_EQ(stand, "G3");
 }
 
 } // namespace

@@ -384,6 +384,16 @@ TEST_F(StaticParking, LiveParkedTimeOutAndEarliestStaticAcrossTheWeekEnd)
     gf_limitLiveParked(0);
     EXPECT_EQ(g_staticAircraft[2].simState, SimState::removeRequested);
     EXPECT_EQ(g_staticAircraft[0].simState, SimState::inSim);
+
+    // A live aircraft created at the stand of its own static (which is
+    // leaving for it): the other static stays, one arrival takes one place.
+    SimAircraft leaving = monday;
+    leaving.simState = SimState::removeRequested;
+    g_liveAircraft.clear();
+    g_staticAircraft = {sunday, leaving};
+    gf_limitLiveParked(1);
+    for (const SimAircraft& s : g_staticAircraft)
+        EXPECT_EQ(s.simState, s.objectId == sunday.objectId ? SimState::inSim : SimState::removeRequested);
 }
 
 TEST_F(StaticParking, LeavingLearnedStaticIsPlacedAgainUnderItsDepartingCallsign)

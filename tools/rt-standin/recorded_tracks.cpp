@@ -132,4 +132,33 @@ Json gf_recordedLiveRecord(const RecordedTrack& track, const RecordedRow& row, d
     return r;
 }
 
+std::optional<Json> gf_recordedParkedRecord(const RecordedTrack& track, double reportTime, double trackEpoch)
+{
+    if (track.rows.empty()) return std::nullopt;
+    const double start = trackEpoch + track.startS;
+    const double end = start + (track.rows.back().timeS - track.rows.front().timeS);
+    const RecordedRow* row = nullptr;
+    const std::string* stand = nullptr;
+    double since = 0;
+    if (reportTime < start) {
+        row = &track.rows.front();
+        stand = &track.standBefore;
+        since = trackEpoch;
+    } else if (reportTime > end + 1) {
+        row = &track.rows.back();
+        stand = &track.standAfter;
+        since = end;
+    }
+    if (!row || stand->empty() || !row->onGround) return std::nullopt;
+    ScriptedParked p;
+    p.lat = row->lat;
+    p.lon = row->lon;
+    p.stand = *stand;
+    p.type = track.type;
+    p.registration = track.registration;
+    p.callsign = track.callsign.empty() ? row->callsign : track.callsign;
+    p.ageMinutes = (reportTime - since) / 60.0;
+    return gf_parkedRecord(p, reportTime);
+}
+
 } // namespace jvt::standin

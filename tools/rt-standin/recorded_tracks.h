@@ -5,6 +5,7 @@
 // times moved to the present. Empty cells are values the receivers did not
 // have; they are reported as null.
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "rt-standin/scenario.h"
@@ -23,5 +24,11 @@ const RecordedRow* gf_recordedRowAt(const RecordedTrack& track, double secondsIn
 
 // The 48-element live record of a recorded row, reported at `reportTime`.
 Json gf_recordedLiveRecord(const RecordedTrack& track, const RecordedRow& row, double reportTime);
+
+// The 7-element parked record of the track's aircraft at `reportTime`: at its
+// first row while the track has not begun (parked since `trackEpoch`), at its
+// last row once it is over (parked since then); nullopt while it moves, when
+// that side has no stand or when that row is not on the ground.
+std::optional<Json> gf_recordedParkedRecord(const RecordedTrack& track, double reportTime, double trackEpoch);
 
 } // namespace jvt::standin

@@ -178,10 +178,15 @@ Json gf_buildReply(const Scenario& s, Endpoint e, const ReplyContext& c)
                                  c.trackEpoch);
                 }
             }
-        } else if (!s.parked.empty()) {
+        } else if (!s.parked.empty() || !s.recordedTracks.empty()) {
             Json& data = lf_dataObject(reply);
             for (const auto& p : s.parked)
                 if (gf_inBox(c.box, {p.lat, p.lon})) data[p.hex] = gf_parkedRecord(p, c.now);
+            for (const auto& track : s.recordedTracks) {
+                std::optional<Json> parked = gf_recordedParkedRecord(track, c.now, c.trackEpoch);
+                if (parked && gf_inBox(c.box, {(*parked)[0].get<double>(), (*parked)[1].get<double>()}))
+                    data[track.hex.empty() ? track.rows.front().hex : track.hex] = std::move(*parked);
+            }
         }
         break;
     }

@@ -199,6 +199,8 @@ RecordedTrack gf_parseRecordedTrack(const Json& j, const std::filesystem::path& 
     if (!t.hex.empty() && !lf_isHex(t.hex))
         lf_fail(fmt::format("recorded track: \"hex\" must be hexadecimal, not \"{}\"", t.hex));
     t.startS = lf_number(j, "startS");
+    t.standBefore = lf_string(j, "standBefore");
+    t.standAfter = lf_string(j, "standAfter");
     t.rows = gf_readRecordedRows(t.file);
     return t;
 }

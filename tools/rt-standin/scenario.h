@@ -99,6 +99,11 @@ struct RecordedRow {
 struct RecordedTrack : TrackIdentity { // hex and callsign empty: as recorded
     std::filesystem::path file;
     double startS = 0;
+    // Where the aircraft stands when it is not moving: before its first row
+    // (until startS) at the first row's position, and after its last row at
+    // that row's position, as the parked-traffic query reports it. Empty: not
+    // reported; a row that is not on the ground is not reported either.
+    std::string standBefore, standAfter;
     std::vector<RecordedRow> rows;     // read from `file`
 };
 

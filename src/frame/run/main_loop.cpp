@@ -94,10 +94,16 @@ void lf_takeNewLiveAircraft()
 {
     if (g_newLiveChecks.empty() || g_liveAircraft.empty())
         return;
-    const int hexid = g_newLiveChecks.front();
-    g_newLiveChecks.erase(g_newLiveChecks.begin());
-    auto live = std::find_if(g_liveAircraft.begin(), g_liveAircraft.end(),
-                             [hexid](const LiveAircraft& a) { return a.record.hexid == hexid; });
+    // The first aircraft still there; the hex ids of those that left meanwhile
+    // go with it, so changing traffic does not pile them up.
+    auto live = g_liveAircraft.end();
+    std::size_t taken = 0;
+    while (taken < g_newLiveChecks.size() && live == g_liveAircraft.end()) {
+        const int hexid = g_newLiveChecks[taken++];
+        live = std::find_if(g_liveAircraft.begin(), g_liveAircraft.end(),
+                            [hexid](const LiveAircraft& a) { return a.record.hexid == hexid; });
+    }
+    g_newLiveChecks.erase(g_newLiveChecks.begin(), g_newLiveChecks.begin() + static_cast<std::ptrdiff_t>(taken));
     if (live == g_liveAircraft.end())
         return;
     if (!live->coupledCallsignSearched) {

@@ -131,6 +131,13 @@ std::int64_t lf_lightMask(const SimObjectState& state)
     return mask;
 }
 
+// Empties a list and gives its memory back (assigning {} keeps the capacity).
+template <typename T>
+void lf_release(std::vector<T>& list)
+{
+    std::vector<T>().swap(list);
+}
+
 template <typename T>
 void lf_trim(std::vector<T>& list, std::size_t limit)
 {
@@ -238,11 +245,11 @@ struct SimStandin::Impl {
     {
         if (recordLimit == 0)
             return;
-        obj.positions = {};
-        obj.events = {};
-        obj.controlWrites = {};
-        obj.flightPlans = {};
-        obj.releaseFrames = {};
+        lf_release(obj.positions);
+        lf_release(obj.events);
+        lf_release(obj.controlWrites);
+        lf_release(obj.flightPlans);
+        lf_release(obj.releaseFrames);
         removedOrder.push_back(obj.objectId);
         while (removedOrder.size() > keptRemovedObjects) {
             objects.erase(removedOrder.front());

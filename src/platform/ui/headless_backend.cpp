@@ -136,6 +136,10 @@ void HeadlessWindow::paintArea(const Rect& area)
     {
         std::lock_guard lock(m_recordMutex);
         m_frames.push_back(std::move(frame));
+        if (m_frames.size() > g_keptFrames) {
+            m_frames.pop_front();
+        }
+        ++m_paintCount;
     }
     m_recordCv.notify_all();
 }
@@ -199,7 +203,7 @@ void HeadlessWindow::waitUntilIdle()
 void HeadlessWindow::waitForPaints(std::size_t count)
 {
     std::unique_lock lock(m_recordMutex);
-    m_recordCv.wait(lock, [this, count] { return m_frames.size() >= count; });
+    m_recordCv.wait(lock, [this, count] { return m_paintCount >= count; });
 }
 
 // ---- the user ----
@@ -235,7 +239,7 @@ void HeadlessWindow::pressClose()
 std::vector<PaintFrame> HeadlessWindow::frames() const
 {
     std::lock_guard lock(m_recordMutex);
-    return m_frames;
+    return {m_frames.begin(), m_frames.end()};
 }
 
 std::optional<PaintFrame> HeadlessWindow::lastFrame() const
@@ -250,7 +254,7 @@ std::optional<PaintFrame> HeadlessWindow::lastFrame() const
 std::size_t HeadlessWindow::paintCount() const
 {
     std::lock_guard lock(m_recordMutex);
-    return m_frames.size();
+    return m_paintCount;
 }
 
 std::vector<Rect> HeadlessWindow::takeInvalidations()

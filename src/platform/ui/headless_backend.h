@@ -6,6 +6,7 @@
 #include "platform/ui/window_model.h"
 
 #include <condition_variable>
+#include <deque>
 #include <thread>
 
 namespace jvt::platform::ui {
@@ -64,6 +65,9 @@ public:
     void pressClose();
 
     // ---- what happened ----
+    // The last g_keptFrames paints (a long headless run must not grow with
+    // every paint); paintCount() counts them all.
+    static constexpr std::size_t g_keptFrames = 256;
     std::vector<PaintFrame> frames() const;
     std::optional<PaintFrame> lastFrame() const;
     std::size_t paintCount() const;
@@ -79,7 +83,8 @@ protected:
 private:
     mutable std::mutex m_recordMutex;
     std::condition_variable m_recordCv;
-    std::vector<PaintFrame> m_frames;
+    std::deque<PaintFrame> m_frames;
+    std::size_t m_paintCount = 0;
     std::vector<Rect> m_invalidations;
     WindowProps m_applied;
 

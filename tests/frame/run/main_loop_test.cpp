@@ -286,10 +286,15 @@ TEST_F(MainLoopTest, ANewLiveAircraftIsLookedUpOnceAndReplacesItsStaticTwin)
     gf_mainLoopPass();
     EXPECT_EQ(g_newLiveChecks.size(), 1u);
     g_liveAircraft.push_back(live);
-    g_newLiveChecks.push_back(0x111111);   // unknown: taken all the same
+    // Hex ids of aircraft that left meanwhile go in the same second as the
+    // first one still there; the ones after it wait.
+    g_newLiveChecks = {0x111111, 0x222222, 0x484506, 0x333333};
+    g_oneSecondTick = true;
+    gf_mainLoopPass();
+    EXPECT_EQ(g_newLiveChecks, (std::vector<int>{0x333333}));
+    EXPECT_TRUE(g_liveAircraft.front().coupledCallsignSearched);
     runSeconds(3);
     EXPECT_TRUE(g_newLiveChecks.empty());
-    EXPECT_TRUE(g_liveAircraft.front().coupledCallsignSearched);
     EXPECT_EQ(g_staticAircraft.front().simState, SimState::removeRequested);
 }
 

@@ -255,6 +255,23 @@ TEST_F(HeadlessWindowTest, PendingInvalidationsMergeIntoOnePaint)
     EXPECT_EQ(window.paintCount(), before + 1);
 }
 
+TEST_F(HeadlessWindowTest, OnlyTheLastPaintsAreKeptButEveryOneIsCounted)
+{
+    const std::size_t before = window.paintCount();
+    const std::size_t paints = HeadlessWindow::g_keptFrames + 44;
+    for (std::size_t i = 0; i < paints; ++i) {
+        procedure.setStatus("paint " + std::to_string(i));
+        window.invalidate(g_statusBand);
+        window.pump();
+    }
+    EXPECT_EQ(window.paintCount(), before + paints);
+    const std::vector<PaintFrame> kept = window.frames();
+    ASSERT_EQ(kept.size(), HeadlessWindow::g_keptFrames);
+    EXPECT_NE(kept.front().findText("paint 44"), nullptr);
+    EXPECT_NE(kept.back().findText("paint " + std::to_string(paints - 1)), nullptr);
+    window.waitForPaints(before + paints);   // counted, not kept: returns at once
+}
+
 TEST_F(HeadlessWindowTest, CloseOnlyAsksAndTheWindowStaysUntilTheLoopEnds)
 {
     window.pressClose();

@@ -269,7 +269,6 @@ TEST_F(LiveMotionTest, ATaxiStoppingNearAFreeStandIsLedIntoItAndParks)
     };
     for (const Case& c : cases) {
         g_stands = {stand};
-        gf_resetToStandMemory();
         LiveAircraft a = aircraft(groundReport(1'700'000'000.0, 50.9985, 6.0, 10));
         a.previousPhase = c.before;
         a.heading = 0;

@@ -36,6 +36,7 @@
 #include "stands/park_airports_state.h"
 #include "support/motion_check.h"
 #include "support/paths.h"
+#include "program_replay.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -64,54 +65,10 @@ using namespace std::chrono;
 
 constexpr double kFieldFt = 1416;   // Zurich
 const LatLon kZurich{47.458056, 8.548056};
-// The user parked west of the runways, off the taxiways the tracks use.
-const LatLon kUser{47.4600, 8.5200};
+// The user parked between runways 14 and 16, clear of where the tracks go.
+const LatLon kUser{47.4700, 8.5450};
 constexpr double kTrackStartS = 10;   // the first row is reported this long after the replay starts
 constexpr int kLiveDelayS = 30;       // live traffic is flown this late
-
-// The program's clock: moved only by the link thread's sleeps. Each sleep
-// moves the simulator's world by the same time and then runs the script's
-// step (not again from a sleep inside the step: the login's pauses only move
-// time on). Read also by the traffic stand-in's server thread.
-class ReplayClock : public ClockSource {
-public:
-    explicit ReplayClock(std::shared_ptr<platform::SimStandin> standin) : m_standin(std::move(standin)) {}
-
-    system_clock::time_point systemNow() override { return m_systemStart + microseconds(m_elapsedUs.load()); }
-    steady_clock::time_point steadyNow() override { return m_steadyStart + microseconds(m_elapsedUs.load()); }
-    void sleepFor(nanoseconds duration) override
-    {
-        const auto ms = duration_cast<milliseconds>(duration);
-        if (ms.count() <= 0)
-            return;
-        m_elapsedUs += duration_cast<microseconds>(ms).count();
-        m_standin->advance(ms);
-        if (m_inStep || !m_step)
-            return;
-        m_inStep = true;
-        if (m_step())
-            m_stop.request_stop();
-        m_inStep = false;
-    }
-
-    // Called after every sleep until it returns true; then the link thread stops.
-    void setStep(std::function<bool()> step) { m_step = std::move(step); }
-    std::stop_token token() const { return m_stop.get_token(); }
-    std::int64_t nowMs() const { return m_elapsedUs.load() / 1000; }
-    double systemStartS() const
-    {
-        return duration<double>(m_systemStart.time_since_epoch()).count();
-    }
-
-private:
-    std::shared_ptr<platform::SimStandin> m_standin;
-    const system_clock::time_point m_systemStart{seconds(1'700'000'000)};
-    const steady_clock::time_point m_steadyStart{hours(1)};
-    std::atomic<std::int64_t> m_elapsedUs{0};
-    std::function<bool()> m_step;
-    bool m_inStep = false;
-    std::stop_source m_stop;
-};
 
 struct TrackCase {
     const char* file;
@@ -125,7 +82,7 @@ struct TrackCase {
     bool landsInFirstThird = true;
     bool liftsOffOnRunway = true;
     bool removedInTime = true;
-    bool withoutJumps = true;
+    bool oneObject = true;   // never removed while still reported: one simulator object for the whole track
 };
 
 // What the program did with one track, read back from the simulator's trace.
@@ -151,17 +108,6 @@ protected:
     {
         SimLinkTest::SetUp();
         m_traffic.setUp();
-        // The scenario's types beside the usual ones, each with a generic livery.
-        const std::vector<std::pair<std::string, int>> types{{"A320", 2}, {"B738", 2}, {"BCS3", 2}, {"A333", 3}};
-        m_types.emplace(types);
-        m_liveries.emplace(genericLiveries(types));
-        g_halfSpanByType = {{"A320", 0.0096}, {"B738", 0.0097}, {"BCS3", 0.0095}, {"A333", 0.0163}};
-        gf_resetTrafficReader();
-        gf_resetWeatherReader();
-        gf_resetMainLoopState();
-        g_passCounter = 0;
-        g_simRunning = false;
-        g_qnh = 1013;
         // The traffic range fixed at 40 nm: with the automatic range a user
         // on the ground sees no traffic 3000 ft above the field, and a climb
         // out would end there.
@@ -186,16 +132,9 @@ protected:
     }
     void TearDown() override
     {
-        gf_resetTrafficReader();
-        gf_resetWeatherReader();
-        gf_resetMainLoopState();
         gf_setParkAirport(Airport{});
         g_parkAirportLoaded = false;
-        g_qnh = 1013;
-        g_rtLicense.clear();
         AUTO_RANGE.value = m_autoRange;
-        m_liveries.reset();
-        m_types.reset();
         m_traffic.tearDown();
         m_appdata.reset();
         gf_recomputeFolders();
@@ -226,14 +165,7 @@ protected:
         r.lastReportS = track.rows.back().timeS - t0;
 
         // The simulator: the user parked at Zurich on a flat field.
-        platform::SimScenario sim = platform::gf_defaultSimScenario();
-        sim.user.latitude = kUser.latitude;
-        sim.user.longitude = kUser.longitude;
-        sim.user.altitudeFt = kFieldFt;
-        sim.user.onGround = true;
-        sim.user.title = "Test Airliner";
-        sim.user.model = "A320";
-        sim.groundElevationFt = kFieldFt;
+        const platform::SimScenario sim = gf_userParkedAt(kUser, kFieldFt);
         auto standin = std::make_shared<platform::SimStandin>(sim, platform::SimClockMode::Stepped);
         platform::ScopedSimStandin installed(standin);
         r.trace = m_dir / "sim-trace.jsonl";
@@ -241,13 +173,8 @@ protected:
         ReplayClock clock(standin);
         ScopedClock scopedClock(clock);
 
-        standin::StandInOptions options;
-        options.steadyNow = [] { return gf_steadyNow(); };
-        options.systemNow = [] { return gf_systemNow(); };
-        standin::RtStandIn rt(std::move(scenario), options);
-        rt.start();
-        ScopedEnv api("QORV_RT_API_URL", rt.baseUrl());
-        g_rtLicense = "standin-demo-license";
+        ReplayService service(std::move(scenario));
+        standin::RtStandIn& rt = service.rt();
         const double trackStartSystemS = rt.trackEpoch() + kTrackStartS;
 
         // The park airport, as the stand file of Zurich would set it.
@@ -256,57 +183,25 @@ protected:
         g_trafficReader.setAirportElevation(kFieldFt);
 
         std::map<std::uint32_t, std::vector<ObjectState>> states;
-        enum class Stage { session, userKnown, login, flying };
-        Stage stage = Stage::session;
+        ReplayStart start;
         std::int64_t nextPassMs = 0, nextPollMs = 0;
         const std::int64_t endMs = static_cast<std::int64_t>((kTrackStartS + r.lastReportS + kLiveDelayS + 300) * 1000);
         clock.setStep([&]() -> bool {
             const std::int64_t now = clock.nowMs();
             if (now > endMs)
                 return true;
-            switch (stage) {
-            case Stage::session:
-                // As the run step does once the flight runs: the user's
-                // on-ground state every second (the main loop's second
-                // tick), the user's position, title and model.
-                if (g_simRunning) {
-                    EXPECT_TRUE(gf_runServices().requestUserOnGroundEverySecond());
-                    UserAircraftState user;
-                    gf_requestUserAcPosition(user);
-                    stage = Stage::userKnown;
+            if (!start.done()) {
+                if (start.step()) {
+                    // The reader's first query: the buffers of the last half minute
+                    // (empty: the track starts later), then the live polls.
+                    int status = 0;
+                    g_trafficReader.readBufferedTraffic(status);
+                    EXPECT_EQ(rt.requests(standin::Endpoint::Buffered).size(), 1u);
+                    nextPassMs = nextPollMs = clock.nowMs();
                 }
                 return false;
-            case Stage::userKnown: {
-                const UserAircraftState latest = gf_latestUserState();
-                if (!g_userOnGroundKnown || gf_isUserPositionUnknown(latest.latitude, latest.longitude))
-                    return false;
-                gf_setUserState(latest);
-                gf_requestUserAcTitleAndModel();
-                stage = Stage::login;
-                return false;
             }
-            case Stage::login: {
-                // The login, the weather reader's first cycle (the day's
-                // QNH), the reader's box and the user's position in it.
-                RunServices& services = gf_runServices();
-                services.setTrafficBox();
-                gf_authenticateRt();
-                int status = 0;
-                EXPECT_TRUE(g_weatherReader.cycle(status)) << status;
-                const UserAircraftState user = gf_userStateCopy();
-                services.setReaderUserPosition(LatLon{user.latitude, user.longitude});
-                stage = Stage::flying;
-                nextPassMs = nextPollMs = clock.nowMs();
-                return false;
-            }
-            case Stage::flying:
-                break;
-            }
-            if (now >= nextPollMs) {
-                int status = 0;
-                EXPECT_TRUE(g_trafficReader.pollLiveTraffic(status)) << status;
-                nextPollMs = now + g_trafficReader.rrl.load();
-            }
+            gf_pollWhenDue(now, nextPollMs);
             if (now >= nextPassMs) {
                 nextPassMs += 10;
                 gf_mainLoopPass();
@@ -377,9 +272,7 @@ protected:
         return r;
     }
 
-    TrafficTestState m_traffic;
-    std::optional<ScopedReferenceTypes> m_types;
-    std::optional<ScopedInstalledLiveries> m_liveries;
+    ZurichTraffic m_traffic;
     std::optional<ScopedEnv> m_appdata;
     std::int64_t m_doneAtMs = -1;
     bool m_autoRange = true;
@@ -497,13 +390,16 @@ TEST_P(ProgramReplayTest, TheProgramFliesTheRecordedTrackCloseToItsReports)
     if (c.liftsOffOnRunway) {
         EXPECT_TRUE(m.liftOffsOnRunway) << ::testing::PrintToString(m.liftOffs);
     }
-    if (c.withoutJumps) EXPECT_EQ(m.jumps, 0);
+    EXPECT_EQ(m.jumps, 0);
     EXPECT_LE(m.headingStepDeg, 5);
     EXPECT_LE(m.pitchStepDeg, 5);
     EXPECT_LE(m.bankStepDeg, 5);
     // Held and removed once the reports stop: at the latest when the last
     // report, flown 30 s late, and the longest hold (8 x 8 s) are over.
     EXPECT_GE(r.removedS, 0);
+    if (c.oneObject) {
+        EXPECT_EQ(r.objects, 1) << "removed while still reported, and created anew";
+    }
     if (c.removedInTime) {
         EXPECT_GE(r.removedS - r.lastReportS, 0);
         EXPECT_LE(r.removedS - r.lastReportS, kLiveDelayS + 64 + 10);
@@ -519,8 +415,9 @@ const TrackCase lf_tracks[] = {
     // One roll-out row reads 36050 ft at 139.8 kt (a receiver glitch the feed keeps): the aircraft, first
     // created on the runway (the final below 120 ft above the field is not admitted), lifts off towards
     // it, climbs away from the track and comes back down off the runway.
+    // Its ground and air objects end apart as the track's phases run dry (three objects).
     {.file = "lszh-edw229.csv", .qnh = 1019, .groundWithin30m = false, .airWithin150m = false,
-     .landsInFirstThird = false, .liftsOffOnRunway = false},
+     .landsInFirstThird = false, .liftsOffOnRunway = false, .oneObject = false},
     {.file = "lszh-cai3208.csv", .qnh = 1015},
     {.file = "lszh-aee5zh.csv", .qnh = 1013},
     {.file = "lszh-swr137h.csv", .qnh = 1013},
@@ -528,9 +425,8 @@ const TrackCase lf_tracks[] = {
     // several seconds at a time: the aircraft follows them at a taxi's pace and lags behind the farthest.
     {.file = "lszh-swr75c.csv", .qnh = 1013, .groundWithin30m = false},
     // Parked for 50 minutes while the positions jump around it by up to 300 m, some for seconds at a time,
-    // and the reported speed (180 to 470 kt) is stale: the same lag behind the farthest jumps, and once
-    // a curve among them runs 70 m within four frames.
-    {.file = "lszh-swiss.csv", .qnh = 1013, .groundWithin30m = false, .withoutJumps = false},
+    // and the reported speed (180 to 470 kt) is stale: the same lag behind the farthest jumps.
+    {.file = "lszh-swiss.csv", .qnh = 1013, .groundWithin30m = false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Zurich, ProgramReplayTest, ::testing::ValuesIn(lf_tracks),

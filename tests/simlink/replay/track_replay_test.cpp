@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 
 #include <fmt/format.h>
 
@@ -37,7 +38,30 @@ struct TrackCase {
     const char* file;
     const char* type;
     int qnh;                 // the day's pressure: the recorded altitudes are barometric
+    int earlierFinalS = 0;   // seconds of final put in front of the first row (below)
 };
+
+// The recorded finals begin less than the live delay before touchdown, too
+// late for an aircraft to be created in the air. Their approach is extended
+// backwards, a row a second, along the first row's own course, speed and
+// descent (a straight final), so that the landing itself is flown.
+void lf_extendFinal(std::vector<standin::RecordedRow>& rows, int seconds)
+{
+    const standin::RecordedRow first = rows.front();
+    std::vector<standin::RecordedRow> earlier;
+    for (int k = seconds; k >= 1; --k) {
+        standin::RecordedRow row = first;
+        row.timeS = first.timeS - k;
+        LatLon at;
+        gf_destinationPoint(at, {first.lat, first.lon}, (first.trackDeg.value_or(0) + 180) * g_degToRad,
+                            first.speedKt.value_or(0) * k * 6076.11549 / 3600);
+        row.lat = at.latitude;
+        row.lon = at.longitude;
+        row.altitudeFt = first.altitudeFt.value_or(0) - first.verticalRateFpm.value_or(0) * k / 60;
+        earlier.push_back(row);
+    }
+    rows.insert(rows.begin(), earlier.begin(), earlier.end());
+}
 
 struct Replay {
     std::vector<ReportedFix> reported;
@@ -53,6 +77,11 @@ protected:
     {
         LiveTrafficTest::SetUp();
         g_simConnectStopped = true;   // no session: the stand-in below answers instead
+    }
+    // Zurich as the park airport and the user parked there; a traffic reset
+    // clears both, so each track sets them again.
+    static void atZurich()
+    {
         Airport park;
         park.code = "LSZH";
         park.iata = "ZRH";
@@ -82,6 +111,7 @@ protected:
         standin::RecordedTrack track;
         track.file = realdataDir() / "tracks" / c.file;
         track.rows = standin::gf_readRecordedRows(track.file);
+        if (c.earlierFinalS > 0) lf_extendFinal(track.rows, c.earlierFinalS);
         track.type = c.type;
         track.registration = "HB-TST";
         g_qnh = c.qnh;
@@ -205,7 +235,12 @@ protected:
     }
 };
 
-std::string lf_tableRow(const char* file, const Replay& r, const MotionFigures& m)
+std::string lf_caseName(const TrackCase& c)
+{
+    return c.earlierFinalS > 0 ? fmt::format("{} with {} s more final", c.file, c.earlierFinalS) : std::string(c.file);
+}
+
+std::string lf_tableRow(const std::string& file, const Replay& r, const MotionFigures& m)
 {
     auto join = [](const std::vector<std::string>& v) {
         std::string out;
@@ -220,32 +255,54 @@ std::string lf_tableRow(const char* file, const Replay& r, const MotionFigures& 
 }
 
 // What each track shows beside the checks every track passes (traced motion,
-// ground median within 30 m, no jumps, smooth heading and bank, removal once
-// the reports stop):
-// where the recording itself leads the program astray, the check is off.
+// ground median within 30 m, every airborne fix within 150 m and above the
+// field, no jumps, smooth heading, pitch and bank, every lift-off on a runway
+// and every touchdown in its first third, removal once the reports stop):
+// the take-offs and landings it holds, and where the recording itself leads
+// the program astray, the check that is off.
 struct TrackExpectation {
     TrackCase track;
+    int takeOffs;           // lift-offs, each climbing out as the object that rolled
+    int landings;           // touchdowns
     bool groundWithin30m;   // every ground fix within 30 m of the reported track
-    bool airWithin150m;     // every airborne fix within 150 m
     bool forwardOnly;       // no ground step against the heading
-    bool aboveField;        // no airborne fix below the field
+    bool firstThird = true; // every touchdown within the first third of its runway
 };
+
+// Objects that fly without having lifted off: created in the air.
+std::set<unsigned> lf_createdInTheAir(const std::vector<TracedFix>& traced)
+{
+    std::set<unsigned> liftedOff, flying;
+    for (std::size_t i = 0; i < traced.size(); ++i) {
+        const TracedFix& f = traced[i];
+        if (f.onGround) continue;
+        if (i > 0 && traced[i - 1].object == f.object && traced[i - 1].onGround) liftedOff.insert(f.object);
+        if (!liftedOff.contains(f.object)) flying.insert(f.object);
+    }
+    return flying;
+}
 
 TEST_F(TrackReplayTest, RealTracksAreFlownCloseToTheirReports)
 {
     const TrackExpectation cases[] = {
-        // A ground row at 36050 ft during the roll-out reads as airborne: a touch-and-go, a climb towards it,
-        // then the next ground rows; the aircraft is first created on the runway (a low final is not admitted).
-        {{"lszh-edw229.csv", "A320", 1019}, true, false, true, true},
-        {{"lszh-cai3208.csv", "A320", 1015}, true, true, true, true},
-        {{"lszh-aee5zh.csv", "A320", 1013}, true, true, true, true},
-        {{"lszh-swr137h.csv", "A320", 1013}, true, true, true, true},
+        // Both finals begin less than the live delay (30 s) before touchdown, so when their first report is due
+        // the track already holds the touchdown and the aircraft is first placed on the runway, rolling out.
+        {{"lszh-edw229.csv", "A320", 1019}, 0, 0, true, true},
+        {{"lszh-cai3208.csv", "A320", 1015}, 0, 0, true, true},
+        // The same landings after a longer straight final: created in the air, flown down and landed. EDW229's
+        // reports, thinned to one per 450 m, are 39 ft above the field (the flare's start) at 0.21 of runway 28,
+        // and the flare's four stages take 4.9 s (350 m): it touches down at 0.34 (the recording's own
+        // on-ground flag switches at 0.31).
+        {{"lszh-edw229.csv", "A320", 1019, 150}, 0, 1, true, true, false},
+        {{"lszh-cai3208.csv", "A320", 1015, 150}, 0, 1, true, true},
+        {{"lszh-aee5zh.csv", "A320", 1013}, 1, 0, true, true},
+        {{"lszh-swr137h.csv", "A320", 1013}, 1, 0, true, true},
         // Towed backwards and forwards between stands, with positions that jump by up to 165 m in a second,
         // several seconds at a time: the aircraft follows them at a taxi's pace and lags behind the farthest.
-        {{"lszh-swr75c.csv", "A320", 1013}, false, true, true, true},
+        {{"lszh-swr75c.csv", "A320", 1013}, 0, 0, false, true},
         // Parked for 50 minutes while the positions jump around it by up to 300 m, some for seconds at a time,
         // and the reported speed (180 to 470 kt) is stale: the same lag behind the farthest jumps.
-        {{"lszh-swiss.csv", "A320", 1013}, false, true, true, true},
+        {{"lszh-swiss.csv", "A320", 1013}, 0, 0, false, true},
     };
     const auto runways = readRunways(realdataDir() / "tracks" / "runways.csv", "LSZH");
     ASSERT_EQ(runways.size(), 6u);
@@ -255,25 +312,33 @@ TEST_F(TrackReplayTest, RealTracksAreFlownCloseToTheirReports)
              "|---|---|---|---|---|---|---|---|---|---|---|---|\n";
     for (const auto& e : cases) {
         const TrackCase& c = e.track;
-        SCOPED_TRACE(c.file);
+        SCOPED_TRACE(lf_caseName(c));
         resetTraffic();
+        atZurich();
         const bool hadFailure = HasFailure();
         const Replay r = replay(c);
         const MotionFigures m = measureMotion(r.reported, r.traced, runways, kFieldFt);
-        const std::string row = lf_tableRow(c.file, r, m);
+        const std::string name = lf_caseName(c);
+        const std::string row = lf_tableRow(name, r, m);
         table << row << "\n";
-        RecordProperty(c.file, row);
+        RecordProperty(name, row);
 
         ASSERT_FALSE(r.traced.empty());
         EXPECT_LE(m.groundMedianM, 30);
-        if (m.airFixes > 0) EXPECT_LE(m.airMedianM, e.airWithin150m ? 150 : 5000);
+        EXPECT_LE(m.airMedianM, 150);
+        EXPECT_LE(m.airMaxM, 150);
         if (e.groundWithin30m) EXPECT_LE(m.groundMaxM, 30);
-        if (e.airWithin150m) EXPECT_LE(m.airMaxM, 150);
         if (e.forwardOnly) EXPECT_EQ(m.backwardMoves, 0);
-        if (e.aboveField) EXPECT_EQ(m.belowField, 0);
+        EXPECT_EQ(m.belowField, 0);
         EXPECT_EQ(m.jumps, 0);
         EXPECT_LE(m.headingStepDeg, 5);
+        EXPECT_LE(m.pitchStepDeg, 5);
         EXPECT_LE(m.bankStepDeg, 5);
+        EXPECT_EQ(static_cast<int>(m.liftOffs.size()), e.takeOffs);
+        EXPECT_TRUE(m.liftOffsOnRunway);
+        if (e.takeOffs > 0) EXPECT_TRUE(lf_createdInTheAir(r.traced).empty());
+        EXPECT_EQ(static_cast<int>(m.touchdowns.size()), e.landings);
+        if (e.firstThird) EXPECT_TRUE(m.touchdownsInFirstThird);
         // Removed at the latest when the last report, flown 30 s late, and the longest hold (8 x 8 s) are over.
         // Never while it is still reported.
         EXPECT_GE(r.removedS, 0);
@@ -281,7 +346,7 @@ TEST_F(TrackReplayTest, RealTracksAreFlownCloseToTheirReports)
         EXPECT_LE(r.removedS - r.lastReportS, 30 + 64 + 10);
         if (HasFailure() && !hadFailure) {
             std::filesystem::create_directories("replay-output");
-            writeMotionPicture(std::filesystem::path("replay-output") / (std::string(c.file) + ".svg"), c.file,
+            writeMotionPicture(std::filesystem::path("replay-output") / (name + ".svg"), name,
                                r.reported, r.traced, runways);
         }
     }

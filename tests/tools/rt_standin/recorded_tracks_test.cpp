@@ -159,6 +159,47 @@ TEST(StandInRecordedTracks, SeveralTracksInOneReplyWithTimesMovedToThePresent)
     EXPECT_TRUE(buffered["data"]["buffer_2"].contains("4b18b8"));
 }
 
+// A departure stands at its first row until its track begins, an arrival at
+// its last row once its track is over; while moving, or on a side without a
+// stand or off the ground, it is not parked traffic.
+TEST(StandInRecordedTracks, ParkedBeforeTheTrackBeginsAndAfterItEnds)
+{
+    Scenario s;
+    s.recordedTracks = {lf_recorded("lszh-aee5zh.csv", 60), lf_recorded("lszh-cai3208.csv")};
+    s.recordedTracks[0].standBefore = "LSZH_P6";
+    s.recordedTracks[0].standAfter = "LSZH_X";   // its last row is in the air
+    s.recordedTracks[1].standAfter = "LSZH_P1";
+    const double cai = s.recordedTracks[1].rows.back().timeS - s.recordedTracks[1].rows.front().timeS;
+    ReplyContext c;
+    c.trackEpoch = 2'000'000'000;
+    c.box = {47.6, 47.3, 8.3, 8.8};
+    auto parked = [&](double at) {
+        c.now = c.trackEpoch + at;
+        return gf_buildReply(s, Endpoint::Parked, c)["data"];
+    };
+    const Json before = parked(30);
+    ASSERT_EQ(before.size(), 1u);
+    const Json& aee = before["4690e2"];
+    ASSERT_EQ(aee.size(), 7u);
+    EXPECT_DOUBLE_EQ(aee[0].get<double>(), 47.453613);
+    EXPECT_DOUBLE_EQ(aee[1].get<double>(), 8.556496);
+    EXPECT_EQ(aee[2], "LSZH_P6");
+    EXPECT_EQ(aee[3], "A320");
+    EXPECT_EQ(aee[4], "HB-TST");
+    EXPECT_DOUBLE_EQ(aee[5].get<double>(), c.trackEpoch);   // parked since the scenario began
+    EXPECT_EQ(aee[6], "AEE5ZH");
+
+    EXPECT_TRUE(parked(61).empty());                       // both moving
+    EXPECT_TRUE(parked(cai + 0.5).empty());                // the last row is still reported
+    const Json after = parked(cai + 120);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after["0083c3"][2], "LSZH_P1");
+    EXPECT_DOUBLE_EQ(after["0083c3"][5].get<double>(), c.trackEpoch + cai);
+    c.box = {47.6, 47.3, 8.3, 8.5};
+    c.now = c.trackEpoch + 30;
+    EXPECT_TRUE(gf_buildReply(s, Endpoint::Parked, c)["data"].empty());
+}
+
 TEST(StandInRecordedTracks, ScenarioNamesTheFileRelativeToItself)
 {
     const Json j = Json::parse(R"({"recordedTracks": [
@@ -167,9 +208,11 @@ TEST(StandInRecordedTracks, ScenarioNamesTheFileRelativeToItself)
     ASSERT_EQ(s.recordedTracks.size(), 1u);
     EXPECT_EQ(s.recordedTracks[0].rows.size(), 275u);
     EXPECT_EQ(s.recordedTracks[0].startS, 5);
-    // The bundled Zurich scenario plays all six at once.
+    EXPECT_TRUE(s.recordedTracks[0].standBefore.empty());
+    // The bundled Zurich scenario plays all six; two departures stand parked first.
     const Scenario lszh = gf_loadScenario(jvt::test::sourceDir() / "tools/rt-standin/scenarios/lszh/scenario.json");
     EXPECT_EQ(lszh.recordedTracks.size(), 6u);
+    EXPECT_EQ(lszh.recordedTracks[2].standBefore, "LSZH_P6");
     EXPECT_THROW(gf_parseScenario(Json::parse(R"({"recordedTracks": [{"file": "no.csv"}]})"),
                                   jvt::test::realdataDir()),
                  std::runtime_error);

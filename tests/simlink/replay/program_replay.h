@@ -1,0 +1,211 @@
+#pragma once
+// What the replays through the program's own path share. The stepped clock: the link
+// thread's body runs on the test's thread and each of its 1 ms sleeps moves
+// the program's clock, the simulator's world and the traffic stand-in's
+// replay clock on together, then runs the test's step. The start such a step
+// goes through before the traffic flows, as the run step does it. The user
+// parked on a flat field, and the traffic state of a replay at Zurich.
+#include "simlink/live_traffic_fixture.h"
+
+#include "feed/credential.h"
+#include "feed/rt_readers.h"
+#include "frame/run/run_services.h"
+#include "frame/run/run_step.h"
+#include "frame/util/clock.h"
+#include "platform/simconnect/sim_standin.h"
+#include "platform/system/scoped_env.h"
+#include "rt-standin/rt_standin.h"
+#include "simlink/sim_session.h"
+#include "simlink/user_state.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+
+namespace jvt::test {
+
+// The program's clock: moved only by the link thread's sleeps. Each sleep
+// moves the simulator's world by the same time and then runs the script's
+// step (not again from a sleep inside the step: the login's pauses only move
+// time on). Read also by the traffic stand-in's server thread.
+class ReplayClock : public ClockSource {
+public:
+    explicit ReplayClock(std::shared_ptr<platform::SimStandin> standin) : m_standin(std::move(standin)) {}
+
+    std::chrono::system_clock::time_point systemNow() override { return m_systemStart + std::chrono::microseconds(m_elapsedUs.load()); }
+    std::chrono::steady_clock::time_point steadyNow() override { return m_steadyStart + std::chrono::microseconds(m_elapsedUs.load()); }
+    void sleepFor(std::chrono::nanoseconds duration) override
+    {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(duration);
+        if (ms.count() <= 0)
+            return;
+        m_elapsedUs += std::chrono::duration_cast<std::chrono::microseconds>(ms).count();
+        m_standin->advance(ms);
+        if (m_inStep || !m_step)
+            return;
+        m_inStep = true;
+        if (m_step())
+            m_stop.request_stop();
+        m_inStep = false;
+    }
+
+    // Called after every sleep until it returns true; then the link thread stops.
+    void setStep(std::function<bool()> step) { m_step = std::move(step); }
+    std::stop_token token() const { return m_stop.get_token(); }
+    std::int64_t nowMs() const { return m_elapsedUs.load() / 1000; }
+    double systemStartS() const
+    {
+        return std::chrono::duration<double>(m_systemStart.time_since_epoch()).count();
+    }
+
+private:
+    std::shared_ptr<platform::SimStandin> m_standin;
+    const std::chrono::system_clock::time_point m_systemStart{std::chrono::seconds(1'700'000'000)};
+    const std::chrono::steady_clock::time_point m_steadyStart{std::chrono::hours(1)};
+    std::atomic<std::int64_t> m_elapsedUs{0};
+    std::function<bool()> m_step;
+    bool m_inStep = false;
+    std::stop_source m_stop;
+};
+
+// The simulator with the user's aircraft parked at a place on a flat field.
+inline platform::SimScenario gf_userParkedAt(const LatLon& at, double fieldFt)
+{
+    platform::SimScenario sim = platform::gf_defaultSimScenario();
+    sim.user.latitude = at.latitude;
+    sim.user.longitude = at.longitude;
+    sim.user.altitudeFt = fieldFt;
+    sim.user.onGround = true;
+    sim.user.title = "Test Airliner";
+    sim.user.model = "A320";
+    sim.groundElevationFt = fieldFt;
+    return sim;
+}
+
+// The traffic stand-in on the program's clock seam, started, the program
+// pointed at it and holding the credential it accepts.
+class ReplayService {
+public:
+    explicit ReplayService(standin::Scenario scenario) : m_rt(std::move(scenario), lf_options())
+    {
+        m_rt.start();
+        m_api.emplace("QORV_RT_API_URL", m_rt.baseUrl());
+        g_rtLicense = "standin-demo-license";
+    }
+    standin::RtStandIn& rt() { return m_rt; }
+
+private:
+    static standin::StandInOptions lf_options()
+    {
+        standin::StandInOptions options;
+        options.steadyNow = [] { return gf_steadyNow(); };
+        options.systemNow = [] { return gf_systemNow(); };
+        return options;
+    }
+    standin::RtStandIn m_rt;
+    std::optional<ScopedEnv> m_api;
+};
+
+// The run step's start, one call after each sleep: once the flight runs, the
+// user's on-ground state every second (the main loop's second tick), the
+// user's position, title and model; then the login, the weather reader's
+// first cycle (the day's QNH), the reader's box and the user's position in
+// it. step() returns true once, when the login is done.
+class ReplayStart {
+public:
+    bool step()
+    {
+        switch (m_stage) {
+        case Stage::session:
+            if (g_simRunning) {
+                EXPECT_TRUE(gf_runServices().requestUserOnGroundEverySecond());
+                UserAircraftState user;
+                gf_requestUserAcPosition(user);
+                m_stage = Stage::userKnown;
+            }
+            return false;
+        case Stage::userKnown: {
+            const UserAircraftState latest = gf_latestUserState();
+            if (!g_userOnGroundKnown || gf_isUserPositionUnknown(latest.latitude, latest.longitude))
+                return false;
+            gf_setUserState(latest);
+            gf_requestUserAcTitleAndModel();
+            m_stage = Stage::login;
+            return false;
+        }
+        case Stage::login: {
+            RunServices& services = gf_runServices();
+            services.setTrafficBox();
+            gf_authenticateRt();
+            int status = 0;
+            EXPECT_TRUE(g_weatherReader.cycle(status)) << status;
+            const UserAircraftState user = gf_userStateCopy();
+            services.setReaderUserPosition(LatLon{user.latitude, user.longitude});
+            m_stage = Stage::done;
+            return true;
+        }
+        case Stage::done:
+            break;
+        }
+        return false;
+    }
+    bool done() const { return m_stage == Stage::done; }
+
+private:
+    enum class Stage { session, userKnown, login, done };
+    Stage m_stage = Stage::session;
+};
+
+// The Traffic Reader's live poll once its rate limit has passed, as its loop
+// keeps it.
+inline void gf_pollWhenDue(std::int64_t nowMs, std::int64_t& nextPollMs)
+{
+    if (nowMs < nextPollMs)
+        return;
+    int status = 0;
+    EXPECT_TRUE(g_trafficReader.pollLiveTraffic(status)) << status;
+    nextPollMs = nowMs + g_trafficReader.rrl.load();
+}
+
+// The traffic state of a replay at Zurich: the recorded tracks' types, each
+// with a generic livery, the readers and the main loop at their start.
+class ZurichTraffic {
+public:
+    void setUp()
+    {
+        m_traffic.setUp();
+        const std::vector<std::pair<std::string, int>> types{{"A320", 2}, {"B738", 2}, {"BCS3", 2}, {"A333", 3}};
+        m_types.emplace(types);
+        m_liveries.emplace(genericLiveries(types));
+        g_halfSpanByType = {{"A320", 0.0096}, {"B738", 0.0097}, {"BCS3", 0.0095}, {"A333", 0.0163}};
+        gf_resetTrafficReader();
+        gf_resetWeatherReader();
+        gf_resetMainLoopState();
+        g_passCounter = 0;
+        g_simRunning = false;
+        g_qnh = 1013;
+    }
+    void tearDown()
+    {
+        gf_resetTrafficReader();
+        gf_resetWeatherReader();
+        gf_resetMainLoopState();
+        g_qnh = 1013;
+        g_rtLicense.clear();
+        m_liveries.reset();
+        m_types.reset();
+        m_traffic.tearDown();
+    }
+
+private:
+    TrafficTestState m_traffic;
+    std::optional<ScopedReferenceTypes> m_types;
+    std::optional<ScopedInstalledLiveries> m_liveries;
+};
+
+} // namespace jvt::test
