@@ -45,6 +45,12 @@ TrackPoint gf_trackPointOf(const LiveTrafficRecord& r)
     return p;
 }
 
+double gf_shownSpeedKt(const TrackPoint& from, const TrackPoint& to)
+{
+    return gf_distanceNm(from.position(), to.position()) * 360000.0 /
+           static_cast<double>(std::max<std::int64_t>(1, to.duePass - from.duePass));
+}
+
 double gf_parkAirportReferenceFt()
 {
     const Airport park = gf_parkAirportCopy();

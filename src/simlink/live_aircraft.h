@@ -53,6 +53,9 @@ struct TrackPoint {
 
 TrackPoint gf_trackPointOf(const LiveTrafficRecord& record);
 
+// The speed (knots) the positions and due passes of two points show.
+double gf_shownSpeedKt(const TrackPoint& from, const TrackPoint& to);
+
 enum class MovementPhase : int {
     pushBack = 0,
     pushBackDone = 1,

@@ -350,8 +350,7 @@ void LiveAircraft::createInSim()
     const double rolledNm = gf_distanceNm(front.position(), track.back().position());
     if (phase == MovementPhase::taxi && !front.airborne && front.groundSpeed >= g_takeOffLeastSpeedKt &&
         track.back().groundSpeed <= front.groundSpeed && rolledNm > lf_positionJitterNm &&
-        rolledNm * 360000.0 / static_cast<double>(std::max<std::int64_t>(1, track.back().duePass - front.duePass)) >=
-            g_takeOffLeastSpeedKt) {
+        gf_shownSpeedKt(front, track.back()) >= g_takeOffLeastSpeedKt) {
         landed = arrivedByLanding = true;
         landingHeading = heading;
     }

@@ -39,14 +39,6 @@ double lf_turnDeg(double fromHeading, double bearing)
     return std::fabs(gf_angleDiff(fromHeading, bearing)) * g_radToDeg;
 }
 
-// The speed the positions and due passes of two points show: a reported
-// speed alone (receivers repeat stale ones) does not make a take-off run.
-double lf_legKt(const TrackPoint& from, const TrackPoint& to)
-{
-    return gf_distanceNm(from.position(), to.position()) * 360000.0 /
-           static_cast<double>(std::max<std::int64_t>(1, to.duePass - from.duePass));
-}
-
 std::int64_t lf_pass()
 {
     return g_passCounter.load();
@@ -320,7 +312,7 @@ void LiveAircraft::addTrackPoint(TrackPoint p)
             dueSlackAhead = 5000;
         } else if (!landed && phase == MovementPhase::taxi &&
                    (p.airborne || (!p.speedShown && !last.speedShown && p.groundSpeed >= lf_takeOffRunKt &&
-                                   last.groundSpeed >= lf_takeOffRunKt && lf_legKt(last, p) >= lf_takeOffRunKt &&
+                                   last.groundSpeed >= lf_takeOffRunKt && gf_shownSpeedKt(last, p) >= lf_takeOffRunKt &&
                                    lf_rollsAsOnATakeOffRun(track, p)))) {
             departureSetUp();
         }

@@ -66,6 +66,12 @@ bool lf_speedJump(double last, double now)
            (now <= 5 && last >= 80);
 }
 
+// The speed (knots) a report's position shows from `from`, `seconds` later.
+double lf_shownKt(const LiveTrafficRecord& r, const LatLon& from, double seconds)
+{
+    return gf_distanceNm(from, LatLon{r.latitude, r.longitude}) * 3600.0 / seconds;
+}
+
 // Receivers keep sending the last ground speed they decoded while only the
 // positions stay current: on the ground a runway speed where the positions
 // show a taxi or a standstill is not believed, the positions' speed is.
@@ -73,7 +79,7 @@ double lf_groundSpeedShown(const LiveTrafficRecord& r, const LatLon& lastPositio
 {
     if (r.airborne || r.groundSpeed < lf_believedTaxiKt || seconds <= 0)
         return r.groundSpeed;
-    const double shown = gf_distanceNm(lastPosition, LatLon{r.latitude, r.longitude}) * 3600.0 / seconds;
+    const double shown = lf_shownKt(r, lastPosition, seconds);
     return shown < lf_slowTaxiKt && r.groundSpeed > 1.5 * shown + 10 ? std::round(shown) : r.groundSpeed;
 }
 
@@ -89,7 +95,7 @@ bool lf_groundPositionJump(const LiveTrafficRecord& r, const LiveAircraft& a, do
         a.departing || a.landed || seconds <= 0)
         return false;
     const LatLon at{r.latitude, r.longitude};
-    const double shown = gf_distanceNm(a.lastReportPosition, at) * 3600.0 / seconds;
+    const double shown = lf_shownKt(r, a.lastReportPosition, seconds);
     if (shown <= std::max(lf_fastestTaxiKt, 1.5 * a.lastBelievedSpeed + 10))
         return false;
     auto same = [](const LatLon& x, const LatLon& y) { return x.latitude == y.latitude && x.longitude == y.longitude; };
@@ -103,11 +109,6 @@ bool lf_groundPositionJump(const LiveTrafficRecord& r, const LiveAircraft& a, do
     if (straightOn(a.priorReportPosition, a.lastReportPosition)) return false;
     const std::size_t n = a.track.size();
     return n < 2 || !straightOn(a.track[n - 2].position(), last);
-}
-
-double lf_impliedSpeed(const LiveTrafficRecord& r, const TrackPoint& last, double seconds)
-{
-    return gf_distanceNm(last.position(), LatLon{r.latitude, r.longitude}) * 3600.0 / seconds;
 }
 
 // Receivers often report no ground speed (0) for a moving aircraft, even
@@ -145,12 +146,13 @@ bool lf_dropStaleSpeed(LiveTrafficRecord& r, const LiveAircraft& a, double impli
 // roll-out). A point on the ground is at the park airport's elevation.
 bool lf_altitudeJump(const LiveTrafficRecord& r, const TrackPoint& last, double seconds)
 {
+    if (r.airborne == last.airborne)
+        return r.airborne && std::fabs(r.altitude - last.altitude) > lf_mostFeetPerSecond * seconds;
     const Airport park = gf_parkAirportCopy();
-    if ((!r.airborne || !last.airborne) && park.code.empty())
+    if (park.code.empty())
         return false;
-    const double field = park.altitude;
-    const double from = last.airborne ? last.altitude : field;
-    const double to = r.airborne ? r.altitude : field;
+    const double from = last.airborne ? last.altitude : park.altitude;
+    const double to = r.airborne ? r.altitude : park.altitude;
     return std::fabs(to - from) > lf_mostFeetPerSecond * seconds;
 }
 
@@ -381,7 +383,7 @@ bool gf_matchAndMerge(const LiveTrafficRecord& report, LiveAircraft& a)
         const double seconds = r.time - a.lastReportTime;
         if (seconds <= 1.0)
             return true;
-        const double implied = lf_impliedSpeed(r, last, seconds);
+        const double implied = lf_shownKt(r, last.position(), seconds);
         const bool stale = lf_dropStaleSpeed(r, a, implied);
         // A repeated position is queued stopped: a moving report after it is
         // judged against the speed last reported, not against standstill.
