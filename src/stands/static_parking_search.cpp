@@ -35,14 +35,6 @@ std::function<void()> lf_seenSource;
 // 110 m
 constexpr double lf_parkedTrafficRadiusNm = 0.05939524838012959;
 
-const SimAircraft* lf_inSimStaticAt(int standId)
-{
-    for (const SimAircraft& s : g_staticAircraft)
-        if (s.standId == standId && s.simState == SimState::inSim)
-            return &s;
-    return nullptr;
-}
-
 bool lf_adjacentStaticTooClose(const Stand& s, const std::string& type)
 {
     for (int id : s.adjacent) {

@@ -32,13 +32,6 @@ namespace jvt {
 
 namespace {
 
-// ---- steps of subsystems that are not part of this build yet ----
-
-std::function<void()> lf_skipped(const char* step)
-{
-    return [step] { gf_logSkippedStep(step); };
-}
-
 // The restart's reset of both readers.
 void lf_resetReaders()
 {
@@ -59,18 +52,6 @@ RunServices& lf_table()
 }
 
 } // namespace
-
-void gf_logSkippedStep(const std::string& step)
-{
-    static std::mutex mutex;
-    static std::set<std::string> logged;
-    {
-        std::lock_guard lock(mutex);
-        if (!logged.insert(step).second)
-            return;
-    }
-    gf_logPrefixed(fmt::format("{} skipped: not part of this build yet", step));
-}
 
 RunServices gf_defaultRunServices()
 {

@@ -93,7 +93,5 @@ private:
     RunServices m_previous;
 };
 
-// Logs "===> {step} skipped: not part of this build yet" once per process.
-void gf_logSkippedStep(const std::string& step);
 
 } // namespace jvt
