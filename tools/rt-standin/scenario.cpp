@@ -270,7 +270,9 @@ Scenario gf_loadScenario(const std::filesystem::path& file)
 
 std::filesystem::path gf_defaultScenarioFile()
 {
-    return std::filesystem::path(__FILE__).parent_path() / "scenarios" / "realdata" / "scenario.json";
+    // The folder comes from the build (a cache may rewrite __FILE__ to a path
+    // relative to the compiler's folder).
+    return std::filesystem::path(QORV_RT_STANDIN_DIR) / "scenarios" / "realdata" / "scenario.json";
 }
 
 } // namespace jvt::standin
