@@ -8,6 +8,13 @@
 
 namespace jvt::test {
 
+std::filesystem::path outputDir()
+{
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::current_path() : exe.parent_path();
+}
+
 namespace {
 // A compiler cache that rewrites absolute paths may hand the build's folders in
 // relative to the build folder, where the test programs are; tests change their
@@ -16,10 +23,7 @@ std::filesystem::path lf_anchored(const char* dir)
 {
     std::filesystem::path path(dir);
     if (path.is_absolute()) return path;
-    std::error_code ec;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return std::filesystem::absolute(path);
-    return (exe.parent_path() / path).lexically_normal();
+    return (outputDir() / path).lexically_normal();
 }
 }  // namespace
 
