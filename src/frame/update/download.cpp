@@ -97,8 +97,10 @@ int lf_progress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 
 bool lf_transfer(CURL* handle, std::string_view url, const fs::path& file, bool binary, std::uint64_t maxBytes)
 {
+    // With less time left than this no transfer is worth its start.
+    constexpr long lf_leastUsefulMs = 100;
     const std::optional<long> budgetLeft = lf_budgetLeftMs();
-    if (budgetLeft && *budgetLeft <= 0) {
+    if (budgetLeft && *budgetLeft < lf_leastUsefulMs) {
         gf_logLine(fmt::format("{}: not downloaded, the {} s of the start-up's downloads are used up", url,
                                lf_budgetSeconds.load()));
         return false;
@@ -198,7 +200,7 @@ bool gf_downloadsEnabled(const std::string& item)
 
 void gf_startDownloadBudget(std::chrono::milliseconds total)
 {
-    lf_budgetSeconds = std::chrono::duration_cast<std::chrono::seconds>(total).count();
+    lf_budgetSeconds = std::chrono::ceil<std::chrono::seconds>(total).count();
     lf_budgetEnd = lf_steadyNowNs() + std::chrono::duration_cast<std::chrono::nanoseconds>(total).count();
 }
 

@@ -167,7 +167,7 @@ TEST_F(DownloadLimitsTest, TheStartUpsDownloadsShareOneTimeThenTheShippedDataIsU
     EXPECT_LT(steady_clock::now() - start, seconds(5));
     ASSERT_TRUE(gf_downloadDbase("input/temp2.xml"));   // skipped: the shipped copy
     EXPECT_EQ(readFile("input/temp2.xml"), "<shipped/>");
-    EXPECT_THAT(logText(), HasSubstr(baseUrl() + "dbase/dbase.zip: not downloaded, the 0 s of the start-up's "
+    EXPECT_THAT(logText(), HasSubstr(baseUrl() + "dbase/dbase.zip: not downloaded, the 1 s of the start-up's "
                                                  "downloads are used up"));
     EXPECT_THAT(logText(), HasSubstr("dbase: the shipped input/dbase.zip is used"));
 
