@@ -19,6 +19,7 @@
 // procedure runs.
 #include "platform/simconnect/sim_scenario.h"
 #include "platform/simconnect/simconnect.h"
+#include "platform/system/wait_event.h"
 
 #include <array>
 #include <chrono>
@@ -207,7 +208,9 @@ public:
     void setRecordLimit(std::size_t limit);
 
     // ---- the client's side: the layer's calls (simconnect.cpp) land here ----
-    HRESULT clientOpen(const std::string& name, std::uint32_t& session);
+    // `event` (may be nullptr) is raised whenever a record is queued for the
+    // session, until it closes.
+    HRESULT clientOpen(const std::string& name, std::uint32_t& session, WaitEvent* event = nullptr);
     HRESULT clientClose(std::uint32_t session);
     HRESULT clientDispatch(std::uint32_t session, SimDispatchProc proc, void* context);
     HRESULT clientSubscribe(std::uint32_t session, std::uint32_t eventId, const std::string& name);
