@@ -9,7 +9,7 @@
 // due; SimConnect_CallDispatch then hands them to the client.
 //
 // It records what the client did: the ordered call log (every call but
-// SimConnect_CallDispatch, which runs every millisecond), per AI object its
+// SimConnect_CallDispatch, which runs whenever records wait), per AI object its
 // creation, every position and client event it was given, its releases,
 // flight plans and removal, and a list of violations (calls on a closed
 // session, wrong data sizes, unknown ids, definitions or names) that tests
