@@ -69,7 +69,7 @@ protected:
         fs::copy_file(sourceDir() / "program" / "archive" / "stock" / "LSZH.xml",
                       program / "archive" / "stock" / "LSZH.xml");
         writeFile(program / "airports" / "my_park_airports.txt", "LSZH\n");
-        g_airports = {kZurich};
+        gf_setAirports({kZurich});
         gf_readParkAirports();
     }
     void TearDown() override
