@@ -270,7 +270,11 @@ Scenario gf_loadScenario(const std::filesystem::path& file)
 
 std::filesystem::path gf_defaultScenarioFile()
 {
+#ifdef QORV_RT_STANDIN_DIR
+    return std::filesystem::path(QORV_RT_STANDIN_DIR) / "scenarios" / "realdata" / "scenario.json";
+#else
     return std::filesystem::path(__FILE__).parent_path() / "scenarios" / "realdata" / "scenario.json";
+#endif
 }
 
 } // namespace jvt::standin
