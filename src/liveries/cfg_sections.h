@@ -20,6 +20,9 @@ ScanFindings gf_searchLiveriesinFile(int priority, const ScanPath& cfgFile);
 std::string gf_readGeneralAtcModel(const std::string& cfgFileText, const std::vector<std::string>& lines,
                                    ScanFindings& findings);
 
+// The type of a file whose first atc_model value is atcModel (empty: none).
+std::string gf_typeOfAtcModel(const std::string& cfgFileText, const std::string& atcModel, ScanFindings& findings);
+
 // Reads a configuration file's lines in its encoding.
 enum class CfgRead { read, cannotOpen, failed };
 CfgRead gf_readCfgLines(const std::filesystem::path& file, std::vector<std::string>& lines);

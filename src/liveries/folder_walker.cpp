@@ -6,6 +6,7 @@
 #include "frame/util/strings.h"
 #include "frame/util/workers.h"
 #include "liveries/cfg_sections.h"
+#include "liveries/livery_merge.h"
 #include "liveries/mtl_sections.h"
 #include "platform/system/case_fold.h"
 #include "platform/system/file_identity.h"
@@ -26,37 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 
 bool lf_exitOrClosed() { return g_exitRequested || g_userClosed; }
-
-// Merges the workers' lists into g_liveries, one after the other, each by the
-// stable in-place merge of two lists ordered by livery order. While the scan
-// list and the lists that come are sorted, the merges are gathered and done at
-// once by one stable sort and one merge, which gives the same list as the
-// merges one by one; a list that is not sorted is merged on its own.
-class LiveryMerger {
-public:
-    LiveryMerger() : m_sorted(std::is_sorted(g_liveries.begin(), g_liveries.end())) {}
-
-    void add(std::list<LiveryData> liveries)
-    {
-        if (m_sorted && std::is_sorted(liveries.begin(), liveries.end())) {
-            m_pending.splice(m_pending.end(), liveries);
-            return;
-        }
-        finish();
-        g_liveries.merge(liveries);
-        m_sorted = std::is_sorted(g_liveries.begin(), g_liveries.end());
-    }
-
-    void finish()
-    {
-        m_pending.sort();
-        g_liveries.merge(m_pending);
-    }
-
-private:
-    bool m_sorted;
-    std::list<LiveryData> m_pending;
-};
 
 // Releases the worker's slot when the body ends, however it ends.
 struct SlotRelease {
@@ -198,7 +168,7 @@ private:
             ScanFindings findings = front.get();
             if (lf_exitOrClosed())
                 return;
-            m_merger.add(findings.apply());
+            m_merger.merge(findings.apply());
         } catch (const std::exception& e) {
             gf_logPrefixed(fmt::format(fmt::runtime(failure), e.what()));
         }
@@ -214,7 +184,7 @@ private:
     fs::path m_root;
     std::set<platform::FileIdentity> m_visited;
     std::deque<std::future<ScanFindings>> m_results;
-    LiveryMerger m_merger;
+    LiveryMerger m_merger{g_liveries};
 };
 
 } // namespace

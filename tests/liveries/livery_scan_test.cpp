@@ -123,6 +123,23 @@ TEST_F(LiveryScanTest, AnExitDuringTheScanKeepsThePreviousCatalogueAndTheScanDue
     EXPECT_TRUE(g_liveries.empty());
 }
 
+TEST_F(LiveryScanTest, AnOversizedCfgFileIsReportedAndTheScanGoesOn)
+{
+    writePackage(cDrive() / "One" / "a", "B738", {"a1"}, "AAL");
+    // A sparse file just over the largest size read, and one of 1 GB.
+    for (const auto& [name, size] : {std::pair{"b", (64ull << 20) + 1}, std::pair{"c", 1ull << 30}}) {
+        writeFile(cDrive() / "One" / name / "aircraft.cfg", "[fltsim.0]\ntitle=big\n[General]\natc_model=B738\n");
+        fs::resize_file(cDrive() / "One" / name / "aircraft.cfg", size);
+    }
+    writePackage(cDrive() / "One" / "d", "B738", {"d1"}, "AAL");
+    std::vector<std::string> folders{"C:\\One"};
+    gf_scanLiveries(true, false, false, folders);
+    EXPECT_EQ(g_mainWindow.liveryCount.load(), 2);
+    EXPECT_EQ(readFile("output/errors/InvalidAircraftCfgFiles.txt"),
+              "C:\\One\\b\\aircraft.cfg is too large (67108865 bytes, more than 64 MB), not read\r\n"
+              "C:\\One\\c\\aircraft.cfg is too large (1073741824 bytes, more than 64 MB), not read\r\n");
+}
+
 TEST_F(LiveryScanTest, ReportRemovalStopsAtAFolderThatIsNotEmpty)
 {
     writeFile("output/errors/Fixes.txt", "old");
