@@ -186,7 +186,7 @@ ScanFindings gf_searchLiveriesinFile(int priority, const ScanPath& cfgFile)
         gf_readCfgFileSections(cfgFile, encoding, 6, sections);
     } catch (const std::exception& e) {
         gf_logLine(fmt::format("exception in lf_searchLiveriesinFile {}: {}", cfgFile.text, e.what()));
-        throw;
+        findings.fail(e.what());
     }
     return findings;
 }

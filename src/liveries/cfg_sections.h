@@ -11,7 +11,8 @@ namespace jvt {
 
 // The worker body for one file: everything it found, to be applied by the
 // walker (ScanFindings::apply gives the file's liveries, in livery order).
-// Every livery has the given priority.
+// Every livery has the given priority. An error stops the file: it is logged
+// and the findings are marked failed (the walker reports it).
 ScanFindings gf_searchLiveriesinFile(int priority, const ScanPath& cfgFile);
 
 // The file's aircraft type: the first atc_model value of the file when it is

@@ -40,13 +40,12 @@ public:
     void run(const ScanPath& folder)
     {
         std::error_code ec;
-        m_root = fs::canonical(folder.path, ec);
-        if (ec || !fs::is_directory(m_root, ec)) {
+        if (!fs::is_directory(folder.path, ec)) {
             gf_logPrefixed(fmt::format("liveries search in folder {} aborted because of iterator problem: {}",
                                        folder.text, ec ? ec.message() : "not a folder"));
             return;
         }
-        markVisited(m_root);
+        markVisited(folder.path);
         walk(folder.path, folder.text, true);
         drain("liveries search aborted, futs outer, {}");
         m_merger.finish();
@@ -103,6 +102,12 @@ private:
         if (entry.type == fs::file_type::symlink || entry.type == fs::file_type::unknown) {
             std::error_code ec;
             status = fs::status(entry.path, ec);
+            if (entry.type == fs::file_type::symlink && (ec || !fs::exists(status))) {
+                const bool nowhere = !ec || status.type() == fs::file_type::not_found;
+                gf_logPrefixed(fmt::format("liveries search: the link {} cannot be followed: {}", text,
+                                           nowhere ? std::string("it leads nowhere") : ec.message()));
+                return;
+            }
             if (ec && status.type() != fs::file_type::not_found)
                 throw fs::filesystem_error("status", entry.path, ec);
         }
@@ -111,27 +116,12 @@ private:
                 start(ScanPath{entry.path, text});
             return;
         }
-        if (!descend || !fs::is_directory(status) || !mayEnter(entry))
+        if (!descend || !fs::is_directory(status) || !markVisited(entry.path))
             return;
         walk(entry.path, text, false);
     }
 
-    // A folder is entered once, and a linked folder only when it lies inside the walked folder.
-    bool mayEnter(const Entry& entry)
-    {
-        const fs::path& directory = entry.path;
-        std::error_code ec;
-        if (entry.type != fs::file_type::directory) {
-            const fs::path target = fs::canonical(directory, ec);
-            if (ec)
-                return false;
-            auto [rootEnd, targetAt] = std::mismatch(m_root.begin(), m_root.end(), target.begin(), target.end());
-            if (rootEnd != m_root.end())
-                return false;
-        }
-        return markVisited(directory);
-    }
-
+    // A folder is entered once, however many links lead to it: the real folder's identity counts.
     bool markVisited(const fs::path& directory)
     {
         const std::optional<platform::FileIdentity> identity = platform::gf_fileIdentity(directory);
@@ -168,7 +158,12 @@ private:
             ScanFindings findings = front.get();
             if (lf_exitOrClosed())
                 return;
-            m_merger.merge(findings.apply());
+            std::list<LiveryData> liveries = findings.apply();
+            if (findings.failed()) {
+                gf_logPrefixed(fmt::format(fmt::runtime(failure), findings.failure()));
+                return;
+            }
+            m_merger.merge(std::move(liveries));
         } catch (const std::exception& e) {
             gf_logPrefixed(fmt::format(fmt::runtime(failure), e.what()));
         }
@@ -181,7 +176,6 @@ private:
 
     int m_priority;
     const CfgFileWorker& m_worker;
-    fs::path m_root;
     std::set<platform::FileIdentity> m_visited;
     std::deque<std::future<ScanFindings>> m_results;
     LiveryMerger m_merger{g_liveries};

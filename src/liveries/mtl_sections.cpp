@@ -189,15 +189,20 @@ ScanFindings gf_searchIvaoLiveriesInFile(int priority, const ScanPath& cfgFile)
     const std::string type = gf_ivaoTypeFromPath(cfgFile.text, findings);
     if (type.empty())
         return findings;
-    const TextEncoding encoding = gf_detectTextEncoding(cfgFile.path);
-    if (const CfgFileRead head = gf_readCfgFileHead(cfgFile, encoding, findings); head.outcome != CfgFileRead::read) {
-        if (head.outcome == CfgFileRead::cannotOpen)
-            findings.add(ScanFindings::Kind::logPrefixed, fmt::format("no character set found for {}", cfgFile.text));
-        return findings;
+    try {
+        const TextEncoding encoding = gf_detectTextEncoding(cfgFile.path);
+        if (const CfgFileRead head = gf_readCfgFileHead(cfgFile, encoding, findings);
+            head.outcome != CfgFileRead::read) {
+            if (head.outcome == CfgFileRead::cannotOpen)
+                findings.add(ScanFindings::Kind::logPrefixed, fmt::format("no character set found for {}", cfgFile.text));
+            return findings;
+        }
+        const std::string folderText = gf_folderText(cfgFile.text);
+        MtlSections sections(priority, type, cfgFile, folderText, findings);
+        gf_readCfgFileSections(cfgFile, encoding, std::string::npos, sections);
+    } catch (const std::exception& e) {
+        findings.fail(e.what());
     }
-    const std::string folderText = gf_folderText(cfgFile.text);
-    MtlSections sections(priority, type, cfgFile, folderText, findings);
-    gf_readCfgFileSections(cfgFile, encoding, std::string::npos, sections);
     return findings;
 }
 

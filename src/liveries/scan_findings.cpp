@@ -43,6 +43,8 @@ std::list<LiveryData> ScanFindings::apply()
     }
     m_steps.clear();
     merger.finish();
+    if (m_failed)
+        result.clear();
     return result;
 }
 
