@@ -10,6 +10,7 @@
 #include "frame/update/sim_detection.h"
 #include "frame/util/shared_value.h"
 #include "frame/util/strings.h"
+#include "liveries/livery_catalogue.h"
 #include "liveries/livery_scan.h"
 #include "platform/system/windows_path.h"
 #include "stands/addon_airport_record.h"
@@ -144,20 +145,45 @@ void gf_detectSimulator()
     }
 }
 
+namespace {
+
+// Turns the livery scan at the next start on or off, saved and shown.
+void lf_setScanLiveries(bool on)
+{
+    SCAN_LIVERIES.value = on;
+    gf_saveBoolParameter(SCAN_LIVERIES);
+    SCAN_LIVERIES.showValue();
+    g_mainWindow.invalidate(g_optionsBand);
+}
+
+} // namespace
+
 void gf_scanLiveriesStep(bool scan)
 {
-    if (scan) {
-        gf_showStatus(std::string("Scanning ") + (LIG_PRIORITIZE.value && !LIG_AUTOMATIC.value ? "prioritized " : "") +
-                          "for liveries ...",
-                      false);
-        gf_logLine(std::string("\n++++++++++++++++++++++++ liveries scan ") +
-                   (LIG_AUTOMATIC.value ? "automatic" : "manual") + " starts ++++++++++++++++++++++++++++++++");
-    } else {
+    if (!scan) {
         gf_logLine("\n++++++++++++++++++++++++ liveries scan starts ++++++++++++++++++++++++++++++++");
+        try {
+            std::vector<std::string> none;
+            gf_scanLiveries(false, LIG_AUTOMATIC.value, LIG_PRIORITIZE.value, none);
+            gf_logLine("-------------------------- liveries scan ends   --------------------------------\n");
+            return;
+        } catch (const CatalogueDamagedError& e) {
+            // The last scan's result cannot be read back: scan again.
+            gf_showStatus(fmt::format("File {} cannot be read ({}), rescan liveries", g_liveriesScannedFile.text,
+                                      e.reason()),
+                          true);
+            lf_setScanLiveries(true);
+            scan = true;
+        }
     }
+    gf_showStatus(std::string("Scanning ") + (LIG_PRIORITIZE.value && !LIG_AUTOMATIC.value ? "prioritized " : "") +
+                      "for liveries ...",
+                  false);
+    gf_logLine(std::string("\n++++++++++++++++++++++++ liveries scan ") +
+               (LIG_AUTOMATIC.value ? "automatic" : "manual") + " starts ++++++++++++++++++++++++++++++++");
     std::vector<std::string> folders;
     folders.reserve(10);
-    if (scan && !LIG_AUTOMATIC.value) {
+    if (!LIG_AUTOMATIC.value) {
         for (const StringParameter* p : g_lfolders)
             if (!p->value().empty())
                 folders.push_back(p->value());
@@ -165,13 +191,16 @@ void gf_scanLiveriesStep(bool scan)
             throw UserErrorException(
                 48, "Set lfolder parameter(-s) to your liveries first, see Manual 5.1 (or check Liveries automatic)");
     }
-    gf_scanLiveries(scan, LIG_AUTOMATIC.value, LIG_PRIORITIZE.value, folders);
-    // A scan cut short by an exit wrote nothing: it stays due.
-    if (scan && !g_exitRequested && !g_userClosed) {
-        SCAN_LIVERIES.value = false;
-        gf_saveBoolParameter(SCAN_LIVERIES);
-        SCAN_LIVERIES.showValue();
-        g_mainWindow.invalidate(g_optionsBand);
+    const bool saved = gf_scanLiveries(true, LIG_AUTOMATIC.value, LIG_PRIORITIZE.value, folders);
+    // A scan cut short by an exit wrote nothing: it stays due; so does one
+    // whose catalogue could not be saved.
+    if (!g_exitRequested && !g_userClosed) {
+        if (saved)
+            lf_setScanLiveries(false);
+        else
+            gf_showStatus(fmt::format("File {} could not be saved, the liveries are scanned again at the next start",
+                                      g_liveriesScannedFile.text),
+                          true);
     }
     gf_logLine("-------------------------- liveries scan ends   --------------------------------\n");
 }
