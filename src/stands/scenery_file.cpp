@@ -1,5 +1,7 @@
 #include "stands/scenery_file.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -86,6 +88,13 @@ SceneryWords SceneryWords::firstWords(std::size_t n) const
 
 bool gf_readSceneryFile(const std::filesystem::path& file, std::vector<std::uint8_t>& bytes)
 {
+    std::string refused;
+    return gf_readSceneryFile(file, bytes, refused);
+}
+
+bool gf_readSceneryFile(const std::filesystem::path& file, std::vector<std::uint8_t>& bytes, std::string& refused)
+{
+    refused.clear();
     std::ifstream in(file, std::ios::binary);
     if (!in)
         return false;
@@ -93,6 +102,11 @@ bool gf_readSceneryFile(const std::filesystem::path& file, std::vector<std::uint
     const auto size = std::filesystem::file_size(file, ec);
     if (ec)
         return false;
+    if (size > g_sceneryFileLimitBytes) {
+        refused = fmt::format("{} is {} MB, more than any scenery file holds ({} MB): not decoded", file.string(),
+                              size >> 20, g_sceneryFileLimitBytes >> 20);
+        return false;
+    }
     bytes.resize(static_cast<std::size_t>(size));
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     bytes.resize(static_cast<std::size_t>(in.gcount()));

@@ -71,8 +71,17 @@ private:
     std::size_t m_count = 0;
 };
 
-// The whole file; false when it cannot be read.
+// No scenery file of an airport comes near this size; a larger one is not
+// read (it would be held in memory whole).
+inline constexpr std::uint64_t g_sceneryFileLimitBytes = 64ull << 20;
+// Nor holds one file this many airport records: the rest of such a file is
+// left out.
+inline constexpr std::size_t g_sceneryFileAirportLimit = 50000;
+
+// The whole file; false when it cannot be read, or when it is larger than
+// g_sceneryFileLimitBytes (then `refused` says so, else it is empty).
 bool gf_readSceneryFile(const std::filesystem::path& file, std::vector<std::uint8_t>& bytes);
+bool gf_readSceneryFile(const std::filesystem::path& file, std::vector<std::uint8_t>& bytes, std::string& refused);
 
 // The quick test run before a file is decoded: longer than the 56-byte header
 // and its n >= 1 section headers, and one of them of type 3. The header size
