@@ -8,6 +8,8 @@
 #include "simlink/sim_session.h"
 #include "simlink/traffic_intake.h"
 #include "stands/park_airports_state.h"
+#include "stands/static_parking.h"
+#include "window/main_window.h"
 
 #include <algorithm>
 #include <mutex>
@@ -116,8 +118,14 @@ void gf_removeAllLiveAircraft()
 
 void gf_clearTraffic()
 {
-    gf_setParkAirport(Airport{});
-    g_trafficReader.setAirportElevation(std::nullopt);
+    // The park airport, its stands, statics, positions, removals and list.
+    gf_clearParkingForRestart();
+    if (g_mainWindow.liveCount != 0 || g_mainWindow.parkedStaticCount != 0 || g_mainWindow.parkedLiveCount != 0) {
+        g_mainWindow.liveCount = 0;
+        g_mainWindow.parkedStaticCount = 0;
+        g_mainWindow.parkedLiveCount = 0;
+        g_mainWindow.invalidate(g_countersBand);
+    }
     {
         std::lock_guard lock(g_simEventMutex);
         g_simEvents.clear();
