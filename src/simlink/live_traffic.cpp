@@ -107,10 +107,14 @@ void gf_removeAllLiveAircraft()
     }
     std::set<int> notRequested(g_hexidsToCreate.begin(), g_hexidsToCreate.end());
     g_hexidsToCreate.clear();
-    std::erase_if(g_liveAircraft, [&](const LiveAircraft& a) {
+    const auto neverSent = [&](const LiveAircraft& a) {
         return a.simState == SimState::createRequested && a.objectId == 0 &&
                (withdrawn.contains(a.record.identity.callsign) || notRequested.contains(a.record.hexid));
-    });
+    };
+    for (LiveAircraft& a : g_liveAircraft)
+        if (neverSent(a))
+            gf_releaseStand(a);
+    std::erase_if(g_liveAircraft, neverSent);
     for (LiveAircraft& a : g_liveAircraft)
         gf_removeAc(a);
     std::erase_if(g_liveAircraft, [](const LiveAircraft& a) { return a.eraseFlag; });

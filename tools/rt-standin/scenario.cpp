@@ -268,9 +268,23 @@ Scenario gf_loadScenario(const std::filesystem::path& file)
     }
 }
 
+namespace {
+
+// __FILE__ may be relative to the build folder (a compiler cache rewrites the
+// paths it is given): made absolute at start, before a test changes folder.
+std::filesystem::path lf_absoluteSourceFile()
+{
+    std::error_code ec;
+    const std::filesystem::path file = std::filesystem::absolute(__FILE__, ec);
+    return ec ? std::filesystem::path(__FILE__) : file;
+}
+const std::filesystem::path lf_sourceFile = lf_absoluteSourceFile();
+
+} // namespace
+
 std::filesystem::path gf_defaultScenarioFile()
 {
-    return std::filesystem::path(__FILE__).parent_path() / "scenarios" / "realdata" / "scenario.json";
+    return lf_sourceFile.parent_path() / "scenarios" / "realdata" / "scenario.json";
 }
 
 } // namespace jvt::standin
