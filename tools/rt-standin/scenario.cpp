@@ -268,23 +268,17 @@ Scenario gf_loadScenario(const std::filesystem::path& file)
     }
 }
 
-namespace {
-
-// __FILE__ may be relative to the build folder (a compiler cache rewrites the
-// paths it is given): made absolute at start, before a test changes folder.
-std::filesystem::path lf_absoluteSourceFile()
-{
-    std::error_code ec;
-    const std::filesystem::path file = std::filesystem::absolute(__FILE__, ec);
-    return ec ? std::filesystem::path(__FILE__) : file;
-}
-const std::filesystem::path lf_sourceFile = lf_absoluteSourceFile();
-
-} // namespace
-
 std::filesystem::path gf_defaultScenarioFile()
 {
-    return lf_sourceFile.parent_path() / "scenarios" / "realdata" / "scenario.json";
+    // A compiler cache may compile this file by a path relative to the build
+    // folder, where the programs that use it are: anchor such a path there.
+    std::filesystem::path source(__FILE__);
+    if (source.is_relative()) {
+        std::error_code ec;
+        auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+        source = ec ? std::filesystem::absolute(source) : (exe.parent_path() / source).lexically_normal();
+    }
+    return source.parent_path() / "scenarios" / "realdata" / "scenario.json";
 }
 
 } // namespace jvt::standin

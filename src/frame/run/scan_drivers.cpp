@@ -57,6 +57,12 @@ void gf_clearStockSceneryPath() { lf_stockScenery.clear(); }
 
 void gf_setStockSceneryPath()
 {
+    // Without an installation folder there is no stock folder to keep out:
+    // "Scenery" alone would refuse every add-on folder whose path holds it.
+    if (SIM_INSTALL_PATH.value().empty()) {
+        lf_stockScenery.clear();
+        return;
+    }
     const std::string path = gf_joinWindowsPath(SIM_INSTALL_PATH.value(), "Scenery");
     lf_stockScenery.set(path);
     std::error_code ec;
