@@ -51,7 +51,7 @@ protected:
         gf_resetParkAirportChoice();
         m_types.emplace(std::vector<std::pair<std::string, int>>{{"A320", 2}});
         m_liveries.emplace(test::genericLiveries({{"A320", 2}}));
-        g_airports = {Airport{"EHAM", "AMS", 52.3, 4.76, -11}};
+        gf_setAirports({Airport{"EHAM", "AMS", 52.3, 4.76, -11}});
         write("archive/stock/EHAM.xml", lf_standFile());
         write("airports/my_park_airports.txt", "EHAM\n");
         gf_readParkAirports();
