@@ -235,7 +235,14 @@ bool gf_readDbase()
 {
     if (!gf_downloadDbase(g_dbaseWorkingCopy))
         throw SysErrorException(23, "data base could not be read from on-line?");
-    gf_readDbaseFile(g_dbaseWorkingCopy);
+    try {
+        gf_readDbaseFile(g_dbaseWorkingCopy);
+    } catch (...) {
+        // The working copy is of no use once it could not be read.
+        std::error_code ec;
+        fs::remove(g_dbaseWorkingCopy, ec);
+        throw;
+    }
     if (fs::exists(g_dbaseWorkingCopy)) fs::remove(g_dbaseWorkingCopy);
     return true;
 }

@@ -5,6 +5,7 @@
 #include "frame/run/exit.h"
 #include "frame/run/run_flags.h"
 #include "frame/run/run_services.h"
+#include "frame/run/window_counters.h"
 #include "frame/util/clock.h"
 #include "frame/util/week_time.h"
 #include "platform/system/timer_resolution.h"
@@ -53,6 +54,10 @@ namespace {
 constexpr auto lf_passPeriod = std::chrono::milliseconds(10);
 constexpr int lf_notRunningPasses = 100;
 constexpr int lf_dayOfSeconds = 86400;
+
+// The window's counters count the aircraft this loop holds, wherever the
+// loop runs (the program, or a test that drives its passes).
+[[maybe_unused]] const bool lf_countersRegistered = (gf_setCounterSource(gf_countShownAircraft), true);
 
 // Set while this thread runs a pass.
 thread_local bool lf_inPass = false;
@@ -346,6 +351,7 @@ void gf_withMainLoopData(const std::function<void()>& work)
         return;
     }
     std::lock_guard lock(g_mainLoopPassMutex);
+    PassScope pass;
     work();
 }
 
