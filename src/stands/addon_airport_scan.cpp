@@ -16,9 +16,12 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
 #include <deque>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <system_error>
 #include <thread>
 
@@ -29,6 +32,54 @@ namespace jvt {
 namespace {
 
 constexpr const char* lf_warning = "===> ";
+
+std::mutex lf_scanMutex;
+std::set<std::string> lf_written;
+std::function<void()> lf_stepHook;
+std::atomic<bool> lf_cutShort{false};
+
+std::string lf_writtenKey(const fs::path& file)
+{
+    return file.lexically_normal().generic_string();
+}
+
+void lf_step()
+{
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(lf_scanMutex);
+        hook = lf_stepHook;
+    }
+    if (hook)
+        hook();
+}
+
+// After a complete scan: the files of the earlier scans that this one did
+// not write again.
+void lf_removeReplacedFiles()
+{
+    std::set<std::string> written;
+    {
+        std::lock_guard lock(lf_scanMutex);
+        written = lf_written;
+    }
+    for (const char* folder : {g_myOrbxFolder, g_myThirdpartyFolder}) {
+        std::error_code ec;
+        if (!fs::is_directory(folder, ec))
+            continue;
+        std::vector<fs::path> stale;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+            if (!written.contains(lf_writtenKey(it->path())))
+                stale.push_back(it->path());
+        if (ec)
+            gf_logPrefixed(fmt::format("{} could not be read: {}", folder, ec.message()));
+        for (const fs::path& file : stale) {
+            std::error_code removeError;
+            if (!fs::remove(file, removeError) || removeError)
+                gf_logLine(file.string() + " could not be removed");
+        }
+    }
+}
 
 // A started worker: its result (completion or its exception) and the scan
 // messages of its scenery file.
@@ -111,6 +162,8 @@ void lf_scanFolderForAirports(const std::string& folderText, const fs::path& fol
                 }
                 if (!lf_isSceneryFileToDecode(entry))
                     continue;
+                if (!g_exitRequested && !g_userClosed)
+                    lf_step();
                 if (g_exitRequested || g_userClosed) {
                     stop = true;
                 } else {
@@ -200,18 +253,51 @@ bool gf_scanAddonAirports(bool automatic, std::vector<std::string>& folders)
     lf_removePreviousReport();
     g_tbloCopies = 0;
     g_scanProducedFiles = false;
+    lf_cutShort = false;
+    {
+        std::lock_guard lock(lf_scanMutex);
+        lf_written.clear();
+    }
     gf_resetScanMessages(2048);
+    bool listsRead = true;
     if (automatic) {
-        gf_readSceneryCfg(folders);
-        gf_readSceneryAddOnsXml(folders);
+        listsRead = gf_readSceneryCfg(folders);
+        listsRead = gf_readSceneryAddOnsXml(folders) && listsRead;
     }
     for (const std::string& folder : folders)
         gf_scanAddonFolder(folder);
+    lf_cutShort = g_exitRequested || g_userClosed;
+    if (lf_cutShort) {
+        lf_writeReport();
+        gf_logLine("Airports scan cut short by the exit: the add-on airports found before are kept, the next start "
+                   "scans again");
+        return g_scanProducedFiles;
+    }
+    if (listsRead)
+        lf_removeReplacedFiles();
+    else
+        gf_logPrefixed("A list of scenery could not be read: the add-on airports found before are kept");
     lf_writeReport();
     gf_copyForOfflineLearning();
     if (g_scanProducedFiles)
         gf_logLine("Airports scan successful");
     return g_scanProducedFiles;
 }
+
+bool gf_scanCutShort() { return lf_cutShort; }
+
+void gf_noteScanOutput(const std::filesystem::path& file)
+{
+    std::lock_guard lock(lf_scanMutex);
+    lf_written.insert(lf_writtenKey(file));
+}
+
+void gf_setScanStepHook(std::function<void()> hook)
+{
+    std::lock_guard lock(lf_scanMutex);
+    lf_stepHook = std::move(hook);
+}
+
+void gf_scanStep() { lf_step(); }
 
 } // namespace jvt

@@ -21,6 +21,8 @@
 #include "window/main_window.h"
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <map>
 
 #include <gtest/gtest.h>
@@ -359,6 +361,116 @@ TEST_F(AddonScan, DriverSwitchesTheScanOffAndNeedsFoldersInManualMode)
     EXPECT_NE(log.find("Warning: Scan has not found any add-on airports"), std::string::npos);
     EXPECT_NE(log.find("++++++++++++++++++++++++ airports scan manual starts"), std::string::npos);
     g_afolders[3]->setValue({});
+}
+
+// The generated files of the airports folders, by path.
+std::map<std::string, std::string> airportFiles()
+{
+    std::map<std::string, std::string> files;
+    for (const char* folder : {"airports/my_ORBX", "airports/my_thirdparty"})
+        if (fs::is_directory(folder))
+            for (const fs::directory_entry& e : fs::directory_iterator(folder))
+                files[e.path().generic_string()] = test::readFile(e.path());
+    return files;
+}
+
+// A close at any moment of the scan: before a worker is given a file or
+// after any airport record. The files of the previous scan are all still
+// there, the scan is not logged a success, SCAN_AIRPORTS stays on; the next
+// complete scan gives the whole new set and removes what it did not write.
+TEST_F(AddonScan, AnExitAtAnyMomentOfTheScanKeepsThePreviousAirportsAndTheNextStartScansAgain)
+{
+    layOutInstallation();
+    ReferenceData data({"KTST"}, {});
+    g_workerLimit = 2;
+    AFG_AUTOMATIC.value = true;
+    fs::create_directories("airports/my_thirdparty");
+    test::writeFile("airports/my_thirdparty/OLD1.xml", "from an earlier scan");
+    gf_scanAddonAirportsStep();
+    test::writeFile("airports/my_thirdparty/OLD2.xml", "from an earlier scan");
+    const std::map<std::string, std::string> previous = airportFiles();
+    ASSERT_EQ(previous.size(), 6u);   // KTST link, LEAB, LEAR, LEAV, KTST generated + OLD2
+    ASSERT_FALSE(previous.contains("airports/my_thirdparty/OLD1.xml"));
+
+    int steps = 0;
+    gf_setScanStepHook([&steps] { ++steps; });
+    gf_scanAddonAirportsStep();
+    gf_setScanStepHook(nullptr);
+    ASSERT_GT(steps, 5);
+
+    for (int moment = 1; moment <= steps; ++moment) {
+        SCOPED_TRACE(moment);
+        for (const auto& [path, text] : previous)
+            test::writeFile(path, text);
+        const std::size_t logAt = m_program.logText().size();
+        std::atomic<int> step{0};
+        gf_setScanStepHook([&step, moment] {
+            if (++step == moment)
+                g_exitRequested = true;
+        });
+        SCAN_AIRPORTS.value = true;
+        gf_scanAddonAirportsStep();
+        gf_setScanStepHook(nullptr);
+        g_exitRequested = false;
+        const std::map<std::string, std::string> after = airportFiles();
+        for (const auto& [path, text] : previous)
+            EXPECT_TRUE(after.contains(path)) << path;
+        EXPECT_TRUE(gf_scanCutShort());
+        EXPECT_TRUE(SCAN_AIRPORTS.value);
+        const std::string log = m_program.logText().substr(logAt);
+        EXPECT_EQ(log.find("Airports scan successful"), std::string::npos);
+        EXPECT_NE(log.find("Airports scan cut short by the exit"), std::string::npos);
+    }
+
+    gf_scanAddonAirportsStep();
+    EXPECT_FALSE(gf_scanCutShort());
+    EXPECT_FALSE(SCAN_AIRPORTS.value);
+    std::map<std::string, std::string> complete = previous;
+    complete.erase("airports/my_thirdparty/OLD2.xml");
+    EXPECT_EQ(airportFiles(), complete);
+}
+
+// A scenery.cfg that is there but is no list: the previous airports stay.
+TEST_F(AddonScan, AnUnreadableSceneryListKeepsThePreviousAirports)
+{
+    fs::create_directories(programData());
+    fs::create_directories("airports/my_thirdparty");
+    AFG_AUTOMATIC.value = true;
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        const char* reason;
+    };
+    const std::vector<Case> cases{
+        {"empty", [](const fs::path& f) { test::writeFile(f, ""); }, "empty"},
+        {"blank lines", [](const fs::path& f) { test::writeFile(f, "\r\n  \r\n"); }, "empty"},
+        {"binary", [](const fs::path& f) { test::writeFile(f, std::string("\x7f" "ELF\x02\x01\x01\0\0\0", 10)); },
+         "binary"},
+        {"a device", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }, "not a file"},
+        {"a folder", [](const fs::path& f) { fs::create_directories(f); }, "not a file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path cfg = programData() / "scenery.cfg";
+        fs::remove_all(cfg);
+        c.make(cfg);
+        test::writeFile("airports/my_thirdparty/LEAB.xml", "generated before");
+        const std::size_t logAt = m_program.logText().size();
+        gf_scanAddonAirportsStep();
+        EXPECT_EQ(test::readFile("airports/my_thirdparty/LEAB.xml"), "generated before");
+        const std::string log = m_program.logText().substr(logAt);
+        EXPECT_NE(log.find(std::string("===> C:\\ProgramData\\Lockheed Martin\\Prepar3D v5\\scenery.cfg could not be "
+                                       "read (") + c.reason + ")"),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(log.find("===> A list of scenery could not be read: the add-on airports found before are kept"),
+                  std::string::npos);
+    }
+    // A list that reads (here one without add-on areas) is a complete scan.
+    fs::remove_all(programData() / "scenery.cfg");
+    test::writeFile(programData() / "scenery.cfg", "[Area.001]\r\nLocal=Scenery\\World\r\nActive=TRUE\r\n");
+    gf_scanAddonAirportsStep();
+    EXPECT_FALSE(fs::exists("airports/my_thirdparty/LEAB.xml"));
 }
 
 std::string stockFile(const std::string& parameters)

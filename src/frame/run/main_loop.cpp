@@ -370,6 +370,7 @@ void gf_withMainLoopData(const std::function<void()>& work)
         return;
     }
     std::lock_guard lock(g_mainLoopPassMutex);
+    PassScope pass;
     work();
 }
 

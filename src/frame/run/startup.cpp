@@ -258,12 +258,21 @@ void lf_startUpQORV()
         lf_startUpSteps();
         const int secondsPassed = static_cast<int>(static_cast<long long>(gf_wallSeconds()) - LAST_EPOCH_TIME.value);
         lf_createWhenMissing("input");
-        lf_createWhenMissing("input/my_regcodes");
+        try {
+            lf_createWhenMissing("input/my_regcodes");
+        } catch (const fs::filesystem_error& e) {
+            // The user's tables are read where they can be; the start goes on.
+            gf_logPrefixed(fmt::format("input\\my_regcodes cannot be checked, skipped: {}", e.code().message()));
+        }
         gf_setStockSceneryPath();
         g_workerLimit = platform::gf_processorCount();
         g_runningWorkers = 0;
-        if (!fs::exists("output/LiveriesScanned.xml") && !SCAN_LIVERIES.value) {
-            gf_showStatus(fmt::format("File {} is gone, rescan liveries", "output/LiveriesScanned.xml"), true);
+        std::error_code catalogueError;
+        if (!fs::exists("output/LiveriesScanned.xml", catalogueError) && !SCAN_LIVERIES.value) {
+            gf_showStatus(catalogueError ? fmt::format("File {} cannot be checked ({}), rescan liveries",
+                                                       "output/LiveriesScanned.xml", catalogueError.message())
+                                         : fmt::format("File {} is gone, rescan liveries", "output/LiveriesScanned.xml"),
+                          true);
             SCAN_LIVERIES.value = true;
             gf_saveBoolParameter(SCAN_LIVERIES);
             SCAN_LIVERIES.showValue();

@@ -39,7 +39,7 @@ extern DownloadTimeouts g_downloadTimeouts;
 // The most bytes a transfer takes by default: binary files (packages, the
 // installer) and text files (stand files). Far above any real file.
 inline constexpr std::uint64_t g_binaryDownloadMaxBytes = 64ull << 20;
-inline constexpr std::uint64_t g_textDownloadMaxBytes = 16ull << 20;
+inline constexpr std::uint64_t g_textDownloadMaxBytes = 8ull << 20;
 inline constexpr long g_maxDownloadRedirects = 3;
 
 // One overall time for the transfers that follow (the start-up's): each

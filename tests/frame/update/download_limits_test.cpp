@@ -9,6 +9,8 @@
 #include "frame/update/download.h"
 #include "frame/update/program_update.h"
 #include "frame/update/zip_archive.h"
+#include "frame/log/exceptions.h"
+#include "liveries/reference_data.h"
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>
@@ -231,6 +233,14 @@ TEST_F(DownloadLimitsTest, ABombPackageIsRefusedInBoundedMemoryAndTheShippedOneU
         EXPECT_THAT(lf_leftovers(), ::testing::IsEmpty());
     }
     EXPECT_THAT(logText(), HasSubstr("===> unzipping dbase failed?\ndbase.zip: entry unpacks to more than 64 MB"));
+}
+
+TEST_F(DownloadLimitsTest, AnUnreadableDataBaseLeavesNoWorkingCopy)
+{
+    fs::create_directories("input");
+    ASSERT_TRUE(gf_writeZip(site("dbase/dbase.zip"), {{"dbase.xml", "<dbase><unclosed>"}}));
+    EXPECT_THROW(gf_readDbase(), UserErrorException);
+    EXPECT_THAT(lf_leftovers(), ::testing::IsEmpty());
 }
 
 } // namespace
