@@ -3,7 +3,6 @@
 #include "frame/log/exceptions.h"
 #include "frame/log/log.h"
 #include "frame/parameters/catalogue.h"
-#include "frame/parameters/folder_clearing.h"
 #include "frame/parameters/parameter_store.h"
 #include "frame/run/exit.h"
 #include "frame/run/run_flags.h"
@@ -100,9 +99,14 @@ void gf_scanAddonAirportsStep()
         if (folders.empty())
             throw UserErrorException(49, "Set afolder parameter(-s) to your add-on airports first, see Manual 6.1");
     }
-    gf_clearFolderFiles(g_myOrbxFolder);
-    gf_clearFolderFiles(g_myThirdpartyFolder);
-    if (!gf_scanAddonAirports(AFG_AUTOMATIC.value, folders))
+    // The previous scan's files stay until this one has replaced them.
+    const bool produced = gf_scanAddonAirports(AFG_AUTOMATIC.value, folders);
+    if (gf_scanCutShort()) {
+        // Not done: SCAN_AIRPORTS stays on for the next start.
+        gf_logLine("-------------------------- airports scan cut short ---------------------------\n");
+        return;
+    }
+    if (!produced)
         gf_showStatus("Warning: Scan has not found any add-on airports", true);
     SCAN_AIRPORTS.value = false;
     gf_saveBoolParameter(SCAN_AIRPORTS);

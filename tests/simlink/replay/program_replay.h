@@ -309,7 +309,7 @@ public:
         fs::copy_file(sourceDir() / "program" / "archive" / "stock" / "LSZH.xml",
                       program / "archive" / "stock" / "LSZH.xml");
         writeFile(program / "airports" / "my_park_airports.txt", "LSZH\n");
-        g_airports = {airport};
+        gf_setAirports({airport});
         gf_readParkAirports();
     }
     void tearDown()
