@@ -12,6 +12,7 @@
 #include "frame/log/log.h"
 #include "simlink/live_traffic.h"
 #include "simlink/motion/pass_motion.h"
+#include "simlink/motion/path_speed.h"
 #include "simlink/motion/track_timing.h"
 #include "simlink/traffic_intake.h"
 #include "simlink/traffic_pass.h"
@@ -38,6 +39,9 @@ void LiveAircraft::clearCurve()
 void LiveAircraft::movePass()
 {
     constexpr double pi = std::numbers::pi;
+    // A curve run to its end before its point is due: on straight towards it
+    // rather than standing at the end until then.
+    if (hasCurve() && curveT >= 0.999999 && !track.empty()) clearCurve();
     // 1. Heading and position.
     if (!hasCurve()) {
         const int p = static_cast<int>(phase);
@@ -72,12 +76,40 @@ void LiveAircraft::movePass()
             lonRate = dLon;
         }
         turningOnTheSpot = behind;
-        if (phase != MovementPhase::pushBackDone && !behind) {
+        if (phase == MovementPhase::pushBackDone || behind) {
+            pathSpeedKt = 0;
+        } else if (track.empty()) {
             latitude += latRate;
             longitude += lonRate;
+        } else {
+            // Towards the point flown to, at the speed that brings it there
+            // in time, changed as an aircraft accelerates or brakes.
+            // Reached early, it moves on from there at the next pass.
+            TrackPoint& to = track.front();
+            const std::int64_t now = g_passCounter.load();
+            const PathStep step = gf_pathStep(position(), to.position(), gf_passesLeft(to.duePass, now), pathSpeedKt,
+                                              onGround ? g_groundSpeedChangeKtPerS : g_airSpeedChangeKtPerS);
+            latitude += step.dLat;
+            longitude += step.dLon;
+            pathSpeedKt = step.speedKt;
+            if (step.reached && to.duePass > now + 1) to.duePass = now + 1;
         }
     } else {
-        const double t = std::min(curveT + curveStep, 0.999999);
+        // Along the curve at its timed pace, changed as an aircraft accelerates or brakes.
+        double step = curveStep;
+        double governed = -1;
+        LatLon probe;
+        double probeDirection = 0;
+        if (pathSpeedKt >= 0 && curve.pointAt(probe, probeDirection, std::min(curveT + curveStep, 0.999999))) {
+            const double wanted = gf_distanceNm(position(), probe) * g_passesPerHour;
+            const double speed = gf_governedSpeed(
+                wanted, pathSpeedKt, onGround ? g_groundSpeedChangeKtPerS : g_airSpeedChangeKtPerS);
+            if (wanted > 0) {
+                step = curveStep * speed / wanted;
+                governed = speed;
+            }
+        }
+        const double t = std::min(curveT + step, 0.999999);
         LatLon at;
         double direction = 0;
         if (!curve.pointAt(at, direction, t)) {
@@ -97,6 +129,7 @@ void LiveAircraft::movePass()
             turnToward(legBearing);
         } else {
             curveT = t;
+            pathSpeedKt = governed >= 0 ? governed : gf_distanceNm(position(), at) * g_passesPerHour;
             latitude = at.latitude;
             longitude = at.longitude;
             turnToward(direction);

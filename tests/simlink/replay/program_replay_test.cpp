@@ -290,10 +290,13 @@ std::string lf_tableRow(const char* file, const ProgramReplay& r, const MotionFi
         return fixes == 0 ? std::string("-") : fmt::format("{:.1f} / {:.1f}", median, max);
     };
     return fmt::format(
-        "| {} | {} | {} | {} | {} | {} | {} | {} | {:.2f} / {:.2f} / {:.2f} | {} | {} | {} | {} |", file, r.objects,
+        "| {} | {} | {} | {} | {} | {} | {} | {} | {:.2f} / {:.2f} / {:.2f} | {:.1f} / {:.1f} | {} / {} | {} | {} | {} | {} "
+        "| {} |",
+        file, r.objects,
         m.groundFixes, figures(m.groundFixes, m.groundMedianM, m.groundMaxM), m.airFixes,
         figures(m.airFixes, m.airMedianM, m.airMaxM), m.backwardMoves, m.jumps, m.headingStepDeg, m.pitchStepDeg,
-        m.bankStepDeg, m.belowField, join(m.touchdowns), join(m.liftOffs),
+        m.bankStepDeg, m.groundSpeedStepKt, m.airSpeedStepKt, m.slidingS, m.longestSlideS, m.spinningS, m.belowField,
+        join(m.touchdowns), join(m.liftOffs),
         r.removedS < 0 ? std::string("never") : fmt::format("{:.0f} s after the last report", r.removedS - r.lastReportS));
 }
 
@@ -328,9 +331,9 @@ void lf_writeTableRow(const std::string& file, const std::string& row)
     {
         std::ofstream table(lf_outputDir() / "replay-program-table.md.part");
         table << "| track | objects | ground fixes | ground median / max m | air fixes | air median / max m"
-                 " | against heading | jumps | heading / pitch / bank step deg | below field | touchdowns"
-                 " | lift-offs | removed |\n"
-                 "|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
+                 " | against heading | jumps | heading / pitch / bank step deg | speed step ground / air kt/s"
+                 " | sliding / longest s | spinning s | below field | touchdowns | lift-offs | removed |\n"
+                 "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
         for (const auto& f : files)
             table << readFile(f);
     }
@@ -394,6 +397,12 @@ TEST_P(ProgramReplayTest, TheProgramFliesTheRecordedTrackCloseToItsReports)
     EXPECT_LE(m.headingStepDeg, 5);
     EXPECT_LE(m.pitchStepDeg, 5);
     EXPECT_LE(m.bankStepDeg, 5);
+    // As a person watching sees it, once a second: speeds that change as an
+    // aircraft's do, no sliding sideways, no turning on the spot.
+    EXPECT_LE(m.groundSpeedStepKt, g_groundSpeedStepLimitKt);
+    EXPECT_LE(m.airSpeedStepKt, g_airSpeedStepLimitKt);
+    EXPECT_LE(m.longestSlideS, g_slideLimitS);
+    EXPECT_LE(m.spinningS, g_spinLimitS);
     // Held and removed once the reports stop: at the latest when the last
     // report, flown 30 s late, and the longest hold (8 x 8 s) are over.
     EXPECT_GE(r.removedS, 0);
