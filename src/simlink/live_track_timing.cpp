@@ -228,3 +228,4 @@ void LiveAircraft::appendHoldPoint(int count)
 }
 
 } // namespace jvt
+

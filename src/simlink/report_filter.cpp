@@ -25,7 +25,10 @@ constexpr double lf_rollStraightRad = 10.0 * std::numbers::pi / 180.0;
 constexpr std::size_t lf_recentKept = 12;
 // A ground speed gives way to the positions' when it is off by more than this.
 constexpr double lf_repeatedRollingKt = 10;
-constexpr double lf_staleAboveKt = 10, lf_staleAboveShare = 0.2, lf_missingRollKt = 30;
+constexpr double lf_reversingKt = 30;
+constexpr double lf_reversingRad = 90.0 * std::numbers::pi / 180.0;
+constexpr double lf_courseLeastNm = 0.0053995680345572354;   // 10 m
+constexpr double lf_staleAboveKt = 10, lf_staleAboveShare = 0.2;
 
 bool lf_speedJump(double last, double now)
 {
@@ -170,6 +173,18 @@ bool lf_repeatedWhileRolling(const LiveTrafficRecord& r, const LiveAircraft& a)
            r.longitude == a.lastReportPosition.longitude;
 }
 
+// A ground report behind an aircraft that rolls faster than any taxi turns
+// round: a receiver's jump, not a U-turn at that speed.
+bool lf_reversesAtSpeed(const LiveTrafficRecord& r, const LiveAircraft& a, double recentKt)
+{
+    const LatLon at{r.latitude, r.longitude};
+    const LatLon last = a.lastReportPosition, prior = a.priorReportPosition;
+    if (r.airborne || std::max(recentKt, r.groundSpeed) <= lf_reversingKt ||
+        gf_distanceNm(prior, last) < lf_courseLeastNm || gf_distanceNm(last, at) < lf_courseLeastNm)
+        return false;
+    return std::fabs(gf_angleDiff(gf_initialBearing(prior, last), gf_initialBearing(last, at))) > lf_reversingRad;
+}
+
 } // namespace
 
 double gf_recentShownKt(const LiveTrafficRecord& r, const std::deque<ReportPlace>& recent)
@@ -182,11 +197,20 @@ double gf_recentShownKt(const LiveTrafficRecord& r, const std::deque<ReportPlace
     return -1;
 }
 
+double gf_noteWindowKt(const std::deque<ReportPlace>& recent)
+{
+    if (recent.empty()) return -1;
+    LiveTrafficRecord newest;
+    newest.time = recent.back().timeS;
+    newest.latitude = recent.back().position.latitude;
+    newest.longitude = recent.back().position.longitude;
+    return gf_recentShownKt(newest, std::deque<ReportPlace>(recent.begin(), recent.end() - 1));
+}
+
 double gf_judgedGroundSpeed(double reportedKt, double shownKt)
 {
     if (shownKt < 0) return reportedKt;
     if (reportedKt > shownKt + std::max(lf_staleAboveKt, lf_staleAboveShare * shownKt)) return std::round(shownKt);
-    if (reportedKt == 0 && shownKt >= lf_missingRollKt) return std::round(shownKt);
     return reportedKt;
 }
 
@@ -204,6 +228,8 @@ bool gf_reportBelieved(LiveTrafficRecord& r, LiveAircraft& a)
     const double lastSpeed = stale || a.lastReportedSpeed == 0 ? implied
                              : last.stationary                ? a.lastReportedSpeed
                                                               : last.groundSpeed;
+    // Receivers that keep a speed send the same one again.
+    const bool sameSpeedAgain = reportedSpeed == a.lastReportedSpeed;
     a.lastReportedSpeed = reportedSpeed;
     if (lf_speedJump(lastSpeed, lf_judgedSpeed(r.groundSpeed, implied)) || lf_altitudeJump(r, last, seconds))
         return false;
@@ -211,9 +237,12 @@ bool gf_reportBelieved(LiveTrafficRecord& r, LiveAircraft& a)
         r.groundSpeed = lf_groundSpeedShown(r, a.lastReportPosition, seconds);
     if (lf_groundPositionJump(r, a, seconds))
         return false;
-    if (!r.airborne && !stale)
-        r.groundSpeed = gf_judgedGroundSpeed(r.groundSpeed, gf_recentShownKt(r, a.recentReports));
-    if (lf_repeatedWhileRolling(r, a))
+    if (r.airborne)
+        return !(a.holdCounter <= 0 && lf_thinnedOut(r, stale ? implied : r.groundSpeed, a.track, seconds));
+    const double recentKt = gf_recentShownKt(r, a.recentReports);
+    if (!stale && sameSpeedAgain)
+        r.groundSpeed = gf_judgedGroundSpeed(r.groundSpeed, recentKt);
+    if (recentKt >= 0 && (lf_repeatedWhileRolling(r, a) || lf_reversesAtSpeed(r, a, recentKt)))
         return false;
     if (a.holdCounter <= 0 && lf_thinnedOut(r, stale ? implied : r.groundSpeed, a.track, seconds))
         return false;

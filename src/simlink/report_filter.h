@@ -20,18 +20,21 @@ inline constexpr double g_nearFieldFt = 120.0;
 // Notes the speed it reported on `a` either way.
 bool gf_reportBelieved(LiveTrafficRecord& r, LiveAircraft& a);
 
-// A report taken in, for the judgement of the next ones.
+// A report taken in (the first of an aircraft too), for the judgement of the next ones.
 void gf_noteReport(LiveAircraft& a, const LiveTrafficRecord& r);
 
 // The speed (knots) the positions of the last reports show for a ground
-// report: over the newest earlier report at least `g_recentWindowS` older,
+// report: since the newest earlier report at least `g_recentWindowS` older,
 // or a negative number when there is none within `g_recentLongestS`.
 inline constexpr double g_recentWindowS = 5, g_recentLongestS = 20;
 double gf_recentShownKt(const LiveTrafficRecord& r, const std::deque<ReportPlace>& recent);
+// The same since the newest report noted (negative: none far enough back).
+double gf_noteWindowKt(const std::deque<ReportPlace>& recent);
 
 // A ground report's speed judged by its recent positions: a speed far above
-// what they show (the touchdown speed kept for minutes) or none at all while
-// they show a roll gives way to theirs.
+// what they show (the touchdown speed kept for minutes) gives way to theirs.
+// Only a speed sent again unchanged is judged so: a speed that changes is the
+// receivers' own, and none at all (0) leaves the leg's timing to its reports.
 double gf_judgedGroundSpeed(double reportedKt, double shownKt);
 
 } // namespace jvt

@@ -33,11 +33,20 @@ double gf_governedSpeed(double wantedKt, double speedKt, double changeKtPerS)
     return std::clamp(wantedKt, std::max(0.0, speedKt - change), speedKt + change);
 }
 
-PathStep gf_pathStep(const LatLon& at, const LatLon& to, int passesLeft, double speedKt, double changeKtPerS)
+double gf_brakingSpeedKt(double distanceNm, double changeKtPerS)
+{
+    // v = sqrt(2 a d), in knots and nautical miles: a kt/s is a * 3600 kt per hour.
+    return std::sqrt(2 * changeKtPerS * 3600 * std::max(0.0, distanceNm));
+}
+
+PathStep gf_pathStep(const LatLon& at, const LatLon& to, int passesLeft, double speedKt, double changeKtPerS,
+                     double mostKt, bool stopsAtTo)
 {
     const Offset way = lf_offset(at, to);
     const double remainingNm = way.length() * lf_nmPerDegree;
-    const double wantedKt = remainingNm * lf_passesPerHour / std::max(1, passesLeft);
+    double wantedKt = remainingNm * lf_passesPerHour / std::max(1, passesLeft);
+    if (mostKt >= 0) wantedKt = std::min(wantedKt, mostKt);
+    if (stopsAtTo) wantedKt = std::min(wantedKt, gf_brakingSpeedKt(remainingNm, changeKtPerS));
     PathStep s;
     s.speedKt = gf_governedSpeed(wantedKt, speedKt, changeKtPerS);
     const double stepNm = s.speedKt / lf_passesPerHour;
