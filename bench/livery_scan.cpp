@@ -4,6 +4,7 @@
 // Both run in one process on the same warm tree, so their ratio holds on a
 // noisy machine. Counters: liveries found, the process's peak resident memory.
 #include "frame/util/workers.h"
+#include "liveries/cfg_sections.h"
 #include "liveries/livery_data.h"
 #include "liveries/livery_scan.h"
 #include "liveries/reference_data.h"
@@ -15,6 +16,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <sys/resource.h>
 
 namespace {
@@ -120,6 +123,102 @@ void BM_LiveryScan(benchmark::State& state)
     state.counters["liveries"] = static_cast<double>(liveries);
     state.counters["peak_RSS_MB"] = lf_peakResidentMb();
 }
+
+// One generated aircraft.cfg of state.range(0) [fltsim.N] sections (all of
+// one model, texture and flight model, each its own title), as a broken or
+// generated package may hold; its worker's whole run, findings applied.
+struct OneCfgFile {
+    jvt::test::TempDir dir;
+    fs::path file;
+    explicit OneCfgFile(int sections)
+    {
+        fs::create_directories(dir / "model");
+        fs::create_directories(dir / "texture.L");
+        lf_touch(dir / "bench.air");
+        std::string cfg = "[General]\r\natc_type=Bench\r\natc_model=B738\r\n\r\n";
+        for (int s = 0; s < sections; ++s)
+            cfg += fmt::format("[fltsim.{}]\r\ntitle=Generated livery {:06}\r\nsim=bench\r\nmodel=\r\ntexture=L\r\n"
+                               "atc_id=N{:05}\r\natc_parking_types=GATE\r\natc_parking_codes=A{:02}\r\n\r\n",
+                               s, (s * 7919) % sections, s % 100000, s % 100);
+        file = dir / "aircraft.cfg";
+        lf_touch(file, cfg);
+        jvt::g_validTypes.insert("B738");
+        for (int i = 0; i < 100; ++i) jvt::g_icaoAirlines.insert(fmt::format("A{:02}", i));
+    }
+};
+
+OneCfgFile& lf_oneCfg(int sections)
+{
+    static std::map<int, std::unique_ptr<OneCfgFile>> files;
+    auto& f = files[sections];
+    if (!f) f = std::make_unique<OneCfgFile>(sections);
+    return *f;
+}
+
+void BM_OneCfgFile(benchmark::State& state)
+{
+    OneCfgFile& cfg = lf_oneCfg(static_cast<int>(state.range(0)));
+    std::size_t liveries = 0;
+    for (auto _ : state) {
+        jvt::ScanFindings findings = jvt::gf_searchLiveriesinFile(1, jvt::ScanPath{cfg.file, "C:\\AI\\aircraft.cfg"});
+        liveries = findings.apply().size();
+        jvt::gf_resetScanState();
+    }
+    state.counters["liveries"] = static_cast<double>(liveries);
+    state.counters["peak_RSS_MB"] = lf_peakResidentMb();
+}
+
+// Its floor: the same file read whole and cut into lines.
+void BM_OneCfgFileRawRead(benchmark::State& state)
+{
+    OneCfgFile& cfg = lf_oneCfg(static_cast<int>(state.range(0)));
+    std::size_t lines = 0;
+    for (auto _ : state) {
+        std::ifstream in(cfg.file, std::ios::binary);
+        std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        std::vector<std::string_view> views;
+        for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
+            end = text.find('\n', at);
+            if (end == std::string::npos) end = text.size();
+            views.emplace_back(text.data() + at, end - at);
+        }
+        lines = views.size();
+        benchmark::DoNotOptimize(views.data());
+    }
+    state.counters["lines"] = static_cast<double>(lines);
+}
+
+// A hostile file: one line of 10 MB inside a section (range 0), or a sparse
+// file of 1 GB (range 1). Run each alone (--benchmark_filter) to read the
+// peak memory it costs.
+void BM_HostileCfgFile(benchmark::State& state)
+{
+    static jvt::test::TempDir dir;
+    const bool huge = state.range(0) == 1;
+    const fs::path file = dir / (huge ? "huge" : "longline") / "aircraft.cfg";
+    if (!fs::exists(file)) {
+        fs::create_directories(file.parent_path());
+        if (huge) {
+            lf_touch(file, "[General]\r\natc_model=B738\r\n");
+            fs::resize_file(file, 1ull << 30);
+        } else {
+            lf_touch(file, "[General]\r\natc_model=B738\r\n[fltsim.0]\r\ntitle=" + std::string(10'000'000, 'x') +
+                               "\r\natc_parking_codes=A01\r\n");
+        }
+        jvt::g_validTypes.insert("B738");
+    }
+    for (auto _ : state) {
+        jvt::ScanFindings findings = jvt::gf_searchLiveriesinFile(1, jvt::ScanPath{file, "C:\\AI\\aircraft.cfg"});
+        benchmark::DoNotOptimize(findings.apply().size());
+        jvt::gf_resetScanState();
+    }
+    state.counters["peak_RSS_MB"] = lf_peakResidentMb();
+}
+
+BENCHMARK(BM_HostileCfgFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+BENCHMARK(BM_OneCfgFileRawRead)->Arg(12500)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OneCfgFile)->Arg(12500)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK(BM_RawWalk)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_LiveryScan)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

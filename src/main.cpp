@@ -1,6 +1,7 @@
 // The process entry: one running copy, the log, the main window, the start
 // message and the message loop.
 #include "frame/log/log.h"
+#include "frame/run/exit.h"
 #include "frame/run/run_flags.h"
 #include "frame/util/folders.h"
 #include "platform/system/single_instance.h"
@@ -84,6 +85,9 @@ int initInstance()
         g_mainWindow.post(platform::ui::g_msgStart);
         code = window->run();
     }
+    // An exit for an error ends the process with a failure status.
+    if (code == 0 && g_exitReason == g_exitSystemError)
+        code = 1;
     // The simulator link was asked to stop by the exit; it ends here, before
     // the objects it uses go away.
     gf_joinSimClientThread();

@@ -84,29 +84,36 @@ std::string gf_fltsimNumberText(std::string_view line)
     return {};
 }
 
-bool gf_checkFltsimNumbers(const std::vector<std::string>& lines, const std::string& cfgFileText,
-                           ScanFindings& findings)
+void FltsimNumbers::take(std::string_view line)
 {
-    std::vector<int> numbers;
-    for (const std::string& line : lines) {
-        const std::string text = gf_fltsimNumberText(line);
-        if (text.empty())
-            continue;
-        int number = 0;
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-        if (error != std::errc() || end != text.data() + text.size()) {
-            findings.add(ScanFindings::Kind::logPrefixed, fmt::format("fltsim num {} incorrect", line));
-            return false;
-        }
-        numbers.push_back(number);
+    if (m_anyIncorrect)
+        return;
+    const std::string text = gf_fltsimNumberText(line);
+    if (text.empty())
+        return;
+    int number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || end != text.data() + text.size()) {
+        m_incorrect = std::string(line);
+        m_anyIncorrect = true;
+        return;
     }
-    if (numbers.empty()) {
+    m_numbers.push_back(number);
+}
+
+bool FltsimNumbers::check(const std::string& cfgFileText, ScanFindings& findings)
+{
+    if (m_anyIncorrect) {
+        findings.add(ScanFindings::Kind::logPrefixed, fmt::format("fltsim num {} incorrect", m_incorrect));
+        return false;
+    }
+    if (m_numbers.empty()) {
         findings.add(ScanFindings::Kind::noSections, cfgFileText);
         return true;
     }
-    std::sort(numbers.begin(), numbers.end());
+    std::sort(m_numbers.begin(), m_numbers.end());
     int expected = 0;
-    for (int number : numbers) {
+    for (int number : m_numbers) {
         if (number != expected) {
             const std::string reason = number == 10000
                                            ? std::string("a [fltsim.] section without a number")
@@ -117,6 +124,15 @@ bool gf_checkFltsimNumbers(const std::vector<std::string>& lines, const std::str
         ++expected;
     }
     return true;
+}
+
+bool gf_checkFltsimNumbers(const std::vector<std::string>& lines, const std::string& cfgFileText,
+                           ScanFindings& findings)
+{
+    FltsimNumbers numbers;
+    for (const std::string& line : lines)
+        numbers.take(line);
+    return numbers.check(cfgFileText, findings);
 }
 
 std::string gf_validOrFixedType(const std::string& code, const std::string& cfgFileText, ScanFindings& findings)

@@ -29,6 +29,18 @@ std::string gf_fltsimNumberText(std::string_view line);
 bool gf_checkFltsimNumbers(const std::vector<std::string>& lines, const std::string& cfgFileText,
                            ScanFindings& findings);
 
+// The same check with the lines given one at a time.
+class FltsimNumbers {
+public:
+    void take(std::string_view line);
+    bool check(const std::string& cfgFileText, ScanFindings& findings);
+
+private:
+    std::vector<int> m_numbers;
+    std::string m_incorrect;   // the first header whose number is beyond the int range
+    bool m_anyIncorrect = false;
+};
+
 // A type code of a file: itself when valid, the correct code of a known
 // wrong one (with a fix line), else empty (an invalid aircraft code).
 std::string gf_validOrFixedType(const std::string& code, const std::string& cfgFileText, ScanFindings& findings);

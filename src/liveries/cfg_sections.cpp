@@ -48,47 +48,98 @@ void lf_addLiveryForAirlineCode(const SectionContext& c, SectionValues& v, std::
     liveries.push_back(LiveryData{code, c.type, v.title, v.atcid, c.priority, cargo});
 }
 
-// The liveries of one section, claimed under the section's title when applied.
-void lf_procesFltSimSection(int priority, const std::vector<std::string>& section, const std::string& type,
-                            const ScanPath& cfgFile, const std::string& folderText, ScanFindings& findings)
-{
-    const std::string& header = section.front();
-    const SectionContext c{priority, type, cfgFile, folderText, header};
-    const fs::path folder = cfgFile.path.parent_path();
-    SectionValues v;
-    try {
-        for (const std::string& line : section)
-            if (gf_takeSectionLine(v, line, true, AtcIdForm::cfg, folderText, header, findings))
-                return;
-        if (const std::string missing = gf_missingSectionPath(v, folder, AtcIdForm::cfg); !missing.empty()) {
-            findings.add(ScanFindings::Kind::incomplete,
-                         gf_joinWindowsPath(folderText, missing) + " " + header + " does not exist");
+// The sections of one file as its lines come: each gives its liveries,
+// claimed under the section's title when applied.
+class CfgSections : public FltsimSectionCutter::Sections {
+public:
+    CfgSections(int priority, const std::string& type, const ScanPath& cfgFile, const std::string& folderText,
+                ScanFindings& findings)
+        : m_priority(priority), m_type(type), m_cfgFile(cfgFile), m_folderText(folderText),
+          m_folder(cfgFile.path.parent_path()), m_findings(findings)
+    {
+    }
+
+    void begin(const std::string& header) override
+    {
+        m_header = header;
+        m_values = SectionValues();
+        m_ended = false;
+    }
+
+    void take(const std::string& line) override
+    {
+        if (m_ended)
+            return;
+        guarded([&] {
+            m_ended = gf_takeSectionLine(m_values, line, true, AtcIdForm::cfg, m_folderText, m_header, m_findings);
+        });
+    }
+
+    void end() override
+    {
+        if (m_ended)
+            return;
+        bool missing = false;
+        guarded([&] {
+            if (const std::string path = gf_missingSectionPath(m_values, m_folder, AtcIdForm::cfg); !path.empty()) {
+                m_findings.add(ScanFindings::Kind::incomplete,
+                               gf_joinWindowsPath(m_folderText, path) + " " + m_header + " does not exist");
+                missing = true;
+            }
+        });
+        if (!missing)
+            finishSection();
+    }
+
+private:
+    // A standard exception of a section is logged with the file and thrown on.
+    template <class Step>
+    void guarded(const Step& step)
+    {
+        try {
+            step();
+        } catch (const std::exception& e) {
+            gf_logLine(fmt::format("exception in lf_procesFltSimSection: {}, file: {}", e.what(), m_cfgFile.text));
+            throw;
+        }
+    }
+
+    void finishSection()
+    {
+        const SectionContext c{m_priority, m_type, m_cfgFile, m_folderText, m_header};
+        SectionValues& v = m_values;
+        if (v.title.empty()) {
+            m_findings.add(ScanFindings::Kind::incomplete, fmt::format("{} {} misses title", m_folderText, m_header));
             return;
         }
-    } catch (const std::exception& e) {
-        gf_logLine(fmt::format("exception in lf_procesFltSimSection: {}, file: {}", e.what(), cfgFile.text));
-        throw;
+        if (gf_isDontUseTitle(v.title))
+            return;
+        if (v.codes.empty()) {
+            m_findings.add(ScanFindings::Kind::incomplete,
+                           fmt::format("{} {} empty ", m_folderText, m_header) + "atc_parking_codes=");
+            return;
+        }
+        std::vector<std::string> codes = gf_splitComma(v.codes);
+        std::sort(codes.begin(), codes.end());
+        codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+        std::list<LiveryData> liveries;
+        for (std::string& code : codes)
+            lf_addLiveryForAirlineCode(c, v, std::move(code), liveries, m_findings);
+        m_findings.addClaimedLiveries(
+            std::move(liveries), fmt::format("{} {} title \"{}\" already exists", m_folderText, m_header, v.title),
+            true);
     }
-    if (v.title.empty()) {
-        findings.add(ScanFindings::Kind::incomplete, fmt::format("{} {} misses title", folderText, header));
-        return;
-    }
-    if (gf_isDontUseTitle(v.title))
-        return;
-    if (v.codes.empty()) {
-        findings.add(ScanFindings::Kind::incomplete,
-                     fmt::format("{} {} empty ", folderText, header) + "atc_parking_codes=");
-        return;
-    }
-    std::vector<std::string> codes = gf_splitComma(v.codes);
-    std::sort(codes.begin(), codes.end());
-    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
-    std::list<LiveryData> liveries;
-    for (std::string& code : codes)
-        lf_addLiveryForAirlineCode(c, v, std::move(code), liveries, findings);
-    findings.addClaimedLiveries(std::move(liveries),
-                                fmt::format("{} {} title \"{}\" already exists", folderText, header, v.title), true);
-}
+
+    int m_priority;
+    const std::string& m_type;
+    const ScanPath& m_cfgFile;
+    const std::string& m_folderText;
+    const fs::path m_folder;
+    ScanFindings& m_findings;
+    std::string m_header;
+    SectionValues m_values;
+    bool m_ended = false;
+};
 
 } // namespace
 
@@ -97,9 +148,6 @@ CfgRead gf_readCfgLines(const fs::path& file, std::vector<std::string>& lines)
     const TextEncoding encoding = gf_detectTextEncoding(file);
     if (encoding == TextEncoding::CannotOpen)
         return CfgRead::cannotOpen;
-    // Room for the lines up front; a line of a configuration file is rarely
-    // shorter than 16 bytes.
-    lines.reserve(static_cast<std::size_t>(fs::file_size(file) / 16) + 1024);
     return gf_readTextLines(encoding, file, lines) ? CfgRead::read : CfgRead::failed;
 }
 
@@ -110,11 +158,16 @@ std::string gf_readGeneralAtcModel(const std::string& cfgFileText, const std::ve
     for (const std::string& line : lines)
         if (!(value = gf_readKeyValue(line, "atc_model")).empty())
             break;
-    if (value.empty()) {
+    return gf_typeOfAtcModel(cfgFileText, value, findings);
+}
+
+std::string gf_typeOfAtcModel(const std::string& cfgFileText, const std::string& atcModel, ScanFindings& findings)
+{
+    if (atcModel.empty()) {
         findings.add(ScanFindings::Kind::invalidCfg, "Line atc_model= is missing in [General] section of " + cfgFileText);
         return {};
     }
-    return gf_validOrFixedType(value, cfgFileText, findings);
+    return gf_validOrFixedType(atcModel, cfgFileText, findings);
 }
 
 ScanFindings gf_searchLiveriesinFile(int priority, const ScanPath& cfgFile)
@@ -122,19 +175,18 @@ ScanFindings gf_searchLiveriesinFile(int priority, const ScanPath& cfgFile)
     ScanFindings findings;
     try {
         const std::string folderText = gf_folderText(cfgFile.text);
-        std::vector<std::string> lines;
-        if (gf_readCfgLines(cfgFile.path, lines) != CfgRead::read ||
-            !gf_checkFltsimNumbers(lines, cfgFile.text, findings))
+        const TextEncoding encoding = gf_detectTextEncoding(cfgFile.path);
+        const CfgFileRead head = gf_readCfgFileHead(cfgFile, encoding, findings);
+        if (head.outcome != CfgFileRead::read)
             return findings;
-        const std::string type = gf_readGeneralAtcModel(cfgFile.text, lines, findings);
+        const std::string type = gf_typeOfAtcModel(cfgFile.text, head.atcModel, findings);
         if (type.empty())
             return findings;
-        gf_forEachFltsimSection(lines, 6, [&](const std::vector<std::string>& section) {
-            lf_procesFltSimSection(priority, section, type, cfgFile, folderText, findings);
-        });
+        CfgSections sections(priority, type, cfgFile, folderText, findings);
+        gf_readCfgFileSections(cfgFile, encoding, 6, sections);
     } catch (const std::exception& e) {
         gf_logLine(fmt::format("exception in lf_searchLiveriesinFile {}: {}", cfgFile.text, e.what()));
-        throw;
+        findings.fail(e.what());
     }
     return findings;
 }

@@ -6,32 +6,63 @@
 
 namespace jvt {
 
-void gf_forEachFltsimSection(const std::vector<std::string>& lines, std::size_t bracketLimit,
-                             const std::function<void(const std::vector<std::string>&)>& process)
+void FltsimSectionCutter::line(const std::string& line)
 {
-    std::vector<std::string> section;
-    section.reserve(48);
-    bool inSection = false;
-    auto flush = [&] {
-        if (!section.empty())
-            process(section);
-        section.clear();
-    };
-    for (const std::string& line : lines) {
-        if (!gf_fltsimNumberText(line).empty()) {
-            inSection = true;
-            flush();
-            section.push_back(line);
-        } else if (!line.empty() && line.find('[') < bracketLimit) {
-            if (inSection) {
-                flush();
-                inSection = false;
-            }
-        } else if (inSection) {
-            section.push_back(line);
-        }
+    if (!gf_fltsimNumberText(line).empty()) {
+        if (m_open)
+            m_sections.end();
+        m_open = true;
+        m_sections.begin(line);
+        m_sections.take(line);
+    } else if (!line.empty() && line.find('[') < m_bracketLimit) {
+        if (m_open)
+            m_sections.end();
+        m_open = false;
+    } else if (m_open) {
+        m_sections.take(line);
     }
-    flush();
+}
+
+void FltsimSectionCutter::finish()
+{
+    if (m_open)
+        m_sections.end();
+    m_open = false;
+}
+
+CfgFileRead gf_readCfgFileHead(const ScanPath& cfgFile, TextEncoding encoding, ScanFindings& findings)
+{
+    CfgFileRead result;
+    if (encoding == TextEncoding::CannotOpen) {
+        result.outcome = CfgFileRead::cannotOpen;
+        return result;
+    }
+    if (const std::uintmax_t size = std::filesystem::file_size(cfgFile.path); size > g_largestCfgFile) {
+        findings.add(ScanFindings::Kind::invalidCfg,
+                     fmt::format("{} is too large ({} bytes, more than {} MB), not read", cfgFile.text, size,
+                                 g_largestCfgFile >> 20));
+        result.outcome = CfgFileRead::rejected;
+        return result;
+    }
+    FltsimNumbers numbers;
+    const bool read = gf_forEachTextLine(encoding, cfgFile.path, [&](const std::string& line) {
+        numbers.take(line);
+        if (result.atcModel.empty())
+            result.atcModel = gf_readKeyValue(line, "atc_model");
+    });
+    if (!read)
+        return result;
+    result.outcome = numbers.check(cfgFile.text, findings) ? CfgFileRead::read : CfgFileRead::rejected;
+    return result;
+}
+
+bool gf_readCfgFileSections(const ScanPath& cfgFile, TextEncoding encoding, std::size_t bracketLimit,
+                            FltsimSectionCutter::Sections& sections)
+{
+    FltsimSectionCutter cutter(bracketLimit, sections);
+    const bool read = gf_forEachTextLine(encoding, cfgFile.path, [&](const std::string& line) { cutter.line(line); });
+    cutter.finish();
+    return read;
 }
 
 bool gf_takeSectionLine(SectionValues& v, const std::string& line, bool withCodes, AtcIdForm form,

@@ -6,6 +6,7 @@
 #include "frame/util/strings.h"
 #include "frame/util/workers.h"
 #include "liveries/cfg_sections.h"
+#include "liveries/livery_merge.h"
 #include "liveries/mtl_sections.h"
 #include "platform/system/case_fold.h"
 #include "platform/system/file_identity.h"
@@ -27,37 +28,6 @@ namespace fs = std::filesystem;
 
 bool lf_exitOrClosed() { return g_exitRequested || g_userClosed; }
 
-// Merges the workers' lists into g_liveries, one after the other, each by the
-// stable in-place merge of two lists ordered by livery order. While the scan
-// list and the lists that come are sorted, the merges are gathered and done at
-// once by one stable sort and one merge, which gives the same list as the
-// merges one by one; a list that is not sorted is merged on its own.
-class LiveryMerger {
-public:
-    LiveryMerger() : m_sorted(std::is_sorted(g_liveries.begin(), g_liveries.end())) {}
-
-    void add(std::list<LiveryData> liveries)
-    {
-        if (m_sorted && std::is_sorted(liveries.begin(), liveries.end())) {
-            m_pending.splice(m_pending.end(), liveries);
-            return;
-        }
-        finish();
-        g_liveries.merge(liveries);
-        m_sorted = std::is_sorted(g_liveries.begin(), g_liveries.end());
-    }
-
-    void finish()
-    {
-        m_pending.sort();
-        g_liveries.merge(m_pending);
-    }
-
-private:
-    bool m_sorted;
-    std::list<LiveryData> m_pending;
-};
-
 // Releases the worker's slot when the body ends, however it ends.
 struct SlotRelease {
     ~SlotRelease() { gf_releaseWorkerSlot(); }
@@ -70,13 +40,12 @@ public:
     void run(const ScanPath& folder)
     {
         std::error_code ec;
-        m_root = fs::canonical(folder.path, ec);
-        if (ec || !fs::is_directory(m_root, ec)) {
+        if (!fs::is_directory(folder.path, ec)) {
             gf_logPrefixed(fmt::format("liveries search in folder {} aborted because of iterator problem: {}",
                                        folder.text, ec ? ec.message() : "not a folder"));
             return;
         }
-        markVisited(m_root);
+        markVisited(folder.path);
         walk(folder.path, folder.text, true);
         drain("liveries search aborted, futs outer, {}");
         m_merger.finish();
@@ -133,6 +102,12 @@ private:
         if (entry.type == fs::file_type::symlink || entry.type == fs::file_type::unknown) {
             std::error_code ec;
             status = fs::status(entry.path, ec);
+            if (entry.type == fs::file_type::symlink && (ec || !fs::exists(status))) {
+                const bool nowhere = !ec || status.type() == fs::file_type::not_found;
+                gf_logPrefixed(fmt::format("liveries search: the link {} cannot be followed: {}", text,
+                                           nowhere ? std::string("it leads nowhere") : ec.message()));
+                return;
+            }
             if (ec && status.type() != fs::file_type::not_found)
                 throw fs::filesystem_error("status", entry.path, ec);
         }
@@ -141,27 +116,12 @@ private:
                 start(ScanPath{entry.path, text});
             return;
         }
-        if (!descend || !fs::is_directory(status) || !mayEnter(entry))
+        if (!descend || !fs::is_directory(status) || !markVisited(entry.path))
             return;
         walk(entry.path, text, false);
     }
 
-    // A folder is entered once, and a linked folder only when it lies inside the walked folder.
-    bool mayEnter(const Entry& entry)
-    {
-        const fs::path& directory = entry.path;
-        std::error_code ec;
-        if (entry.type != fs::file_type::directory) {
-            const fs::path target = fs::canonical(directory, ec);
-            if (ec)
-                return false;
-            auto [rootEnd, targetAt] = std::mismatch(m_root.begin(), m_root.end(), target.begin(), target.end());
-            if (rootEnd != m_root.end())
-                return false;
-        }
-        return markVisited(directory);
-    }
-
+    // A folder is entered once, however many links lead to it: the real folder's identity counts.
     bool markVisited(const fs::path& directory)
     {
         const std::optional<platform::FileIdentity> identity = platform::gf_fileIdentity(directory);
@@ -198,7 +158,12 @@ private:
             ScanFindings findings = front.get();
             if (lf_exitOrClosed())
                 return;
-            m_merger.add(findings.apply());
+            std::list<LiveryData> liveries = findings.apply();
+            if (findings.failed()) {
+                gf_logPrefixed(fmt::format(fmt::runtime(failure), findings.failure()));
+                return;
+            }
+            m_merger.merge(std::move(liveries));
         } catch (const std::exception& e) {
             gf_logPrefixed(fmt::format(fmt::runtime(failure), e.what()));
         }
@@ -211,10 +176,9 @@ private:
 
     int m_priority;
     const CfgFileWorker& m_worker;
-    fs::path m_root;
     std::set<platform::FileIdentity> m_visited;
     std::deque<std::future<ScanFindings>> m_results;
-    LiveryMerger m_merger;
+    LiveryMerger m_merger{g_liveries};
 };
 
 } // namespace

@@ -14,8 +14,8 @@ using CfgFileWorker = std::function<ScanFindings(int priority, const ScanPath& c
 
 // Walks the folder and merges its liveries into g_liveries (in livery order,
 // by relinking). The entries of each folder are taken in name order without
-// regard to case; a linked folder is followed only when it leads to a folder
-// inside the walked folder that the walk has not seen; a folder whose text
+// regard to case; a linked folder is followed wherever it leads, and every
+// real folder is entered once (a link that cannot be followed is logged); a folder whose text
 // holds "airport" or has 250 or more characters is not descended. Errors are
 // logged and never leave the walk. An exit request stops the walk; the
 // workers already started are waited for and their findings dropped.

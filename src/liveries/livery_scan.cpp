@@ -44,33 +44,31 @@ void lf_readDontUseTitles()
     } else {
         gf_logPrefixed("reading AIG-regcodes failed?");
     }
-    if (gf_countFilesInFolder(fs::path("input") / "my_regcodes") > 0)
+    if (gf_myRegcodeFileCount() > 0)
         gf_readMyDontUseTitles();
     gf_indexDontUseTitles();
-}
-
-// The file-system type of a configured folder; errors other than "not found" are thrown.
-fs::file_type lf_folderType(const fs::path& path)
-{
-    if (path.empty())
-        return fs::file_type::not_found;
-    std::error_code ec;
-    const fs::file_status status = fs::status(path, ec);
-    if (ec && status.type() != fs::file_type::not_found)
-        throw fs::filesystem_error("status", path, ec);
-    return status.type();
 }
 
 } // namespace
 
 void gf_scanFolder(ScanCounters& counters, const std::string& folder)
 {
+    gf_scanFolderWith(counters, folder, CfgFileWorker());
+}
+
+void gf_scanFolderWith(ScanCounters& counters, const std::string& folder, const CfgFileWorker& worker)
+{
     if (folder.empty())
         return;
     const fs::path path = platform::gf_resolveWindowsPath(folder);
-    const fs::file_type type = lf_folderType(path);
+    std::error_code ec;
+    const fs::file_type type = path.empty() ? fs::file_type::not_found : fs::status(path, ec).type();
     if (type == fs::file_type::not_found) {
         gf_logLine(folder + " does not exist, skipped!");
+        return;
+    }
+    if (ec) {
+        gf_logLine(folder + " cannot be checked, skipped! (" + ec.message() + ")");
         return;
     }
     if (type != fs::file_type::directory) {
@@ -81,8 +79,14 @@ void gf_scanFolder(ScanCounters& counters, const std::string& folder)
         ++counters.priority;
     if (lf_exitOrClosed())
         return;
-    gf_searchLiveriesInFolder(counters.priority, ScanPath{path, folder});
+    gf_searchLiveriesInFolderWith(counters.priority, ScanPath{path, folder}, worker);
     const std::uint64_t n = g_liveries.size() - counters.previousSize;
+    if (lf_exitOrClosed()) {
+        // The walk stopped at the exit: what it counted is not the folder's.
+        gf_logLine(fmt::format("Scan of {} cut short by the exit, {} liverie{} found until then", folder, n,
+                               n == 1 ? "" : "s"));
+        return;
+    }
     if (n == 0) {
         gf_logLine(fmt::format("No liveries {}", "found in " + folder));
         return;
@@ -96,10 +100,7 @@ void gf_updateLiveryFromRegistration(LiveryData& livery)
 {
     if (livery.atcid.empty())
         return;
-    std::optional<RegistrationRecord> found;
-    for (const std::string& variant : gf_regVariants(livery.atcid))
-        if (gf_dbaseLookup(found, variant))
-            break;
+    const RegistrationRecord* found = gf_findRegistration(livery.atcid);
     if (!found)
         return;
     const RegistrationRecord& r = *found;
@@ -185,10 +186,10 @@ bool gf_scanLiveries(bool scan, bool addOnPackages, bool prioritize, std::vector
     g_liveries.unique();
     gf_resetScanState();
     gf_clearStatus();
-    gf_writeLiveriesScanned();
+    const bool saved = gf_writeLiveriesScanned();
     gf_processScannedLiveries();
     g_liveries.clear();
-    return true;
+    return saved;
 }
 
 } // namespace jvt

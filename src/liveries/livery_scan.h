@@ -4,16 +4,20 @@
 // knows), corrected, reported and written to the catalogue; without, the
 // catalogue of the last scan is read back. Either way they are handed to the
 // livery indexes and g_liveries is emptied.
+#include "liveries/folder_walker.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace jvt {
 
-// Always true. folders: the configured folders (Windows path texts); the
+// True, except after a scan whose catalogue could not be saved (the scan is
+// then due again). folders: the configured folders (Windows path texts); the
 // package discovery appends to it when addOnPackages is set. Throws
-// UserErrorException 53 when nothing was found (and the catalogue reader's
-// errors without a scan).
+// UserErrorException 53 when nothing was found, and without a scan the
+// catalogue reader's errors (CatalogueDamagedError for a catalogue that cannot
+// be read back).
 bool gf_scanLiveries(bool scan, bool addOnPackages, bool prioritize, std::vector<std::string>& folders);
 
 // The counters of one scan shared by its folders.
@@ -23,8 +27,12 @@ struct ScanCounters {
     std::uint64_t previousSize = 0;
 };
 
-// One configured folder: checked, walked, counted in the log.
+// One configured folder: checked, walked, counted in the log. A folder whose
+// path cannot be checked (a link loop, no permission, too long) is logged and
+// skipped; a walk cut short by an exit logs its count as cut short.
 void gf_scanFolder(ScanCounters& counters, const std::string& folder);
+// The same with another worker body for the files (tests).
+void gf_scanFolderWith(ScanCounters& counters, const std::string& folder, const CfgFileWorker& worker);
 
 // The driver's corrections of g_liveries.
 struct LiveryData;

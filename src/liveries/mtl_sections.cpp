@@ -83,42 +83,76 @@ std::string lf_correctFolderName(std::string name)
     return name;
 }
 
-void lf_procesIvaoFltSimSection(int priority, const std::vector<std::string>& section, const std::string& type,
-                                const ScanPath& cfgFile, const std::string& folderText, ScanFindings& findings)
-{
-    const std::string& header = section.front();
-    SectionValues v;
-    for (const std::string& line : section)
-        if (gf_takeSectionLine(v, line, false, AtcIdForm::mtl, folderText, header, findings))
+// The sections of one MTL file as its lines come: each gives at most one
+// livery, claimed under its title when applied.
+class MtlSections : public FltsimSectionCutter::Sections {
+public:
+    MtlSections(int priority, const std::string& type, const ScanPath& cfgFile, const std::string& folderText,
+                ScanFindings& findings)
+        : priority(priority), type(type), cfgFile(cfgFile), folderText(folderText), findings(findings)
+    {
+    }
+
+    void begin(const std::string& line) override
+    {
+        header = line;
+        v = SectionValues();
+        ended = false;
+    }
+
+    void take(const std::string& line) override
+    {
+        if (!ended)
+            ended = gf_takeSectionLine(v, line, false, AtcIdForm::mtl, folderText, header, findings);
+    }
+
+    void end() override
+    {
+        if (!ended)
+            finishSection();
+    }
+
+private:
+    void finishSection()
+    {
+        if (const std::string missing = gf_missingSectionPath(v, cfgFile.path.parent_path(), AtcIdForm::mtl);
+            !missing.empty()) {
+            findings.add(ScanFindings::Kind::incomplete, gf_joinWindowsPath(folderText, missing) + " " + header + " does not exist");
             return;
-    if (const std::string missing = gf_missingSectionPath(v, cfgFile.path.parent_path(), AtcIdForm::mtl);
-        !missing.empty()) {
-        findings.add(ScanFindings::Kind::incomplete, gf_joinWindowsPath(folderText, missing) + " " + header + " does not exist");
-        return;
+        }
+        if (v.title.empty()) {
+            findings.add(ScanFindings::Kind::incomplete, folderText + " " + header + " misses title");
+            return;
+        }
+        if (gf_isDontUseTitle(v.title))
+            return;
+        std::string code = gf_ivaoAirlineFromTitle(v.title, type);
+        if (code.empty()) {
+            findings.add(ScanFindings::Kind::incomplete, folderText + " " + header + " misses airlinecode in title");
+            return;
+        }
+        if (gf_isZzzCode(code))
+            code = "ZZZ";
+        if (!gf_isIcaoAirline(code)) {
+            findings.add(ScanFindings::Kind::invalidAirline, gf_invalidAirlineCodeLine(code, cfgFile.text, header));
+            return;
+        }
+        if (code == "ZZZ")
+            v.atcid.clear();
+        std::list<LiveryData> livery{LiveryData{code, type, v.title, v.atcid, priority, false}};
+        findings.addClaimedLiveries(std::move(livery), folderText + " " + header + " title already exists: " + v.title,
+                                    false);
     }
-    if (v.title.empty()) {
-        findings.add(ScanFindings::Kind::incomplete, folderText + " " + header + " misses title");
-        return;
-    }
-    if (gf_isDontUseTitle(v.title))
-        return;
-    std::string code = gf_ivaoAirlineFromTitle(v.title, type);
-    if (code.empty()) {
-        findings.add(ScanFindings::Kind::incomplete, folderText + " " + header + " misses airlinecode in title");
-        return;
-    }
-    if (gf_isZzzCode(code))
-        code = "ZZZ";
-    if (!gf_isIcaoAirline(code)) {
-        findings.add(ScanFindings::Kind::invalidAirline, gf_invalidAirlineCodeLine(code, cfgFile.text, header));
-        return;
-    }
-    if (code == "ZZZ")
-        v.atcid.clear();
-    std::list<LiveryData> livery{LiveryData{code, type, v.title, v.atcid, priority, false}};
-    findings.addClaimedLiveries(std::move(livery), folderText + " " + header + " title already exists: " + v.title,
-                                false);
-}
+
+    int priority;
+    const std::string& type;
+    const ScanPath& cfgFile;
+    const std::string& folderText;
+    ScanFindings& findings;
+    std::string header;
+    SectionValues v;
+    bool ended = false;
+};
 
 } // namespace
 
@@ -155,18 +189,20 @@ ScanFindings gf_searchIvaoLiveriesInFile(int priority, const ScanPath& cfgFile)
     const std::string type = gf_ivaoTypeFromPath(cfgFile.text, findings);
     if (type.empty())
         return findings;
-    std::vector<std::string> lines;
-    if (const CfgRead read = gf_readCfgLines(cfgFile.path, lines); read != CfgRead::read) {
-        if (read == CfgRead::cannotOpen)
-            findings.add(ScanFindings::Kind::logPrefixed, fmt::format("no character set found for {}", cfgFile.text));
-        return findings;
+    try {
+        const TextEncoding encoding = gf_detectTextEncoding(cfgFile.path);
+        if (const CfgFileRead head = gf_readCfgFileHead(cfgFile, encoding, findings);
+            head.outcome != CfgFileRead::read) {
+            if (head.outcome == CfgFileRead::cannotOpen)
+                findings.add(ScanFindings::Kind::logPrefixed, fmt::format("no character set found for {}", cfgFile.text));
+            return findings;
+        }
+        const std::string folderText = gf_folderText(cfgFile.text);
+        MtlSections sections(priority, type, cfgFile, folderText, findings);
+        gf_readCfgFileSections(cfgFile, encoding, std::string::npos, sections);
+    } catch (const std::exception& e) {
+        findings.fail(e.what());
     }
-    if (!gf_checkFltsimNumbers(lines, cfgFile.text, findings))
-        return findings;
-    const std::string folderText = gf_folderText(cfgFile.text);
-    gf_forEachFltsimSection(lines, std::string::npos, [&](const std::vector<std::string>& section) {
-        lf_procesIvaoFltSimSection(priority, section, type, cfgFile, folderText, findings);
-    });
     return findings;
 }
 

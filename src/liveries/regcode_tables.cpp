@@ -51,12 +51,9 @@ std::string lf_countsTail(const RegcodeCounts& counts)
     return tail;
 }
 
-bool lf_isTxtFile(const fs::directory_entry& entry)
+bool lf_isTxtName(const fs::path& path)
 {
-    std::error_code ec;
-    if (!entry.is_regular_file(ec))
-        return false;
-    std::string extension = entry.path().extension().string();
+    std::string extension = path.extension().string();
     for (char& c : extension)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return extension == ".TXT";
@@ -145,14 +142,34 @@ void lf_processMyRegcodeLine(const std::string& line, const std::string& file, R
         lf_addMyRegcode(registration, title, special || single, file, counts);
 }
 
-// The .TXT files of input/my_regcodes, in listing order: the path to open
-// and the text the messages show.
-std::vector<ProgramFile> lf_myRegcodeFiles()
+// The regular files of input/my_regcodes, in listing order: the path to open
+// and the text the messages show. A folder that cannot be listed and an entry
+// that cannot be checked (a link loop, no permission, a name too long) are
+// skipped, and logged when log is set.
+std::vector<ProgramFile> lf_myRegularFiles(bool log)
 {
     std::vector<ProgramFile> files;
-    for (const fs::directory_entry& entry : fs::directory_iterator(g_myRegcodesFolder.path))
-        if (lf_isTxtFile(entry))
-            files.push_back({entry.path(), g_myRegcodesFolder.text + "\\" + entry.path().filename().string()});
+    std::error_code ec;
+    if (fs::status(g_myRegcodesFolder.path, ec).type() == fs::file_type::not_found)
+        return files;
+    for (fs::directory_iterator it(g_myRegcodesFolder.path, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string text = g_myRegcodesFolder.text + "\\" + it->path().filename().string();
+        std::error_code entryError;
+        if (it->is_regular_file(entryError))
+            files.push_back({it->path(), text});
+        else if (log && entryError && entryError != std::errc::no_such_file_or_directory)
+            gf_logPrefixed(fmt::format("{} cannot be checked, skipped: {}", text, entryError.message()));
+    }
+    if (log && ec)
+        gf_logPrefixed(fmt::format("{} cannot be read, skipped: {}", g_myRegcodesFolder.text, ec.message()));
+    return files;
+}
+
+// The .TXT files among them (what cannot be checked was logged when counted).
+std::vector<ProgramFile> lf_myRegcodeFiles()
+{
+    std::vector<ProgramFile> files = lf_myRegularFiles(false);
+    std::erase_if(files, [](const ProgramFile& f) { return !lf_isTxtName(f.path); });
     return files;
 }
 
@@ -211,7 +228,7 @@ void gf_processRegcodes()
     } else {
         gf_logPrefixed("reading AIG-regcodes failed?");
     }
-    if (gf_countFilesInFolder(g_myRegcodesFolder.path) > 0)
+    if (gf_myRegcodeFileCount() > 0)
         gf_readMyRegcodeFiles();
     fs::remove(g_offlineRegcodesFile.path);
     if (g_regcodeReportLines.empty())
@@ -252,6 +269,8 @@ void gf_readAigRegcodes(const fs::path& file)
             fmt::format("{} Error in reading AIG-regcodes file, what: {}", g_warnPrefix, e.what()));
     }
 }
+
+int gf_myRegcodeFileCount() { return static_cast<int>(lf_myRegularFiles(true).size()); }
 
 void gf_readMyRegcodeFiles()
 {

@@ -29,6 +29,10 @@ void gf_processRegcodes();
 void gf_readAigRegcodes(const std::filesystem::path& file);
 // The registrations of every .TXT file of input/my_regcodes.
 void gf_readMyRegcodeFiles();
+// The number of regular files in input/my_regcodes (0 when there is no such
+// folder; a folder or entry that cannot be checked is logged and skipped).
+// Each reading of the folder is preceded by this count.
+int gf_myRegcodeFileCount();
 
 // Don't-use titles (livery_data.h g_dontUseTitles) of the downloaded data and
 // of the user's files.

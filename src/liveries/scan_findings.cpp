@@ -1,6 +1,7 @@
 #include "liveries/scan_findings.h"
 
 #include "frame/log/log.h"
+#include "liveries/livery_merge.h"
 
 namespace jvt {
 
@@ -15,13 +16,14 @@ void ScanFindings::addClaimedLiveries(std::list<LiveryData> liveries, std::strin
 std::list<LiveryData> ScanFindings::apply()
 {
     std::list<LiveryData> result;
+    LiveryMerger merger(result);
     for (Step& step : m_steps) {
         if (!step.liveries.empty()) {
             if (gf_claimScanTitle(step.title)) {
                 if (step.merge)
-                    result.merge(step.liveries);
+                    merger.merge(std::move(step.liveries));
                 else
-                    result.splice(result.end(), step.liveries);
+                    merger.append(std::move(step.liveries));
             } else {
                 for (std::size_t i = 0; i < step.liveries.size(); ++i)
                     gf_addIncompleteSectionLine(step.line);
@@ -40,6 +42,9 @@ std::list<LiveryData> ScanFindings::apply()
         }
     }
     m_steps.clear();
+    merger.finish();
+    if (m_failed)
+        result.clear();
     return result;
 }
 

@@ -31,8 +31,15 @@ public:
     // list in livery order, else appended.
     void addClaimedLiveries(std::list<LiveryData> liveries, std::string refusedLine, bool merge);
 
+    // The worker stopped on an error (its text): what it found before stays
+    // for the reports, the log and the title claims, but the file gives no
+    // liveries.
+    void fail(std::string what) { m_failure = std::move(what); m_failed = true; }
+    bool failed() const { return m_failed; }
+    const std::string& failure() const { return m_failure; }
+
     // Applies everything in order to the scan's shared state and returns the
-    // file's liveries.
+    // file's liveries (none when the worker failed).
     std::list<LiveryData> apply();
 
 private:
@@ -44,6 +51,8 @@ private:
         bool merge;
     };
     std::vector<Step> m_steps;
+    std::string m_failure;
+    bool m_failed = false;
 };
 
 } // namespace jvt

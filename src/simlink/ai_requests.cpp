@@ -256,8 +256,11 @@ void gf_flushQueuesOnFrame()
     g_removeQueue.clear();
 }
 
+std::atomic<bool> g_aiCreationStopped{false};
+
 void gf_clearRequestQueues()
 {
+    g_aiCreationStopped = false;
     {
         std::lock_guard lock(g_simConnectMutex);
         lf_emptyQueues();

@@ -4,6 +4,7 @@
 // below (each takes g_simConnectMutex); the link thread sends them on the
 // next frame event (gf_flushQueuesOnFrame) and pairs every sent creation with
 // the object the simulator then announces (g_pendingCreates).
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -83,6 +84,10 @@ extern std::vector<PositionUpdate>* g_positionsFront;
 
 // ---- link thread only ----
 extern std::vector<PendingCreate> g_pendingCreates;
+// Set once an exit is asked for (cleared by gf_clearRequestQueues for a
+// restart): no new AI object is asked for, and an object of ours that the
+// simulator still announces is removed as soon as it is recognised.
+extern std::atomic<bool> g_aiCreationStopped;
 
 // ---- queue helpers, any thread ----
 void gf_queueCreateAi(const AiCreateRequest& request);

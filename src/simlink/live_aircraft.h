@@ -106,7 +106,6 @@ struct LiveAircraft : SimAircraft {
     bool userWait = false;
     bool recreated = false;
     bool coupledCallsignSearched = false;  // the per-second step looked its coupled callsign up
-    std::int64_t createSentPass = 0;       // pass its creation request left for the simulator; 0 none
 
     // ---- per-pass rates ----
     double latRate = 0;         // degrees per pass

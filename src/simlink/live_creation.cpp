@@ -218,7 +218,7 @@ StandPlacement lf_placeOnStand(LiveAircraft& a)
     a.standId = stand.id;
     a.standIsCargo = stand.cargo;
     a.setPhase(MovementPhase::atStand);
-    stand.occupied = true;
+    gf_takeStand(a);
     a.standArrivalTicks =
         std::chrono::duration_cast<std::chrono::milliseconds>(gf_steadyNow().time_since_epoch()).count();
     a.standDistance = 0;
@@ -304,8 +304,10 @@ void LiveAircraft::createInSim()
 
     if (phase == MovementPhase::notPlaced) {
         if (!chooseLivery()) {
+            // Given up before anything is placed for it: no stand taken.
             gf_noteNoMatch(record.identity.describeWithRegistration());
             eraseFlag = true;
+            return;
         }
         if (track.front().airborne) {
             setPhase(MovementPhase::airborne);
@@ -364,6 +366,8 @@ void LiveAircraft::createInSim()
 
 void gf_considerCreate(LiveAircraft& a)
 {
+    if (g_aiCreationStopped)
+        return;   // the exit is under way
     if (a.track.empty()) {
         a.eraseFlag = true;
         return;

@@ -267,7 +267,7 @@ void LiveAircraft::arriveAtStand()
         return;
     }
     setPhase(MovementPhase::atStand);
-    if (Stand* stand = gf_findStandById(standId)) stand->occupied = true;
+    gf_takeStand(*this);
     parkedSlot = g_weekTimeNow.load();
     if (towed && LOG.value.load())
         gf_log("          towed aircraft " + record.identity.describeLong() + " parks");

@@ -7,6 +7,7 @@
 #include "simlink/flight_plans.h"
 #include "simlink/live_aircraft.h"
 #include "stands/stands.h"
+#include "stands/static_parking.h"
 #include "simlink/sim_events.h"
 #include "simlink/sim_session.h"
 #include "window/status_line.h"
@@ -40,6 +41,8 @@ void LiveAircraft::liveAIAdded(const SimEvent& event)
             if (LOG.value && !recreated)
                 gf_logFormat("{:8}: {:8} parks {}", gf_standLabel(standId), record.identity.callsign,
                              gf_timeText());
+            // No static is placed on its stand any more.
+            std::erase_if(g_parkingPositions, [this](const ParkingPosition& p) { return p.standId == standId; });
         }
         recreated = false;
         takeOffCounter = 1;

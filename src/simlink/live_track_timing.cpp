@@ -222,7 +222,7 @@ void LiveAircraft::appendHoldPoint(int count)
         p.duePass = front.duePass + m.seconds * 100;
     if (phase == MovementPhase::atStand || phase == MovementPhase::pushBackDone) {
         standCheck = false;
-        gf_freeStand(standId);
+        gf_releaseStand(*this);
     }
     track.push_back(p);
 }

@@ -8,6 +8,8 @@
 #include "simlink/sim_session.h"
 #include "simlink/traffic_intake.h"
 #include "stands/park_airports_state.h"
+#include "stands/static_parking.h"
+#include "window/main_window.h"
 
 #include <algorithm>
 #include <mutex>
@@ -105,10 +107,14 @@ void gf_removeAllLiveAircraft()
     }
     std::set<int> notRequested(g_hexidsToCreate.begin(), g_hexidsToCreate.end());
     g_hexidsToCreate.clear();
-    std::erase_if(g_liveAircraft, [&](const LiveAircraft& a) {
+    const auto neverSent = [&](const LiveAircraft& a) {
         return a.simState == SimState::createRequested && a.objectId == 0 &&
                (withdrawn.contains(a.record.identity.callsign) || notRequested.contains(a.record.hexid));
-    });
+    };
+    for (LiveAircraft& a : g_liveAircraft)
+        if (neverSent(a))
+            gf_releaseStand(a);
+    std::erase_if(g_liveAircraft, neverSent);
     for (LiveAircraft& a : g_liveAircraft)
         gf_removeAc(a);
     std::erase_if(g_liveAircraft, [](const LiveAircraft& a) { return a.eraseFlag; });
@@ -116,8 +122,14 @@ void gf_removeAllLiveAircraft()
 
 void gf_clearTraffic()
 {
-    gf_setParkAirport(Airport{});
-    g_trafficReader.setAirportElevation(std::nullopt);
+    // The park airport, its stands, statics, positions, removals and list.
+    gf_clearParkingForRestart();
+    if (g_mainWindow.liveCount != 0 || g_mainWindow.parkedStaticCount != 0 || g_mainWindow.parkedLiveCount != 0) {
+        g_mainWindow.liveCount = 0;
+        g_mainWindow.parkedStaticCount = 0;
+        g_mainWindow.parkedLiveCount = 0;
+        g_mainWindow.invalidate(g_countersBand);
+    }
     {
         std::lock_guard lock(g_simEventMutex);
         g_simEvents.clear();

@@ -82,6 +82,7 @@ bool gf_withdrawQueuedCreates(std::deque<AiCreateRequest>& queue, std::vector<Ai
         dropped = true;
         auto it = std::find_if(aircraft.begin(), aircraft.end(), [&](const Aircraft& a) { return a.record.hexid == r.hexid; });
         if (it != aircraft.end()) {
+            gf_releaseStand(*it);
             *it = std::move(aircraft.back());
             aircraft.pop_back();
         }

@@ -87,15 +87,32 @@ void gf_freeStand(int standId)
         stand->occupied = false;
 }
 
+void gf_takeStand(SimAircraft& aircraft)
+{
+    if (Stand* stand = aircraft.standId != 0 ? gf_findStandById(aircraft.standId) : nullptr) {
+        stand->occupied = true;
+        aircraft.holdsStand = true;
+    }
+}
+
+void gf_releaseStand(SimAircraft& aircraft)
+{
+    if (!aircraft.holdsStand)
+        return;
+    aircraft.holdsStand = false;
+    gf_freeStand(aircraft.standId);
+}
+
 void gf_removeAc(SimAircraft& aircraft)
 {
     if (aircraft.simState == SimState::notInSim) {
+        gf_releaseStand(aircraft);
         aircraft.eraseFlag = true;
         return;
     }
     if (aircraft.simState == SimState::removeRequested)
         return;   // its removal is under way: one request per object
-    gf_freeStand(aircraft.standId);
+    gf_releaseStand(aircraft);
     const bool recreating = aircraft.simState == SimState::recreate;
     aircraft.simState = SimState::removeRequested;
     if (aircraft.objectId == 0) {

@@ -41,6 +41,8 @@ struct SimAircraft {
     bool standIsCargo = false;
     bool fromParkedTraffic = false;
     bool removeWhenSetUp = false;     // remove as soon as the set-up after creation is done
+    bool holdsStand = false;          // it marked its stand occupied (gf_takeStand)
+    std::int64_t createSentPass = 0;  // pass its creation request left for the simulator; 0 none
     bool eraseFlag = false;           // drop the record at the end of the pass
 
     bool isRotorcraft() const;
@@ -74,5 +76,10 @@ void gf_removeAc(SimAircraft& aircraft);
 
 // Clears the occupied flag of the stand with that id (none for 0).
 void gf_freeStand(int standId);
+// The aircraft's stand marked occupied by it / freed again if it holds it,
+// so an aircraft frees only the stand it took, once, on whichever path it
+// leaves it (removal, erase, departure).
+void gf_takeStand(SimAircraft& aircraft);
+void gf_releaseStand(SimAircraft& aircraft);
 
 } // namespace jvt

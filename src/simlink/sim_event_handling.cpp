@@ -58,6 +58,7 @@ void lf_onObjectRemoved(std::uint32_t objectId)
         }
         if (a->flightPlanLoaded)
             gf_deleteFlightPlan(objectId);
+        gf_releaseStand(*a);
         lf_swapErase(g_liveAircraft, a);
         return;
     }
@@ -82,6 +83,7 @@ bool lf_blockAc(int hexid, LiveAircraft& a)
         return false;
     if (a.simState == SimState::notInSim) {
         gf_logFormat("{} will be removed from buffer while blocked", a.record.identity.describe());
+        gf_releaseStand(a);
         a.eraseFlag = true;
     } else if (a.simState == SimState::inSim) {
         gf_logFormat("{} removed from simulator immediately while blocked", a.record.identity.describe());
@@ -120,6 +122,7 @@ void lf_onCreateFailed(const SimEvent& e)
     if (static_cast<std::uint32_t>(hexid) > lf_liveHexidAbove) {
         if (LiveAircraft* a = gf_findLiveByHexid(hexid)) {
             gf_addUncreatableLivery(a->record);
+            gf_releaseStand(*a);
             lf_swapErase(g_liveAircraft, a);
         }
         return;
@@ -146,7 +149,14 @@ void lf_processSimEvent(const SimEvent& e)
         }
         break;
     case SimEventType::staticAdded:
-        g_newAiList.push_back(e);
+        if (lf_findStatic([&e](const SimAircraft& s) { return s.record.hexid == e.value && s.objectId == 0; })) {
+            g_newAiList.push_back(e);
+        } else if (e.objectId > 0) {
+            // Its static was given up (or withdrawn) meanwhile.
+            gf_logPrefixed(fmt::format("object {} of static hex id {} has no static waiting, removed", e.objectId,
+                                       e.value));
+            gf_queueRemoveAi(static_cast<std::uint32_t>(e.objectId));
+        }
         break;
     case SimEventType::removed:
         lf_onObjectRemoved(static_cast<std::uint32_t>(e.objectId));

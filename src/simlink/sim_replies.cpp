@@ -346,7 +346,10 @@ void lf_onSimObjectDataByType(const SimRecvObjectDataByType& record)
             if (auto it = lf_findPendingCreate(block.atcId); it != g_pendingCreates.end())
                 hexid = lf_takePendingCreate(it).hexid;
         }
-        if (hexid != 0) {
+        if (hexid != 0 && g_aiCreationStopped) {
+            // Created after the exit was asked for: nothing of ours stays.
+            gf_queueRemoveAi(objectId);
+        } else if (hexid != 0) {
             gf_releaseAndFreezeAi(objectId);
             SimEvent event;
             event.objectId = static_cast<std::int32_t>(objectId);

@@ -5,10 +5,12 @@
 #include "simlink/live_aircraft.h"
 
 #include "frame/util/clock.h"
+#include "frame/util/week_time.h"
 #include "simlink/ai_requests.h"
 #include "simlink/report_filter.h"
 #include "simlink/traffic_intake.h"
 #include "simlink/traffic_pass.h"
+#include "stands/stand_learning.h"
 
 #include <algorithm>
 #include <chrono>
@@ -172,8 +174,14 @@ void LiveAircraft::leaveStandBookkeeping()
         arrivedByLanding = false;
         endHold(phase == MovementPhase::atStand);
     }
-    // The stand use is learned here once the stands' learning is at hand.
-    gf_freeStand(standId);
+    // The stand use is learned, the departure bridging the half-hours since
+    // the aircraft's arrival there.
+    if (!record.identity.airline.empty() && record.cargo == standIsCargo) {
+        const DayHalfHour now = g_weekTimeNow;
+        if (gf_addRealOption(standId, record, true, now, true))
+            gf_recordStandTime(now, record.hexid);
+    }
+    gf_releaseStand(*this);
 }
 
 bool LiveAircraft::approachPointCheck(TrackPoint& p)

@@ -98,7 +98,7 @@ LatLon lf_userPosition()
 // A creation that the simulator never answered is given up: the aircraft
 // leaves the list (an object that turns up later is removed, see the event
 // handling), so nothing waits for it for ever.
-bool lf_creationTimedOut(const LiveAircraft& a, std::int64_t pass)
+bool lf_creationTimedOut(const SimAircraft& a, std::int64_t pass)
 {
     return a.objectId == 0 && a.createSentPass != 0 &&
            (a.simState == SimState::createRequested || a.simState == SimState::removeRequested) &&
@@ -133,8 +133,19 @@ void lf_moveLiveAircraft()
         }
         anyErased = anyErased || g_liveAircraft[i].eraseFlag;
     }
-    if (anyErased)
+    if (anyErased) {
+        for (LiveAircraft& a : g_liveAircraft)
+            if (a.eraseFlag)
+                gf_releaseStand(a);   // an aircraft leaving the list leaves its stand
         std::erase_if(g_liveAircraft, [](const LiveAircraft& a) { return a.eraseFlag; });
+    }
+    // Statics wait for their creation as long as live aircraft do.
+    std::erase_if(g_staticAircraft, [pass](const SimAircraft& s) {
+        if (!lf_creationTimedOut(s, pass))
+            return false;
+        gf_logPrefixed(fmt::format("{} was not created by the simulator, given up", s.record.identity.describe()));
+        return true;
+    });
     gf_handOverPositions();
 }
 
@@ -144,7 +155,7 @@ void lf_pace(std::int64_t pass)
         gf_queueRemoveAi(g_removalQueue.front());
         g_removalQueue.pop_front();
     }
-    if (pass % lf_passesPerCreation != 0)
+    if (pass % lf_passesPerCreation != 0 || g_aiCreationStopped)
         return;
     if (!g_liveCreateQueue.empty()) {
         const AiCreateRequest request = g_liveCreateQueue.front();
@@ -154,7 +165,11 @@ void lf_pace(std::int64_t pass)
         gf_queueCreateAi(request);
     } else {
         if (!g_staticCreateQueue.empty()) {
-            gf_queueCreateAi(g_staticCreateQueue.front());
+            const AiCreateRequest& request = g_staticCreateQueue.front();
+            for (SimAircraft& s : g_staticAircraft)
+                if (s.record.hexid == request.hexid && s.simState == SimState::createRequested)
+                    s.createSentPass = pass;
+            gf_queueCreateAi(request);
             g_staticCreateQueue.pop_front();
         }
         if (!g_parkingPositions.empty())

@@ -3,6 +3,7 @@
 #include "frame/log/log.h"
 #include "frame/util/text_file.h"
 #include "liveries/type_lookups.h"
+#include "stands/addon_airport_scan.h"
 #include "stands/generated_stand_file.h"
 #include "stands/scan_messages.h"
 #include "stands/stand_file_fetch.h"
@@ -65,6 +66,8 @@ bool lf_writeLinkFile(const char* folder, const std::string& code, const std::st
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     const std::filesystem::path file = std::filesystem::path(folder) / gf_linkFileName(code);
+    // Noted also when the write fails: a file written before then stays.
+    gf_noteScanOutput(file);
     if (gf_writeTextFile(reference, file, true))
         return true;
     gf_addScanMessage(fmt::format("===> Writing {} did not succeed", file.string()));
@@ -160,6 +163,7 @@ void gf_generateParkFile(const DecodedAirport& airport, const std::string& publi
     std::filesystem::create_directories(folder);
     const std::filesystem::path file = folder / gf_standFileName(airport.icao);
     bool written = false;
+    gf_noteScanOutput(file);
     {
         std::lock_guard lock(lf_generateMutex);
         written = gf_writeGeneratedStandFile(airport, publisher, bglPath, file);
@@ -188,16 +192,38 @@ void gf_processAirportRecord(const SceneryWords& words, const AirportRecordAt& r
                                       link.archivedCount));
     if (!link.linked || (link.archivedCount < n && link.publisher != "ORBX"))
         gf_generateParkFile(airport, link.publisher, bglPath);
+    gf_scanStep();
 }
 
 void gf_toParkingPositions(const std::filesystem::path& file)
 {
     std::vector<std::uint8_t> bytes;
-    if (!gf_readSceneryFile(file, bytes))
+    std::string refused;
+    if (!gf_readSceneryFile(file, bytes, refused)) {
+        if (!refused.empty()) {
+            gf_logPrefixed(refused);
+            gf_addScanMessage("===> " + refused);
+        }
         return;
+    }
     const SceneryWords words(bytes);
     const std::string path = file.string();
+    std::size_t records = 0;
+    bool reported = false;
     gf_walkAirportRecords(words, [&](const SceneryWords& recordWords, const AirportRecordAt& record) {
+        if (++records > g_sceneryFileAirportLimit) {
+            if (!reported) {
+                reported = true;
+                const std::string text = fmt::format("{} holds more than {} airport records, the rest is left out",
+                                                     path, g_sceneryFileAirportLimit);
+                gf_logPrefixed(text);
+                gf_addScanMessage("===> " + text);
+            }
+            return;
+        }
+        if (!gf_takeScanOutputPlace()) {
+            return;
+        }
         gf_processAirportRecord(recordWords, record, path);
     });
 }

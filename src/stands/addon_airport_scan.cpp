@@ -16,9 +16,12 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
 #include <deque>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <system_error>
 #include <thread>
 
@@ -29,6 +32,55 @@ namespace jvt {
 namespace {
 
 constexpr const char* lf_warning = "===> ";
+
+std::mutex lf_scanMutex;
+std::set<std::string> lf_written;
+std::function<void()> lf_stepHook;
+std::atomic<bool> lf_cutShort{false};
+std::atomic<long long> lf_airportRecords{0};
+
+std::string lf_writtenKey(const fs::path& file)
+{
+    return file.lexically_normal().generic_string();
+}
+
+void lf_step()
+{
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(lf_scanMutex);
+        hook = lf_stepHook;
+    }
+    if (hook)
+        hook();
+}
+
+// After a complete scan: the files of the earlier scans that this one did
+// not write again.
+void lf_removeReplacedFiles()
+{
+    std::set<std::string> written;
+    {
+        std::lock_guard lock(lf_scanMutex);
+        written = lf_written;
+    }
+    for (const char* folder : {g_myOrbxFolder, g_myThirdpartyFolder}) {
+        std::error_code ec;
+        if (!fs::is_directory(folder, ec))
+            continue;
+        std::vector<fs::path> stale;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+            if (!written.contains(lf_writtenKey(it->path())))
+                stale.push_back(it->path());
+        if (ec)
+            gf_logPrefixed(fmt::format("{} could not be read: {}", folder, ec.message()));
+        for (const fs::path& file : stale) {
+            std::error_code removeError;
+            if (!fs::remove(file, removeError) || removeError)
+                gf_logLine(file.string() + " could not be removed");
+        }
+    }
+}
 
 // A started worker: its result (completion or its exception) and the scan
 // messages of its scenery file.
@@ -99,18 +151,50 @@ void lf_scanFolderForAirports(const std::string& folderText, const fs::path& fol
     const std::string stock = lf_stockFolder();
     std::deque<PendingWorker> pending;
     std::string lastStarted;
+    // Each real folder is walked once, however many links lead to it (a link
+    // to "." or ".." would make the walk endless).
+    std::set<fs::path> visited;
+    {
+        std::error_code ec;
+        visited.insert(fs::weakly_canonical(folder, ec));
+    }
+    std::size_t entries = 0;
     try {
         const auto options = fs::directory_options::follow_directory_symlink | fs::directory_options::skip_permission_denied;
         for (fs::recursive_directory_iterator it(folder, options), end; it != end; ++it) {
             bool stop = false;
             try {
                 const fs::directory_entry& entry = *it;
+                if (++entries > g_scanEntryLimit) {
+                    const std::string text = fmt::format("{} airports search in folder {} stopped after {} entries",
+                                                         lf_warning, folderText, g_scanEntryLimit);
+                    gf_logLine(text);
+                    gf_addScanMessage(text);
+                    break;
+                }
                 if (!stock.empty() && entry.path().string().find(stock) != std::string::npos) {
                     it.disable_recursion_pending();
                     continue;
                 }
+                std::error_code linkError;
+                if (entry.is_directory(linkError)) {
+                    std::error_code ec;
+                    const fs::path real = fs::canonical(entry.path(), ec);
+                    if (ec || !visited.insert(real).second) {
+                        it.disable_recursion_pending();
+                        const std::string text =
+                            ec ? fmt::format("{}{} is not followed: {}", lf_warning, entry.path().string(), ec.message())
+                               : fmt::format("{}{} is not followed: {} was searched already", lf_warning,
+                                             entry.path().string(), real.string());
+                        gf_logLine(text);
+                        gf_addScanMessage(text);
+                        continue;
+                    }
+                }
                 if (!lf_isSceneryFileToDecode(entry))
                     continue;
+                if (!g_exitRequested && !g_userClosed)
+                    lf_step();
                 if (g_exitRequested || g_userClosed) {
                     stop = true;
                 } else {
@@ -200,18 +284,66 @@ bool gf_scanAddonAirports(bool automatic, std::vector<std::string>& folders)
     lf_removePreviousReport();
     g_tbloCopies = 0;
     g_scanProducedFiles = false;
+    lf_cutShort = false;
+    lf_airportRecords = 0;
+    {
+        std::lock_guard lock(lf_scanMutex);
+        lf_written.clear();
+    }
     gf_resetScanMessages(2048);
+    bool listsRead = true;
     if (automatic) {
-        gf_readSceneryCfg(folders);
-        gf_readSceneryAddOnsXml(folders);
+        listsRead = gf_readSceneryCfg(folders);
+        listsRead = gf_readSceneryAddOnsXml(folders) && listsRead;
     }
     for (const std::string& folder : folders)
         gf_scanAddonFolder(folder);
+    lf_cutShort = g_exitRequested || g_userClosed;
+    if (lf_cutShort) {
+        lf_writeReport();
+        gf_logLine("Airports scan cut short by the exit: the add-on airports found before are kept, the next start "
+                   "scans again");
+        return g_scanProducedFiles;
+    }
+    if (listsRead)
+        lf_removeReplacedFiles();
+    else
+        gf_logPrefixed("A list of scenery could not be read: the add-on airports found before are kept");
     lf_writeReport();
     gf_copyForOfflineLearning();
     if (g_scanProducedFiles)
         gf_logLine("Airports scan successful");
     return g_scanProducedFiles;
 }
+
+bool gf_scanCutShort() { return lf_cutShort; }
+
+bool gf_takeScanOutputPlace()
+{
+    const long long n = ++lf_airportRecords;
+    if (n <= g_scanAirportLimit)
+        return true;
+    if (n == g_scanAirportLimit + 1) {
+        const std::string text = fmt::format("The scan met more than {} airport records, the rest is left out",
+                                             g_scanAirportLimit);
+        gf_logPrefixed(text);
+        gf_addScanMessage(std::string(lf_warning) + text);
+    }
+    return false;
+}
+
+void gf_noteScanOutput(const std::filesystem::path& file)
+{
+    std::lock_guard lock(lf_scanMutex);
+    lf_written.insert(lf_writtenKey(file));
+}
+
+void gf_setScanStepHook(std::function<void()> hook)
+{
+    std::lock_guard lock(lf_scanMutex);
+    lf_stepHook = std::move(hook);
+}
+
+void gf_scanStep() { lf_step(); }
 
 } // namespace jvt

@@ -8,6 +8,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <mutex>
 #include <shared_mutex>
@@ -25,6 +26,9 @@ constexpr double lf_noStandNm = 100.0;
 
 std::shared_mutex lf_airportsMutex;
 bool lf_loaded = false;
+// The places of g_airports ordered by latitude, so that a look-up around a
+// position finds its band by binary search.
+std::vector<std::uint32_t> lf_byLatitude;
 ClosestStandLookup lf_standLookup;
 
 const std::string lf_airportsPath = "input/airports_p3d.xml";
@@ -54,7 +58,64 @@ bool lf_latitudeWithin(const LatLon& p, const Airport& a, double rangeNm)
     return std::abs(a.latitude - p.latitude) * 60.0 <= rangeNm + 1e-9;
 }
 
+std::vector<std::uint32_t> lf_latitudeOrder(const std::vector<Airport>& airports)
+{
+    std::vector<std::uint32_t> order(airports.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<std::uint32_t>(i);
+    // A latitude that is not a number goes last (and is in no band).
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
+        const double a = airports[x].latitude, b = airports[y].latitude;
+        return !std::isnan(a) && (std::isnan(b) || a < b);
+    });
+    return order;
+}
+
+void lf_orderByLatitude()
+{
+    lf_byLatitude = lf_latitudeOrder(g_airports);
+}
+
+void lf_setAirportsLocked(std::vector<Airport> airports)
+{
+    std::stable_sort(airports.begin(), airports.end(),
+                     [](const Airport& x, const Airport& y) { return x.code < y.code; });
+    g_airports = std::move(airports);
+    lf_orderByLatitude();
+}
+
 } // namespace
+
+void gf_setAirports(std::vector<Airport> airports)
+{
+    std::unique_lock lock(lf_airportsMutex);
+    lf_setAirportsLocked(std::move(airports));
+}
+
+std::vector<Airport> gf_airportsNear(const std::vector<Airport>& airports, const std::vector<std::uint32_t>& byLatitude,
+                                     const LatLon& position, double rangeNm)
+{
+    std::vector<Airport> near;
+    if (!std::isfinite(position.latitude) || !std::isfinite(position.longitude))
+        return near;
+    const double band = rangeNm / 60.0 + 1e-9;
+    auto first = std::lower_bound(byLatitude.begin(), byLatitude.end(), position.latitude - band,
+                                  [&](std::uint32_t i, double lat) { return airports[i].latitude < lat; });
+    std::vector<std::uint32_t> places;
+    for (auto it = first; it != byLatitude.end() && airports[*it].latitude <= position.latitude + band; ++it)
+        if (gf_distanceNm(position, {airports[*it].latitude, airports[*it].longitude}) <= rangeNm)
+            places.push_back(*it);
+    std::sort(places.begin(), places.end());   // back into code order
+    near.reserve(places.size());
+    for (std::uint32_t i : places)
+        near.push_back(airports[i]);
+    return near;
+}
+
+std::vector<std::uint32_t> gf_latitudeOrder(const std::vector<Airport>& airports)
+{
+    return lf_latitudeOrder(airports);
+}
 
 bool gf_readAirports()
 {
@@ -81,11 +142,10 @@ bool gf_readAirports()
         airport.altitude = static_cast<double>(lf_number<float>(a.attribute("alt").value(), "stof"));
         airports.push_back(std::move(airport));
     }
-    std::sort(airports.begin(), airports.end(), [](const Airport& x, const Airport& y) { return x.code < y.code; });
     gf_logLine(fmt::format("{} airports read from \"{}\"", airports.size(), lf_airportsPath));
     airports.shrink_to_fit();
     std::unique_lock lock(lf_airportsMutex);
-    g_airports = std::move(airports);
+    lf_setAirportsLocked(std::move(airports));
     lf_loaded = true;
     return !g_airports.empty();
 }
@@ -93,9 +153,10 @@ bool gf_readAirports()
 std::optional<Airport> gf_findAirport(const std::string& code)
 {
     std::shared_lock lock(lf_airportsMutex);
-    for (const Airport& a : g_airports)
-        if (a.code == code)
-            return a;
+    const auto it = std::lower_bound(g_airports.begin(), g_airports.end(), code,
+                                     [](const Airport& a, const std::string& c) { return a.code < c; });
+    if (it != g_airports.end() && it->code == code)
+        return *it;
     return std::nullopt;
 }
 
@@ -145,12 +206,20 @@ std::optional<Airport> gf_closestAirport(const LatLon& position)
     std::vector<Airport> nearby;
     {
         std::shared_lock lock(lf_airportsMutex);
+        if (lf_byLatitude.size() != g_airports.size()) {
+            // The list was emptied or replaced without gf_setAirports.
+            lock.unlock();
+            std::unique_lock rebuild(lf_airportsMutex);
+            if (lf_byLatitude.size() != g_airports.size())
+                lf_orderByLatitude();
+            rebuild.unlock();
+            lock.lock();
+        }
         lookup = lf_standLookup;
         // The scan itself, without the stand look-ups (which read files),
-        // under the lock; the few airports within range are kept in order.
-        for (const Airport& a : g_airports)
-            if (lf_latitudeWithin(position, a, lf_closestRangeNm) && gf_distanceNm(position, {a.latitude, a.longitude}) <= lf_closestRangeNm)
-                nearby.push_back(a);
+        // under the lock; the few airports within range are kept in code
+        // order.
+        nearby = gf_airportsNear(g_airports, lf_byLatitude, position, lf_closestRangeNm);
     }
     return gf_closestAirportIn(nearby, position, lookup);
 }

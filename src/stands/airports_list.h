@@ -9,6 +9,7 @@
 // so none of them sees the list half filled.
 #include "stands/park_airports_state.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -17,8 +18,20 @@
 namespace jvt {
 
 // The list, ascending by code (byte-wise). Written only by gf_readAirports
-// (and by tests before any reader runs).
+// and gf_setAirports.
 extern std::vector<Airport> g_airports;
+
+// Replaces the list (sorted by code here) and its order by latitude.
+void gf_setAirports(std::vector<Airport> airports);
+
+// The places of a list ordered by latitude.
+std::vector<std::uint32_t> gf_latitudeOrder(const std::vector<Airport>& airports);
+
+// The airports within rangeNm of a position, in the list's order: the band
+// of latitudes found by binary search in byLatitude (gf_latitudeOrder of the
+// list), one distance for each airport of the band.
+std::vector<Airport> gf_airportsNear(const std::vector<Airport>& airports, const std::vector<std::uint32_t>& byLatitude,
+                                     const LatLon& position, double rangeNm);
 
 // Loads the list on the first successful call; later calls return at once.
 // True when the list holds an entry. A failure throws UserErrorException 88

@@ -12,7 +12,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <unordered_map>
 
 namespace jvt {
 
@@ -108,50 +110,118 @@ void lf_applyParkSettings(const pugi::xml_document& doc)
     lf_applyBool(doc, RT_PARKTRAFFIC_ONLY);
 }
 
-bool lf_isDuplicate(const StandOption& a, const StandOption& b)
-{
-    return a.day == b.day && a.soft == b.soft && a.registration == b.registration && a.airline == b.airline &&
-           a.type == b.type && (a.slots & b.slots).any();
-}
+// An option read from a learned file is left out when the stand already has
+// one of the same day, kind, registration, airline and type whose
+// half-hours meet its own. Per stand the half-hours of all its options of a
+// key are kept together, so the check is one look-up per option.
+class DuplicateOptions {
+public:
+    bool isDuplicate(const StandOption& o) const
+    {
+        const auto it = slots_.find(key(o));
+        return it != slots_.end() && (it->second & o.slots).any();
+    }
+    void add(const StandOption& o) { slots_[key(o)] |= o.slots; }
 
-bool lf_applyLearnedStand(const pugi::xml_node& pos, Stand& stand)
+private:
+    static std::string key(const StandOption& o)
+    {
+        std::string k = std::to_string(o.day);
+        k += o.soft ? 's' : 'r';
+        for (const std::string* part : {&o.registration, &o.airline, &o.type}) {
+            k += *part;
+            k += '\x1f';
+        }
+        return k;
+    }
+    std::unordered_map<std::string, HalfHourSlots> slots_;
+};
+
+// What the learned file's stands are matched against: the stands by name
+// (the first of a name) and each stand's options so far by duplicate key.
+struct LearnedTargets {
+    std::vector<Stand>& stands;
+    std::unordered_map<std::string, std::size_t> byName;
+    std::unordered_map<std::size_t, DuplicateOptions> duplicates;
+
+    explicit LearnedTargets(std::vector<Stand>& all) : stands(all)
+    {
+        byName.reserve(all.size() * 2);
+        for (std::size_t i = 0; i < all.size(); ++i)
+            byName.emplace(all[i].name, i);
+    }
+    Stand* find(const std::string& name)
+    {
+        const auto it = byName.find(name);
+        return it == byName.end() ? nullptr : &stands[it->second];
+    }
+    DuplicateOptions& duplicatesOf(std::size_t index)
+    {
+        auto [it, added] = duplicates.try_emplace(index);
+        if (added)
+            for (const StandOption& o : stands[index].options)
+                it->second.add(o);
+        return it->second;
+    }
+};
+
+void lf_applyLearnedStand(const pugi::xml_node& pos, const std::string& path, LearnedTargets& targets)
 {
-    if (stand.name != pos.attribute("id").value())
-        return false;
+    const std::string id = pos.attribute("id").value();
+    const auto found = targets.byName.find(id);
+    if (found == targets.byName.end()) {
+        gf_logLine(fmt::format("learned stand {} in {} not found?", id, path));
+        return;
+    }
+    Stand& stand = targets.stands[found->second];
     if (pos.attribute("radius_change").as_bool()) {
-        stand.radius = gf_attrDouble(pos, "radius") * 0.0005399568034557236;
-        stand.radiusChanged = true;
+        const double radiusMetres = gf_attrDouble(pos, "radius");
+        if (std::isfinite(radiusMetres) && radiusMetres > 0.0) {
+            stand.radius = radiusMetres / g_metresPerNm;
+            stand.radiusChanged = true;
+        } else {
+            gf_logPrefixed(fmt::format("learned stand {} in {} has an impossible radius {}, kept {:.1F}", id, path,
+                                       radiusMetres, stand.radius * g_metresPerNm));
+        }
     }
     if (pos.attribute("cargo_change").as_bool()) {
         stand.cargo = pos.attribute("cargo").as_bool();
         stand.cargoChanged = true;
     }
+    DuplicateOptions& duplicates = targets.duplicatesOf(found->second);
     int next = stand.options.empty() ? 1 : stand.options.back().number + 1;
     for (pugi::xml_node opt : pos.children("opt")) {
+        gf_throwIfExitDuringRead();
         StandOption o = gf_readOption(opt);
         o.learnedNow = true;
-        if (std::any_of(stand.options.begin(), stand.options.end(),
-                        [&](const StandOption& have) { return lf_isDuplicate(have, o); }))
+        if (duplicates.isDuplicate(o))
             continue;
+        duplicates.add(o);
         o.number = next++;
         stand.options.push_back(std::move(o));
     }
-    return true;
 }
 
-void lf_readManualStand(const pugi::xml_node& pos, const std::string& path, std::vector<Stand>& stands)
+void lf_readManualStand(const pugi::xml_node& pos, const std::string& path, LearnedTargets& targets)
 {
     const std::string id = pos.attribute("id").value();
-    if (std::any_of(stands.begin(), stands.end(), [&](const Stand& s) { return s.name == id; })) {
+    if (targets.byName.count(id) != 0) {
         gf_logPrefixed(fmt::format("manually created standid {} already exists in {}", id, path));
         return;
     }
     StandPose pose;
     pose.lat = gf_attrDouble(pos, "latitude");
     pose.lon = gf_attrDouble(pos, "longitude");
+    const double headingDegrees = gf_attrDouble(pos, "heading");
     const double radiusMetres = gf_attrDouble(pos, "radius");
     if (!gf_isPositionKnown({pose.lat, pose.lon}) || radiusMetres == 0.0) {
         gf_logPrefixed(fmt::format("manually created standid {} misses correct attributes in {}", id, path));
+        return;
+    }
+    if (!gf_possibleStand(pose, headingDegrees, radiusMetres)) {
+        gf_logPrefixed(fmt::format("manually created standid {} has impossible values in {}, skipped: {:.6f},{:.6f} "
+                                   "heading {} radius {}",
+                                   id, path, pose.lat, pose.lon, headingDegrees, radiusMetres));
         return;
     }
     std::vector<StandOption> options;
@@ -161,10 +231,11 @@ void lf_readManualStand(const pugi::xml_node& pos, const std::string& path, std:
         o.learnedNow = true;
         options.push_back(std::move(o));
     }
-    pose.heading = gf_attrDouble(pos, "heading") * g_degToRad;
-    stands.emplace_back(id, std::move(options), pose, radiusMetres, gf_attrBool(pos, "cargo"),
-                        gf_attrBool(pos, "ramp"), gf_attrBool(pos, "heli"));
-    stands.back().manual = true;
+    pose.heading = headingDegrees * g_degToRad;
+    targets.stands.emplace_back(id, std::move(options), pose, radiusMetres, gf_attrBool(pos, "cargo"),
+                                gf_attrBool(pos, "ramp"), gf_attrBool(pos, "heli"));
+    targets.stands.back().manual = true;
+    targets.byName.emplace(id, targets.stands.size() - 1);
 }
 
 } // namespace
@@ -239,15 +310,16 @@ void gf_readLearned(const std::string& path, const ApfInfo& base, std::vector<St
             return;
         }
         g_apfHandmade = false;
+        LearnedTargets targets(stands);
         for (pugi::xml_node pos : doc.child("parkpositions").children("parkpos")) {
-            if (pos.attribute("manual").as_bool()) {
-                lf_readManualStand(pos, path, stands);
-                continue;
-            }
-            if (std::find_if(stands.begin(), stands.end(), [&](Stand& s) { return lf_applyLearnedStand(pos, s); }) ==
-                stands.end())
-                gf_logLine(fmt::format("learned stand {} in {} not found?", pos.attribute("id").value(), path));
+            gf_throwIfExitDuringRead();
+            if (pos.attribute("manual").as_bool())
+                lf_readManualStand(pos, path, targets);
+            else
+                lf_applyLearnedStand(pos, path, targets);
         }
+    } catch (const StandReadCutShort&) {
+        throw;
     } catch (const std::exception& e) {
         gf_logLine(fmt::format("exception in lf_readLearned: {}", e.what()));
     }

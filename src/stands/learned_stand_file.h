@@ -27,7 +27,7 @@ std::string gf_publisherFolderName(const std::string& publisher);
 // an unloadable file is copied to its ".0.xml" name and left alone; then the
 // meta check, the airport-name check, the eleven park settings, and either
 // the handmade stands or the manual and learned stands. Sets g_apfHandmade.
-// Never throws. Main-loop thread.
+// Throws only StandReadCutShort (an exit during the read). Main-loop thread.
 void gf_readLearned(const std::string& path, const ApfInfo& base, std::vector<Stand>& stands);
 
 // MAX_FIT := halfHours clamped to 0..47, MAX_FIT_FL := MAX_FIT * 0.5 + 0.5

@@ -4,6 +4,7 @@
 // it goes out of sight. Also the saving of what was learned there.
 #include "stands/static_parking.h"
 
+#include "feed/rt_readers.h"
 #include "frame/log/log.h"
 #include "frame/run/run_services.h"
 #include "frame/update/download.h"
@@ -18,6 +19,7 @@
 #include "stands/stand_file.h"
 #include "stands/stand_file_fetch.h"
 #include "stands/stand_quality.h"
+#include "stands/stand_learning.h"
 #include "stands/stand_search.h"
 #include "window/main_window.h"
 #include "window/option_services.h"
@@ -27,7 +29,9 @@
 
 #include <pugixml.hpp>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -40,13 +44,32 @@ namespace {
 Airport g_parkAirport;
 ApfInfo g_apfInfo;
 QualityPair g_apfQuality;
-bool g_softLearning = false;
 bool g_staticCalcPending = false;
 LatLon g_lastMeasured{0.0, 0.0};
 // The stand file of a park airport picked on the main loop is found (and an
 // archived one fetched) by the fetch worker; the calculation waits for it.
 std::string g_fetchFor;        // the airport whose stand file is asked for
 bool g_fetchStarted = false;
+// Other airports' stands for the nearest-stand look-up (see below).
+using StandsOfAirport = std::shared_ptr<const PublishedStands>;
+std::mutex lf_otherStandsMutex;
+std::map<std::string, StandsOfAirport> lf_otherStands;
+std::future<void> lf_otherStandsFetch;   // under lf_otherStandsMutex
+bool lf_lookupPending = false;           // a look-up since the last check waited for a fetch
+
+// Until the worker fetching another airport's stands is done (the start-up
+// thread, which may wait).
+void lf_waitForOtherStands()
+{
+    std::shared_future<void> running;
+    {
+        std::lock_guard lock(lf_otherStandsMutex);
+        if (!lf_otherStandsFetch.valid())
+            return;
+        running = lf_otherStandsFetch.share();
+    }
+    running.wait();
+}
 
 double lf_userAltitude()
 {
@@ -217,7 +240,17 @@ void lf_startStaticParking(bool now)
 void lf_findParkAirportIdle(const LatLon& position, bool now)
 {
     if (g_userOnGround) {
+        lf_lookupPending = false;
         const std::optional<Airport> a = gf_closestAirport(position);
+        if (lf_lookupPending) {
+            // A neighbour's stand file is being fetched: pick at a later check.
+            lf_lookupPending = false;
+            if (!now)
+                return;
+            lf_waitForOtherStands();
+            lf_findParkAirportIdle(position, now);
+            return;
+        }
         if (!a) {
             gf_showStatus("User aircraft on the ground, no airport in sight", true);
         } else if (gf_airportFileExists(a->code)) {
@@ -275,18 +308,16 @@ std::filesystem::path lf_learnedFolder(const std::string& publisher)
 }
 
 // The stand names and positions of another airport's stand file, in file
-// order: a local file is read where it is, an archived one from the archive
-// shipped in the program folder through the temporary "airport.xml" (removed
-// again whatever happens). An archive on the download site is not fetched
-// for a look-up: the airport then has no stands here. Each airport is read
-// once and kept.
-std::mutex lf_otherStandsMutex;
-std::map<std::string, std::shared_ptr<const PublishedStands>> lf_otherStands;
+// order: a local file is read where it is, an archived one through the
+// temporary "airport.xml" (removed again whatever happens), from the download
+// site when one is set, else from the archive shipped in the program folder.
+// Each airport is read once and kept. A download would hold up the main loop:
+// it runs on a worker, one airport at a time, and the look-up asking for it
+// is answered as pending until the worker has kept its stands.
 
-std::shared_ptr<const PublishedStands> lf_readStandsOf(const std::string& code)
+StandsOfAirport lf_readStandsFile(const std::string& reference)
 {
     auto stands = std::make_shared<PublishedStands>();
-    const std::string reference = gf_findParkFile(code);
     if (reference.empty())
         return stands;
     std::filesystem::path file;
@@ -299,13 +330,12 @@ std::shared_ptr<const PublishedStands> lf_readStandsOf(const std::string& code)
             std::filesystem::remove(path, ignored);
         }
     } removeTemporary{temporary};
-    if (reference.rfind("airports", 0) == 0) {
+    if (reference.rfind("airports", 0) == 0)
         file = gf_programPath(reference);
-    } else if (gf_downloadBase().empty() && gf_downloadParkFile(reference, temporary).empty()) {
+    else if (gf_downloadParkFile(reference, temporary).empty())
         file = temporary;
-    } else {
+    else
         return stands;
-    }
     pugi::xml_document document;
     if (!document.load_file(file.c_str()))
         return stands;
@@ -316,13 +346,39 @@ std::shared_ptr<const PublishedStands> lf_readStandsOf(const std::string& code)
     return stands;
 }
 
-std::shared_ptr<const PublishedStands> lf_standsOfOtherAirport(const std::string& code)
+// Under lf_otherStandsMutex: true when no fetch is running any more.
+bool lf_otherFetchDone()
+{
+    if (!lf_otherStandsFetch.valid())
+        return true;
+    if (lf_otherStandsFetch.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return false;
+    lf_otherStandsFetch.get();
+    return true;
+}
+
+// The airport's stands, or nullptr while a worker fetches them.
+StandsOfAirport lf_standsOfOtherAirport(const std::string& code)
 {
     std::lock_guard lock(lf_otherStandsMutex);
-    auto it = lf_otherStands.find(code);
-    if (it == lf_otherStands.end())
-        it = lf_otherStands.emplace(code, lf_readStandsOf(code)).first;
-    return it->second;
+    if (auto it = lf_otherStands.find(code); it != lf_otherStands.end())
+        return it->second;
+    // With a download site, finding the file asks the site as well.
+    if (gf_downloadBase().empty())
+        return lf_otherStands.emplace(code, lf_readStandsFile(gf_findParkFile(code))).first->second;
+    if (lf_otherFetchDone())
+        lf_otherStandsFetch = std::async(std::launch::async, [code] {
+            StandsOfAirport stands;
+            try {
+                stands = lf_readStandsFile(gf_findParkFile(code));
+            } catch (const std::exception& e) {
+                gf_logLine(fmt::format("exception in gf_readDestApfForClosestStand: {}", e.what()));
+                stands = std::make_shared<PublishedStands>();
+            }
+            std::lock_guard kept(lf_otherStandsMutex);
+            lf_otherStands.emplace(code, std::move(stands));
+        });
+    return nullptr;
 }
 
 } // namespace
@@ -376,14 +432,48 @@ void gf_resetParkAirport()
 {
     if (g_parkAirportLoaded && (g_learnSettingsChanged || g_learnUpdates > 0) && !g_parkAirport.code.empty())
         gf_saveParkAirportFile();
-    g_staticRemovals.clear();
-    gf_clearStands();
+    g_learnUpdates = 0;
+    g_apfHandmade = false;
+    g_parkAirportLoaded = false;
+    g_rtTrafficWeek = 0;
+    g_flushStaticButton.disable();
+    parking_percentage.disable();
     g_parkAirport = Airport{};
     gf_setParkAirport(g_parkAirport);
-    g_reservedStand.clear();
-    g_parkAirportLoaded = false;
+    // Below the old airport's elevation an aircraft is no longer on the ground.
+    g_trafficReader.setAirportElevation(std::nullopt);
+    g_mainWindow.learnUpdates = 0;
+    g_staticRemovals.clear();
+    g_parkingPositions.clear();
+    gf_clearStands();
     g_mainWindow.parkAirportActive = false;
+    g_mainWindow.parkAirportName.set({});
+    g_mainWindow.parkPublisher.set({});
+    g_mainWindow.handmadeParkFile = false;
+    g_mainWindow.invalidate(g_parkBand);
     lf_publishPark();
+}
+
+void gf_clearParkingForRestart()
+{
+    gf_setParkAirport(Airport{});
+    g_trafficReader.setAirportElevation(std::nullopt);
+    g_parkingPositions.clear();
+    g_staticRemovals.clear();
+    g_staticAircraft.clear();
+    g_staticStayers.clear();
+    g_liveParked.clear();
+    gf_withParkAirports([](std::list<ParkAirport>& list) { list.clear(); });
+    g_staticParkingBusy = false;
+    g_mainWindow.invalidate(g_optionsBand);
+    g_standTimes.clear();
+    gf_clearStands();
+    g_parkAirportLoaded = false;
+    g_apfHandmade = false;
+    g_rtTrafficWeek = 0;
+    g_learnUpdates = 0;
+    g_learnSettingsChanged = false;
+    gf_resetParkAirportChoice();
 }
 
 void gf_resetParkAirportChoice()
@@ -396,8 +486,16 @@ void gf_resetParkAirportChoice()
     g_lastMeasured = {0.0, 0.0};
     g_fetchFor.clear();
     g_fetchStarted = false;
+    std::future<void> running;
+    {
+        std::lock_guard lock(lf_otherStandsMutex);
+        running = std::move(lf_otherStandsFetch);
+    }
+    if (running.valid())
+        running.wait();
     std::lock_guard lock(lf_otherStandsMutex);
     lf_otherStands.clear();
+    lf_lookupPending = false;
 }
 
 void gf_staticParkingCheck(int first)
@@ -449,17 +547,29 @@ void gf_staticParkingCheck(int first)
 
 bool gf_checkParkAirports(bool checkStand, std::string& message)
 {
-    const bool ok = gf_readParkAirports();
-    if (!ok)
-        message = "the park airports file names an airport the airports list does not hold";
-    if (checkStand && !g_parkAirport.code.empty() && !g_stands.empty()) {
-        lf_takeUserStand();
+    if (!gf_readParkAirports())
+        return false;
+    // The user's edit of the first line's stand becomes the reserved stand,
+    // unless the user stands at a stand now (that one is reserved then).
+    std::optional<ParkAirport> first = gf_firstParkAirport();
+    if (checkStand && g_userOnGroundKnown && !g_staticParkingBusy && first && !g_parkAirport.code.empty() &&
+        first->code == g_parkAirport.code && g_mainWindow.userStand.get().empty() &&
+        !first->reservedStand.empty() && first->reservedStand != g_reservedStand) {
+        message = fmt::format("reserved stand changed from \"{}\" to \"{}\"", g_reservedStand,
+                              first->reservedStand);
         if (!g_reservedStand.empty())
-            gf_freeUserStand();
+            if (auto old = gf_findStandByName(g_reservedStand); old != g_stands.end())
+                old->reserved = false;
+        g_reservedStand = first->reservedStand;
+        gf_freeUserStand();
+        if (auto now = gf_findStandByName(g_reservedStand); now != g_stands.end())
+            now->reserved = true;
+        lf_publishPark();
+        g_mainWindow.invalidate(g_parkBand);
     }
-    if (ok && message.empty())
+    if (message.empty())
         message = "park airports and stands are okay";
-    return ok;
+    return true;
 }
 
 double gf_readDestApfForClosestStand(const std::string& code, const LatLon& position, std::string& stand)
@@ -477,6 +587,10 @@ double gf_readDestApfForClosestStand(const std::string& code, const LatLon& posi
             stands = lf_standsOfOtherAirport(code);
         } catch (const std::exception& e) {
             gf_logLine(fmt::format("exception in gf_readDestApfForClosestStand: {}", e.what()));
+            return 100.0;
+        }
+        if (!stands) {
+            lf_lookupPending = true;
             return 100.0;
         }
     }

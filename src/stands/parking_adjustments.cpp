@@ -355,6 +355,8 @@ void gf_flushStatic()
         a.standId = 0;
         a.standIsCargo = false;
     }
+    for (LiveAircraft& a : g_liveAircraft)
+        a.holdsStand = false;   // the stands themselves go now
     gf_resetParkAirport();
     if (g_pendingMaxLive != MAX_LIVE.value) {
         MAX_LIVE.setClamped(g_pendingMaxLive);

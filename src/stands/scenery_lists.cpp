@@ -47,14 +47,31 @@ void lf_takeSection(const std::vector<std::string>& section, const std::string& 
     }
 }
 
-std::vector<std::string> lf_readListFile(const std::string& windowsPath, bool& found)
+std::vector<std::string> lf_readListFile(const std::string& windowsPath, bool& readable)
 {
     std::vector<std::string> lines;
     const std::filesystem::path file = platform::gf_resolveWindowsPath(windowsPath);
     std::error_code ec;
-    found = !file.empty() && std::filesystem::is_regular_file(file, ec) && gf_readExtTextFileToStringVector(file, lines);
-    if (!found)
+    const std::filesystem::file_status status =
+        file.empty() ? std::filesystem::file_status(std::filesystem::file_type::not_found)
+                     : std::filesystem::status(file, ec);
+    readable = true;
+    if (status.type() == std::filesystem::file_type::not_found) {
         gf_logLine(windowsPath + " not found!");
+        return lines;
+    }
+    std::string reason;
+    if (!std::filesystem::is_regular_file(status))
+        reason = "not a file";
+    else if (!gf_readExtTextFileToStringVector(file, lines))
+        reason = "not readable";
+    else
+        reason = gf_unreadableListReason(lines);
+    if (!reason.empty()) {
+        readable = false;
+        lines.clear();
+        gf_logPrefixed(fmt::format("{} could not be read ({})", windowsPath, reason));
+    }
     return lines;
 }
 
@@ -106,23 +123,42 @@ std::string gf_simProgramDataFile(const std::string& name)
     return "C:\\ProgramData\\Lockheed Martin\\Prepar3D v" + gf_simVersionFromInstallPath() + "\\" + name;
 }
 
-void gf_readSceneryCfg(std::vector<std::string>& folders)
+std::string gf_unreadableListReason(const std::vector<std::string>& lines)
+{
+    bool text = false;
+    for (const std::string& line : lines) {
+        for (char c : line) {
+            const auto u = static_cast<unsigned char>(c);
+            // Tab, carriage return, form feed and the old end-of-file mark
+            // (Ctrl-Z) are found in text files.
+            const bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\x1a';
+            if ((u < 0x20 && !blank) || u == 0x7F)
+                return "binary";
+            text = text || !blank;
+        }
+    }
+    return text ? std::string() : "empty";
+}
+
+bool gf_readSceneryCfg(std::vector<std::string>& folders)
 {
     const std::string path = gf_simProgramDataFile("scenery.cfg");
     gf_logLine(fmt::format("\nReading: {} for airport add-ons ...", path));
-    bool found = false;
-    const std::vector<std::string> lines = lf_readListFile(path, found);
+    bool readable = true;
+    const std::vector<std::string> lines = lf_readListFile(path, readable);
     lf_appendFound(gf_sceneryCfgFolders(lines, SIM_INSTALL_PATH.value(), gf_stockSceneryPath()), "      found:{}",
                    folders);
+    return readable;
 }
 
-void gf_readSceneryAddOnsXml(std::vector<std::string>& folders)
+bool gf_readSceneryAddOnsXml(std::vector<std::string>& folders)
 {
     const std::string path = gf_simProgramDataFile("scenery_add-ons.xml");
     gf_logLine(fmt::format("\nReading {} for add-on airport ...", path));
-    bool found = false;
-    const std::vector<std::string> lines = lf_readListFile(path, found);
+    bool readable = true;
+    const std::vector<std::string> lines = lf_readListFile(path, readable);
     lf_appendFound(gf_sceneryAddOnsFolders(lines), "found path:{}", folders);
+    return readable;
 }
 
 } // namespace jvt

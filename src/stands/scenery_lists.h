@@ -24,8 +24,15 @@ std::vector<std::string> gf_sceneryAddOnsFolders(const std::vector<std::string>&
 std::string gf_simProgramDataFile(const std::string& name);
 
 // Read the list files (any text encoding) and append their folders, with the
-// log lines of the scan.
-void gf_readSceneryCfg(std::vector<std::string>& folders);
-void gf_readSceneryAddOnsXml(std::vector<std::string>& folders);
+// log lines of the scan. A missing file is logged " not found!" and holds no
+// folder. False when the file is there but cannot be read as a list: not a
+// regular file (a folder, a device), unreadable, empty, or binary (control
+// characters other than blanks); that is logged and holds no folder either.
+bool gf_readSceneryCfg(std::vector<std::string>& folders);
+bool gf_readSceneryAddOnsXml(std::vector<std::string>& folders);
+
+// The reason a list file's lines are no list ("empty", "binary"); empty
+// when they are one.
+std::string gf_unreadableListReason(const std::vector<std::string>& lines);
 
 } // namespace jvt

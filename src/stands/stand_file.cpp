@@ -5,6 +5,7 @@
 #include "frame/log/log.h"
 #include "frame/parameters/catalogue.h"
 #include "frame/parameters/meta_info.h"
+#include "frame/run/exit.h"
 #include "frame/util/strings.h"
 #include "frame/util/xml_helpers.h"
 #include "platform/system/windows_path.h"
@@ -115,12 +116,6 @@ void lf_reportStandFileError(const UserErrorException& e)
     gf_showError(e.what());
 }
 
-bool lf_possibleStand(const StandPose& pose, double radiusMetres)
-{
-    return std::isfinite(pose.lat) && std::isfinite(pose.lon) && std::isfinite(radiusMetres) &&
-           std::abs(pose.lat) <= 90.0 && std::abs(pose.lon) <= 180.0 && radiusMetres > 0.0;
-}
-
 void lf_showParkFile()
 {
     g_mainWindow.invalidate(g_parkBand);
@@ -152,6 +147,19 @@ std::optional<std::string> lf_xpathText(const pugi::xml_document& document, cons
     return std::string(p.attribute("value").value());
 }
 
+bool gf_possibleStand(const StandPose& pose, double headingDegrees, double radiusMetres)
+{
+    return std::isfinite(pose.lat) && std::isfinite(pose.lon) && std::isfinite(headingDegrees) &&
+           std::isfinite(radiusMetres) && std::abs(pose.lat) <= 90.0 && std::abs(pose.lon) <= 180.0 &&
+           std::abs(headingDegrees) <= 360.0 && radiusMetres > 0.0;
+}
+
+void gf_throwIfExitDuringRead()
+{
+    if (g_exitRequested)
+        throw StandReadCutShort();
+}
+
 StandOption gf_readOption(const pugi::xml_node& opt)
 {
     StandOption o;
@@ -178,6 +186,7 @@ void gf_readStands(const pugi::xml_document& document, std::vector<Stand>& stand
     for (const Stand& s : stands)
         ids.insert(s.name);
     for (pugi::xml_node pos : positions.children("parkpos")) {
+        gf_throwIfExitDuringRead();
         const std::string id = pos.attribute("id").value();
         // A repeated id or a stand that cannot be is reported and left out;
         // the rest of the file is used.
@@ -188,15 +197,18 @@ void gf_readStands(const pugi::xml_document& document, std::vector<Stand>& stand
         StandPose pose;
         pose.lat = gf_attrDouble(pos, "latitude");
         pose.lon = gf_attrDouble(pos, "longitude");
+        const double headingDegrees = gf_attrDouble(pos, "heading");
         const double radiusMetres = gf_attrDouble(pos, "radius");
-        if (!lf_possibleStand(pose, radiusMetres)) {
-            gf_logPrefixed(fmt::format("Parking position {} has impossible values, skipped: {:.6f},{:.6f} radius {}",
-                                       id, pose.lat, pose.lon, radiusMetres));
+        if (!gf_possibleStand(pose, headingDegrees, radiusMetres)) {
+            gf_logPrefixed(fmt::format("Parking position {} has impossible values, skipped: {:.6f},{:.6f} heading {} "
+                                       "radius {}",
+                                       id, pose.lat, pose.lon, headingDegrees, radiusMetres));
             continue;
         }
         std::vector<StandOption> options;
         options.reserve(128);
         for (pugi::xml_node opt : pos.children("opt")) {
+            gf_throwIfExitDuringRead();
             StandOption o = gf_readOption(opt);
             if (o.callsign.rfind("TOW ", 0) == 0)
                 continue;
@@ -205,7 +217,7 @@ void gf_readStands(const pugi::xml_document& document, std::vector<Stand>& stand
             options.push_back(std::move(o));
         }
         options.shrink_to_fit();
-        pose.heading = gf_attrDouble(pos, "heading") * g_degToRad;
+        pose.heading = headingDegrees * g_degToRad;
         stands.emplace_back(id, std::move(options), pose, radiusMetres, gf_attrBool(pos, "cargo"),
                             gf_attrBool(pos, "ramp"), gf_attrBool(pos, "heli"));
     }
@@ -298,6 +310,10 @@ std::string gf_readApf(const std::string& reference, ApfInfo& info, QualityPair&
         g_trafficReader.setAirportElevation(static_cast<double>(info.altitudeFt));
         // 19.
         return g_stands.empty() ? "no stands found" : "";
+    } catch (const StandReadCutShort& e) {
+        gf_clearStands();
+        gf_logLine(fmt::format("Reading the stand file \"{}\" was {}", reference, e.what()));
+        return fmt::format("{} not read: {}", reference, e.what());
     } catch (const std::exception& e) {
         gf_publishStands();
         return fmt::format("exception in readApf: {}", e.what());

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,22 @@ extern std::atomic<int> g_rtTrafficWeek;
 std::optional<bool> lf_xpathBool(const pugi::xml_document& document, const std::string& key);
 std::optional<int> lf_xpathInt(const pugi::xml_document& document, const std::string& key);
 std::optional<std::string> lf_xpathText(const pugi::xml_document& document, const std::string& key);
+
+// A stand position that can be: latitude and longitude finite and within
+// +-90 / +-180 degrees, a finite heading within +-360 degrees, a finite
+// radius above 0 metres. Whatever reads stands from a file refuses the rest.
+bool gf_possibleStand(const StandPose& pose, double headingDegrees, double radiusMetres);
+
+// Thrown when the exit comes while a stand file is read.
+struct StandReadCutShort : std::runtime_error {
+    StandReadCutShort() : std::runtime_error("cut short by the exit") {}
+};
+
+// Throws StandReadCutShort when the exit was asked for: the stand readers call it between
+// stands, so that an exit never waits long for a large file; gf_readApf
+// then drops what was read. (The exit frees the stands only after the read
+// has ended: both run under the main loop's pass lock.)
+void gf_throwIfExitDuringRead();
 
 // Reads one <opt>: cs split at ':', airline and type from the registration
 // data when it knows reg, else airl and type; soft, day, hh. The number and

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -173,13 +174,41 @@ std::string gf_standLabel(int standId)
 
 void gf_numberStandsAndAdjacency(std::vector<Stand>& stands)
 {
-    for (std::size_t i = 0; i < stands.size(); ++i)
+    // Two stands can only overlap when their latitudes lie closer than their
+    // reach (the great-circle distance is at least the difference in
+    // latitude, 60 nm a degree): the stands sorted by latitude, each one is
+    // compared with those of its band only.
+    double widest = 0.0;
+    for (std::size_t i = 0; i < stands.size(); ++i) {
         stands[i].id = static_cast<int>(i) + 1;
-    for (Stand& a : stands) {
-        a.adjacent.clear();
-        for (const Stand& b : stands)
-            if (&a != &b && a.radius + b.radius > 1.1 * gf_distanceNm(a.position(), b.position()))
+        stands[i].adjacent.clear();
+        if (std::isfinite(stands[i].radius))
+            widest = std::max(widest, stands[i].radius);
+    }
+    // A stand without a finite position overlaps none (its distances are
+    // NaN) and would break the ordering.
+    std::vector<std::size_t> byLatitude;
+    byLatitude.reserve(stands.size());
+    for (std::size_t i = 0; i < stands.size(); ++i)
+        if (std::isfinite(stands[i].lat) && std::isfinite(stands[i].lon))
+            byLatitude.push_back(i);
+    std::sort(byLatitude.begin(), byLatitude.end(),
+              [&](std::size_t x, std::size_t y) { return stands[x].lat < stands[y].lat; });
+    constexpr double nmPerDegree = 60.0;
+    constexpr double slack = 1e-9;
+    for (std::size_t k = 0; k < byLatitude.size(); ++k) {
+        Stand& a = stands[byLatitude[k]];
+        const double reachDegrees = (a.radius + widest) / 1.1 / nmPerDegree + slack;
+        const auto visit = [&](std::size_t j) {
+            const Stand& b = stands[byLatitude[j]];
+            if (a.radius + b.radius > 1.1 * gf_distanceNm(a.position(), b.position()))
                 a.adjacent.push_back(b.id);
+        };
+        for (std::size_t j = k; j-- > 0 && a.lat - stands[byLatitude[j]].lat <= reachDegrees;)
+            visit(j);
+        for (std::size_t j = k + 1; j < byLatitude.size() && stands[byLatitude[j]].lat - a.lat <= reachDegrees; ++j)
+            visit(j);
+        std::sort(a.adjacent.begin(), a.adjacent.end());
         a.adjacent.shrink_to_fit();
     }
 }

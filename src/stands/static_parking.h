@@ -149,5 +149,8 @@ double gf_readDestApfForClosestStand(const std::string& code, const LatLon& posi
 void gf_saveParkAirportFile();
 // Forgets the choice state (tests, restart).
 void gf_resetParkAirportChoice();
+// A restart: no park airport, no statics, stands, positions, removals or
+// park airports list, nothing pending or being learned.
+void gf_clearParkingForRestart();
 
 } // namespace jvt

@@ -236,7 +236,8 @@ enum class CounterBands { none = 0, counters = 1, park = 2, both = 3 };
 CounterBands gf_applyCounters(MainWindow& model, const CounterValues& counts);
 
 // Where gf_refreshCounters gets the counts: the live-aircraft and parking
-// code registers its counting function (main-loop thread). Without one,
+// code registers its counting function (the main loop registers
+// gf_countShownAircraft, frame/run/window_counters.h). Without one,
 // gf_refreshCounters does nothing.
 using CounterSource = CounterValues (*)();
 void gf_setCounterSource(CounterSource source);

@@ -5,6 +5,7 @@
 // down. In the sanitizer build the program is built with the sanitizers, so
 // a use after free shows as a report on its error output.
 #include "frame/util/clock.h"
+#include "program_binary.h"
 #include "support/paths.h"
 
 #include <gtest/gtest.h>
@@ -23,37 +24,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono;
 
-std::string quoted(const fs::path& p)
-{
-    return "'" + p.string() + "'";
-}
-
-// A program folder as the demo lays it out: the simulator stand-in's user
-// parked at Dusseldorf, a simulator installation, a license file.
-void layOutProgram(const fs::path& root, const std::string& builtProgram)
-{
-    fs::copy(builtProgram, root / "program", fs::copy_options::recursive);
-    fs::create_directories(root / "appdata" / "QORV_P3D");
-    fs::create_directories(root / "runtime");
-    const fs::path sim = root / "C" / "Program Files" / "Lockheed Martin" / "Prepar3D v5";
-    fs::create_directories(sim / "Scenery");
-    fs::create_directories(sim / "SimObjects" / "Airplanes");
-    fs::create_directories(root / "C" / "ProgramData" / "Lockheed Martin" / "Prepar3D v5");
-    writeFile(root / "appdata" / "registry.txt",
-              "HKEY_LOCAL_MACHINE\\SOFTWARE\\Lockheed Martin\\Prepar3D v5|SetupPath|"
-              "C:\\Program Files\\Lockheed Martin\\Prepar3D v5\\\n");
-    writeFile(root / "appdata" / "drives.txt", "C=" + (root / "C").string() + "\n");
-    writeMinimalAiPackage(root / "C");
-    writeFile(root / "program" / "RealTraffic.lic", R"({"License":"slow-server-license","Name":"test"})" "\n");
-    writeFile(root / "sim-scenario.json", R"({"user":{"latitude":51.28945,"longitude":6.76678,"altitude_ft":147,)"
-                                          R"("heading_deg":231,"on_ground":true,"title":"Test Airliner",)"
-                                          R"("model":"A320","atc_id":"D-TEST"}})");
-}
-
 TEST(ProgramBinary, SigtermDuringANeverEndingLoginEndsPromptlyAndCleanly)
 {
-    const char* fromEnvironment = std::getenv("QORV_PROGRAM_DIR");
-    const std::string builtProgram = fromEnvironment != nullptr ? fromEnvironment : QORV_PROGRAM_DIR;
+    const std::string builtProgram = builtProgramDir();
     ASSERT_TRUE(fs::exists(fs::path(builtProgram) / "qorv_p3d")) << builtProgram << " holds no built program";
 
     std::atomic<bool> loginArrived{false};

@@ -8,6 +8,7 @@
 #include "frame/run/exit.h"
 #include "frame/util/workers.h"
 #include "liveries/folder_walker.h"
+#include "liveries/livery_merge.h"
 #include "liveries/mtl_sections.h"
 #include "liveries/reference_data.h"
 
@@ -136,7 +137,7 @@ TEST_F(FolderWalkerTest, TheScanListIsTheOneOfMergingEveryWorkerListInTurn)
     }
     g_liveries = {LiveryData{"B", "B738", "b", "", 99, false}};
     std::list<LiveryData> expected = g_liveries;
-    for (std::list<LiveryData> l : lists) expected.merge(l);
+    for (std::list<LiveryData> l : lists) gf_mergeLiveries(expected, l);
     for (int limit : {1, 4}) {
         g_liveries = {LiveryData{"B", "B738", "b", "", 99, false}};
         g_workerLimit = limit;
@@ -176,6 +177,9 @@ TEST_F(FolderWalkerTest, LinksLoopsLongPathsAndUnreadableFolders)
     fs::create_directory_symlink("..", root.path / "a" / "up");           // a loop
     fs::create_directory_symlink("../a", root.path / "b");                // inside, already seen
     fs::create_directory_symlink("../elsewhere", root.path / "c");        // outside the folder
+    fs::create_directory_symlink("../elsewhere", root.path / "e");        // the same real folder again
+    fs::create_directory_symlink("nowhere", root.path / "f");             // leads nowhere
+    fs::create_directory_symlink("g", root.path / "g");                   // leads to itself
     std::string deep = "d";
     while (root.text.size() + deep.size() < 260) deep += "/dddddddddd";
     writeFile(root.path / deep / "aircraft.cfg", "");
@@ -184,11 +188,14 @@ TEST_F(FolderWalkerTest, LinksLoopsLongPathsAndUnreadableFolders)
     fs::permissions(root.path / "locked", fs::perms::none);
     const std::vector<std::string> taken = walk(root, 2, titledByFile);
     fs::permissions(root.path / "locked", fs::perms::owner_all);
-    ASSERT_FALSE(taken.empty());
-    EXPECT_EQ(taken.front(), "C:\\AI\\a\\aircraft.cfg");
+    ASSERT_GE(taken.size(), 2u);
+    EXPECT_EQ(taken[0], "C:\\AI\\a\\aircraft.cfg");
+    EXPECT_EQ(taken[1], "C:\\AI\\c\\x\\aircraft.cfg");   // followed out of the folder, once
+    EXPECT_EQ(countInLog("===> liveries search: the link C:\\AI\\f cannot be followed: it leads nowhere"), 1);
+    EXPECT_EQ(countInLog("===> liveries search: the link C:\\AI\\g cannot be followed: Too many levels of symbolic links"), 1);
     for (const std::string& t : taken) EXPECT_LT(t.size(), 260u + 13) << t;
     if (::geteuid() != 0) {
-        EXPECT_EQ(taken.size(), 1u);
+        EXPECT_EQ(taken.size(), 2u);
         EXPECT_EQ(countInLog("===> liveries search in folder C:\\AI\\locked skipped, it cannot be read: "), 1);
     }
 }

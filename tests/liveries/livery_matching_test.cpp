@@ -109,6 +109,9 @@ struct MatchCase {
     const char* exactTitle;
 };
 
+void PrintTo(const MatchCase& c, std::ostream* os) { *os << c.name; }
+
+
 const MatchCase g_cases[] = {
     // The airframe's own livery by its in-line registration, at any depth.
     {"RegistrationInLine", "BAW", "ATP", "G-BTPA", false, {1, 1, 1, 1}, nullptr, nullptr, "BAvMM_ATP_BAW_BTPA"},

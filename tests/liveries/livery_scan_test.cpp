@@ -9,6 +9,9 @@
 #include "liveries/package_discovery.h"
 #include "liveries/scan_reports.h"
 #include "window/main_window.h"
+#include "frame/parameters/catalogue.h"
+#include "frame/util/workers.h"
+#include "liveries/livery_indexes.h"
 
 namespace jvt::test {
 namespace {
@@ -121,6 +124,127 @@ TEST_F(LiveryScanTest, AnExitDuringTheScanKeepsThePreviousCatalogueAndTheScanDue
     EXPECT_EQ(readFile("output/LiveriesScanned.xml"), "previous");
     EXPECT_TRUE(SCAN_LIVERIES.value);
     EXPECT_TRUE(g_liveries.empty());
+}
+
+TEST_F(LiveryScanTest, AnOversizedCfgFileIsReportedAndTheScanGoesOn)
+{
+    writePackage(cDrive() / "One" / "a", "B738", {"a1"}, "AAL");
+    // A sparse file just over the largest size read, and one of 1 GB.
+    for (const auto& [name, size] : {std::pair{"b", (64ull << 20) + 1}, std::pair{"c", 1ull << 30}}) {
+        writeFile(cDrive() / "One" / name / "aircraft.cfg", "[fltsim.0]\ntitle=big\n[General]\natc_model=B738\n");
+        fs::resize_file(cDrive() / "One" / name / "aircraft.cfg", size);
+    }
+    writePackage(cDrive() / "One" / "d", "B738", {"d1"}, "AAL");
+    std::vector<std::string> folders{"C:\\One"};
+    gf_scanLiveries(true, false, false, folders);
+    EXPECT_EQ(g_mainWindow.liveryCount.load(), 2);
+    EXPECT_EQ(readFile("output/errors/InvalidAircraftCfgFiles.txt"),
+              "C:\\One\\b\\aircraft.cfg is too large (67108865 bytes, more than 64 MB), not read\r\n"
+              "C:\\One\\c\\aircraft.cfg is too large (1073741824 bytes, more than 64 MB), not read\r\n");
+}
+
+// The step of a start with one configured folder C:\One holding one livery.
+void lf_oneFolderSetUp(const fs::path& cDrive)
+{
+    writePackage(cDrive / "One", "B738", {"a"}, "AAL");
+    lfolder0.setValue("C:\\One");
+    LIG_AUTOMATIC.value = false;
+}
+
+TEST_F(LiveryScanTest, AFailedCatalogueSaveKeepsTheScanDue)
+{
+    lf_oneFolderSetUp(cDrive());
+    SCAN_LIVERIES.value = true;
+    // The catalogue's temporary file cannot be written.
+    fs::create_directories("output/LiveriesScanned.xml.tmp/x");
+    gf_scanLiveriesStep(true);
+    EXPECT_TRUE(SCAN_LIVERIES.value);
+    EXPECT_EQ(countInLog("File output\\LiveriesScanned.xml could not be saved, the liveries are scanned again at "
+                         "the next start"),
+              1);
+    EXPECT_EQ(g_mainWindow.liveryCount.load(), 1);   // this run goes on with what it found
+}
+
+TEST_F(LiveryScanTest, ADamagedOrUncheckableCatalogueMeansANewScan)
+{
+    lf_oneFolderSetUp(cDrive());
+    struct Case { const char* what; std::function<void()> lay; const char* reason; };
+    const Case cases[] = {
+        {"not XML", [] { writeFile("output/LiveriesScanned.xml", "<liveries><liv"); }, "("},
+        {"no liveries", [] { writeFile("output/LiveriesScanned.xml", "<liveries/>"); }, "(no liveries)"},
+        {"link loop", [] { fs::create_symlink("LiveriesScanned.xml", "output/LiveriesScanned.xml"); },
+         "(Too many levels of symbolic links)"},
+    };
+    for (const Case& c : cases) {
+        fs::remove("output/LiveriesScanned.xml");
+        c.lay();
+        SCAN_LIVERIES.value = false;
+        EXPECT_NO_THROW(gf_scanLiveriesStep(false)) << c.what;
+        EXPECT_FALSE(SCAN_LIVERIES.value) << c.what;   // scanned, so off again
+        EXPECT_EQ(countInLog(std::string("File output\\LiveriesScanned.xml cannot be read ") + c.reason), 1) << c.what;
+        EXPECT_EQ(g_mainWindow.liveryCount.load(), 1) << c.what;
+        EXPECT_NE(readFile("output/LiveriesScanned.xml").find("title=\"a\""), std::string::npos) << c.what;
+        gf_clearLiveryIndexes();
+    }
+}
+
+TEST_F(LiveryScanTest, PathsThatCannotBeCheckedAreLoggedAndSkipped)
+{
+    writePackage(cDrive() / "One", "B738", {"a"}, "AAL");
+    fs::create_symlink("Loop", cDrive() / "Loop");
+    fs::create_symlink("loop.txt", "input/my_regcodes/loop.txt");
+    writeFile("input/my_regcodes/mine.txt", "");
+    std::vector<std::string> folders{"C:\\Loop", "C:\\One", "C:\\" + std::string(5000, 'x')};
+    EXPECT_NO_THROW(gf_scanLiveries(true, false, false, folders));
+    EXPECT_EQ(countInLog("C:\\Loop cannot be checked, skipped! (Too many levels of symbolic links)"), 1);
+    EXPECT_EQ(countInLog("1 liverie found in C:\\One"), 1);   // the first priority: the loop used none
+    EXPECT_EQ(countInLog("cannot be checked, skipped! (File name too long)"), 1);
+    // Once for the don't-use titles before the scan, once for the registrations after it.
+    EXPECT_EQ(countInLog("input\\my_regcodes\\loop.txt cannot be checked, skipped: Too many levels of symbolic links"), 2);
+    EXPECT_EQ(g_liveries.size(), 0u);
+    EXPECT_EQ(g_mainWindow.liveryCount.load(), 1);
+}
+
+TEST_F(LiveryScanTest, AWorkerThatFailsKeepsItsReportLinesButGivesNoLivery)
+{
+    // Section 0 has an invalid airline code; section 1's model folder is a link
+    // loop, which fails the file.
+    const fs::path p = cDrive() / "One" / "p";
+    writeFile(p / "aircraft.cfg", "[fltsim.0]\ntitle=a\nsim=x\nmodel=\ntexture=\natc_parking_codes=QQQ,AAL\n"
+                                  "[fltsim.1]\ntitle=b\nsim=x\nmodel=loop\ntexture=\natc_parking_codes=AAL\n"
+                                  "[General]\natc_model=B738\n");
+    fs::create_directories(p / "model");
+    fs::create_directories(p / "texture");
+    writeFile(p / "x.air", "");
+    fs::create_symlink("model.loop", p / "model.loop");
+    writePackage(cDrive() / "One" / "q", "B738", {"q1"}, "AAL");
+    ScanCounters counters;
+    g_workerLimit = 1;
+    gf_scanFolder(counters, "C:\\One");
+    EXPECT_EQ(g_scanReports.invalidAirlineCodes.lines(),
+              std::list<std::string>{"QQQ          in C:\\One\\p\\aircraft.cfg [fltsim.0]"});
+    ASSERT_EQ(g_liveries.size(), 1u);
+    EXPECT_EQ(g_liveries.front().title, "q1");
+    EXPECT_EQ(countInLog("exception in lf_searchLiveriesinFile C:\\One\\p\\aircraft.cfg"), 1);
+    EXPECT_EQ(countInLog("===> liveries search aborted, futs "), 1);
+    EXPECT_EQ(g_runningWorkers, 0);
+}
+
+TEST_F(LiveryScanTest, AnExitDuringTheWalkLogsTheFolderCountAsCutShort)
+{
+    for (int i = 0; i < 20; ++i) writeFile(cDrive() / "One" / ("p" + std::to_string(10 + i)) / "aircraft.cfg", "");
+    ScanCounters counters;
+    g_workerLimit = 1;
+    gf_scanFolderWith(counters, "C:\\One", [](int priority, const ScanPath& file) {
+        ScanFindings f;
+        f.addClaimedLiveries({LiveryData{"AAL", "B738", file.text, "", priority, false}}, "", false);
+        if (file.text.find("p12") != std::string::npos) g_exitRequested = true;
+        return f;
+    });
+    g_exitRequested = false;
+    EXPECT_EQ(countInLog("Scan of C:\\One cut short by the exit, 2 liveries found until then"), 1);
+    EXPECT_EQ(countInLog("found in C:\\One"), 0);
+    g_liveries.clear();
 }
 
 TEST_F(LiveryScanTest, ReportRemovalStopsAtAFolderThatIsNotEmpty)

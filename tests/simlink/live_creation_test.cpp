@@ -3,7 +3,11 @@
 #include "live_traffic_fixture.h"
 
 #include "simlink/live_creation.h"
+#include "simlink/sim_events.h"
+#include "simlink/sim_event_handling.h"
 #include "simlink/sim_ids.h"
+#include "simlink/traffic_pass.h"
+#include "stands/stand_learning.h"
 #include "stands/static_parking.h"
 #include "stands/stands.h"
 
@@ -376,6 +380,105 @@ TEST_F(StandPlacementTest, TheReservedStandIsNeverTakenAndAStandstillWithoutASta
     gf_considerCreate(taxiing);
     EXPECT_EQ(taxiing.phase, MovementPhase::taxi);
     EXPECT_EQ(taxiing.standId, 0);
+}
+
+// An aircraft that is given up never keeps a stand: the failed livery match
+// takes none (and the static there stays), a creation the simulator refuses
+// or never answers frees the stand it took.
+TEST_F(StandPlacementTest, EveryWayAnAircraftIsGivenUpLeavesItsStandFree)
+{
+    const auto parkedOnS2 = [] {
+        LiveAircraft a = groundTrack({{85, 4}, {90, 4}, {108, 4}, {115, 0}});
+        gf_considerCreate(a);
+        EXPECT_EQ(a.standId, 2);
+        EXPECT_TRUE(g_stands[1].occupied);
+        g_liveAircraft = {a};
+    };
+    const std::function<void()> ways[] = {
+        [] {   // refused by the simulator
+            SimEvent e;
+            e.type = SimEventType::createFailed;
+            e.value = g_liveAircraft.front().record.hexid;
+            gf_queueSimEvent(e);
+            gf_processSimEvents();
+        },
+        [] {   // never answered
+            g_liveAircraft.front().createSentPass = g_passCounter.load() - g_createTimeoutPasses - 2;
+            gf_trafficPass();
+        },
+        [] {   // withdrawn before it was sent (a flush of the parked aircraft)
+            gf_removeAllLiveAircraft();
+        },
+    };
+    for (const auto& giveUp : ways) {
+        parkedOnS2();
+        giveUp();
+        EXPECT_TRUE(g_liveAircraft.empty());
+        EXPECT_FALSE(g_stands[1].occupied);
+        gf_clearRequestQueues();
+        g_liveCreateQueue.clear();
+        g_hexidsToCreate.clear();
+        gf_clearUncreatableLiveries();   // the refused title may be drawn again
+        g_noMatchFound.clear();
+        g_liveryByHexId.clear();
+    }
+
+    SimAircraft statik;
+    statik.record.identity.callsign = "EZY12*";
+    statik.simState = SimState::inSim;
+    statik.objectId = 2001;
+    statik.standId = 2;
+    g_staticAircraft = {statik};
+    g_uncreatableTitles = {"Generic Large"};
+    const int updates = g_learnUpdates;
+    LiveAircraft unmatched = groundTrack({{85, 4}, {90, 4}, {108, 4}, {115, 0}});
+    gf_considerCreate(unmatched);
+    EXPECT_TRUE(unmatched.eraseFlag);
+    EXPECT_EQ(unmatched.standId, 0);
+    EXPECT_FALSE(g_stands[1].occupied);
+    EXPECT_EQ(g_staticAircraft[0].simState, SimState::inSim);
+    EXPECT_EQ(g_learnUpdates, updates);
+    g_staticAircraft.clear();
+}
+
+// Leaving the stand learns its use from the arrival to the departure and
+// notes the aircraft's half-hour.
+TEST_F(StandPlacementTest, LeavingTheStandLearnsItsUse)
+{
+    g_standTimes.clear();
+    g_weekTimeNow = gf_makeDayHalfHour(3, 20);
+    LiveAircraft a = groundTrack({{85, 4}, {90, 4}, {108, 4}, {115, 0}});
+    a.record.identity.registration = "PH-BXA";
+    gf_considerCreate(a);
+    ASSERT_EQ(a.standId, 2);
+    ASSERT_EQ(g_stands[1].options.size(), 1u);
+    g_weekTimeNow = gf_makeDayHalfHour(3, 23);
+    a.leaveStandBookkeeping();
+    EXPECT_EQ(gf_bitset2hours(g_stands[1].options[0].slots), "20,21,22,23");
+    EXPECT_TRUE(g_stands[1].realSightings.empty());
+    EXPECT_FALSE(g_stands[1].occupied);
+    ASSERT_EQ(g_standTimes.size(), 1u);
+    EXPECT_EQ(g_standTimes[0], (std::pair<int, int>{a.record.hexid, 23}));
+    g_weekTimeNow = 0;
+}
+
+// A live aircraft set up at a stand takes the place of a static still to
+// be placed there.
+TEST_F(StandPlacementTest, ALiveAircraftParkedAtAStandDropsTheStaticPositionsThere)
+{
+    LiveAircraft a = groundTrack({{85, 4}, {90, 4}, {108, 4}, {115, 0}});
+    gf_considerCreate(a);
+    ASSERT_EQ(a.standId, 2);
+    g_parkingPositions.resize(3);
+    g_parkingPositions[0].standId = 2;
+    g_parkingPositions[1].standId = 3;
+    g_parkingPositions[2].standId = 2;
+    SimEvent added;
+    added.objectId = 1001;
+    a.liveAIAdded(added);
+    ASSERT_EQ(g_parkingPositions.size(), 1u);
+    EXPECT_EQ(g_parkingPositions[0].standId, 3);
+    g_parkingPositions.clear();
 }
 
 struct SetterCase {

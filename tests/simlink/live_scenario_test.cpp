@@ -31,6 +31,9 @@ struct ScenarioKind {
     const char* rules;
 };
 
+void PrintTo(const ScenarioKind& c, std::ostream* os) { *os << c.name; }
+
+
 class LiveScenarioTest : public SimSessionTest, public ::testing::WithParamInterface<ScenarioKind> {
 protected:
     void SetUp() override

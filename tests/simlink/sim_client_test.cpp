@@ -232,6 +232,9 @@ struct FailureCase {
     const char* errorText;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+
 class SimClientFailureTest : public SimClientTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(SimClientFailureTest, ClosesTheSessionAndEndsTheProgram)

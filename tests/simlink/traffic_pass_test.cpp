@@ -3,6 +3,10 @@
 // pacing, MAX_LIVE and the initial bearing.
 #include "live_traffic_fixture.h"
 
+#include "simlink/sim_event_handling.h"
+#include "simlink/sim_events.h"
+#include "stands/static_parking.h"
+
 #include <numbers>
 
 namespace jvt::test {
@@ -454,6 +458,59 @@ TEST_F(TrafficPassTest, ACreationTheSimulatorNeverAnswersIsGivenUp)
     gf_trafficPass();
     EXPECT_TRUE(g_liveAircraft.empty());
     EXPECT_EQ(logCount("was not created by the simulator, given up"), 1);
+}
+
+// A static waits for its creation as long as a live aircraft does; its
+// object turning up after that is removed, not left in the simulator.
+TEST_F(TrafficPassTest, AStaticCreationTheSimulatorNeverAnswersIsGivenUpAndItsLateObjectRemoved)
+{
+    SimAircraft statik;
+    statik.record.identity.callsign = "EZY12*";
+    statik.record.hexid = 17;
+    statik.simState = SimState::createRequested;
+    statik.createSentPass = g_passCounter.load() - g_createTimeoutPasses - 2;
+    g_staticAircraft = {statik};
+    gf_trafficPass();
+    EXPECT_TRUE(g_staticAircraft.empty());
+    EXPECT_EQ(logCount("was not created by the simulator, given up"), 1);
+    SimEvent late;
+    late.type = SimEventType::staticAdded;
+    late.objectId = 2001;
+    late.value = 17;
+    gf_queueSimEvent(late);
+    gf_processSimEvents();
+    {
+        std::lock_guard lock(g_simConnectMutex);
+        EXPECT_EQ(g_removeQueue, (std::vector<std::uint32_t>{2001}));
+    }
+    gf_clearRequestQueues();
+}
+
+// Once the exit is asked for, no aircraft is created and no creation request
+// goes to the simulator.
+TEST_F(TrafficPassTest, NothingIsCreatedOnceTheExitIsAskedFor)
+{
+    g_aiCreationStopped = true;
+    LiveAircraft a = aircraftFrom(report());
+    TrackPoint next = a.track.front();
+    next.lon += 0.001;
+    next.duePass = a.track.front().duePass + 100;
+    a.track.push_back(next);
+    g_liveAircraft = {a};
+    AiCreateRequest queued;
+    queued.tailNumber = "EZY12*";
+    g_staticCreateQueue = {queued};
+    for (int i = 0; i < 300; ++i)
+        gf_trafficPass();
+    EXPECT_EQ(g_liveAircraft.front().simState, SimState::notInSim);
+    EXPECT_EQ(g_staticCreateQueue.size(), 1u);
+    {
+        std::lock_guard lock(g_simConnectMutex);
+        EXPECT_TRUE(g_createQueue.empty());
+    }
+    gf_clearRequestQueues();   // a restart lifts the stop
+    EXPECT_FALSE(g_aiCreationStopped);
+    g_staticCreateQueue.clear();
 }
 
 TEST_F(TrafficPassTest, InitialBearing)

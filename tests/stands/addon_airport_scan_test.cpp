@@ -21,7 +21,10 @@
 #include "window/main_window.h"
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <map>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -286,6 +289,67 @@ TEST_F(AddonScan, AutomaticScanLinksGeneratesAndReportsTheSameWithOneOrEightWork
         EXPECT_NE(log.find(line), std::string::npos) << line;
 }
 
+// The peak resident memory of this process so far, in MB.
+long peakResidentMb()
+{
+    std::istringstream status(test::readFile("/proc/self/status"));
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6)) / 1024;
+    return -1;
+}
+
+// Hostile scenery folders: links to "." and "..", a scenery file of 8 GB
+// (sparse) with an airport section, and files of more airport records than
+// there are airports. Each real folder is searched once, each refusal is
+// logged, and the memory stays small.
+TEST_F(AddonScan, OversizedFilesAndFolderLoopsAreRefusedAndReported)
+{
+    const fs::path folder = c() / "Addons/Loops";
+    copyBgl("LEAR_ADEX_ARV187.bgl", folder / "scenery");
+    fs::create_directory_symlink(".", folder / "scenery" / "here");
+    fs::create_directory_symlink("..", folder / "scenery" / "up");
+    fs::create_directory_symlink(folder / "missing", folder / "dangling");
+
+    // 8 GB, of which only the header and the section headers are written.
+    std::vector<std::uint8_t> head = test::buildBgl({test::BglAirport{}});
+    head.resize(200);
+    test::writeFile(folder / "huge.bgl", std::string(head.begin(), head.end()));
+    fs::resize_file(folder / "huge.bgl", 8ull << 30);
+
+    // More airport records than one file may hold.
+    std::vector<test::BglAirport> many(50010);
+    const std::vector<std::uint8_t> crowded = test::buildBgl(many);
+    test::writeFile(folder / "crowd" / "crowded1.bgl", std::string(crowded.begin(), crowded.end()));
+
+    g_workerLimit = 2;
+    const long before = peakResidentMb();
+    std::vector<std::string> folders = {"C:\\Addons\\Loops"};
+    EXPECT_TRUE(gf_scanAddonAirports(false, folders));
+    EXPECT_LT(peakResidentMb() - before, 150);
+
+    const std::vector<std::string> report = lines(test::readFile(g_scanReportPath));
+    EXPECT_EQ(std::count(report.begin(), report.end(), "Generated LEAR.xml: 21 positions, of which 1 helipad"), 1);
+    const std::string log = m_program.logText();
+    for (const std::string& line :
+         {(folder / "scenery" / "here").string() + " is not followed: " + (folder / "scenery").string() +
+              " was searched already",
+          (folder / "scenery" / "up").string() + " is not followed: " + folder.string() + " was searched already",
+          (folder / "huge.bgl").string() + " is 8192 MB, more than any scenery file holds (64 MB): not decoded",
+          (folder / "crowd" / "crowded1.bgl").string() + " holds more than 50000 airport records, the rest is left out"})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+    EXPECT_TRUE(std::any_of(report.begin(), report.end(), [](const std::string& l) {
+        return l.find("huge.bgl is 8192 MB") != std::string::npos;
+    }));
+
+    // More airport records than a scan takes, in two files.
+    test::writeFile(folder / "crowd" / "crowded2.bgl", std::string(crowded.begin(), crowded.end()));
+    folders = {"C:\\Addons\\Loops\\crowd"};
+    gf_scanAddonAirports(false, folders);
+    EXPECT_NE(m_program.logText().find("===> The scan met more than 60000 airport records, the rest is left out"),
+              std::string::npos);
+}
+
 TEST_F(AddonScan, AFailingWorkerIsReportedAndTheOthersGoOn)
 {
     const fs::path folder = c() / "Addons/Broken";
@@ -359,6 +423,116 @@ TEST_F(AddonScan, DriverSwitchesTheScanOffAndNeedsFoldersInManualMode)
     EXPECT_NE(log.find("Warning: Scan has not found any add-on airports"), std::string::npos);
     EXPECT_NE(log.find("++++++++++++++++++++++++ airports scan manual starts"), std::string::npos);
     g_afolders[3]->setValue({});
+}
+
+// The generated files of the airports folders, by path.
+std::map<std::string, std::string> airportFiles()
+{
+    std::map<std::string, std::string> files;
+    for (const char* folder : {"airports/my_ORBX", "airports/my_thirdparty"})
+        if (fs::is_directory(folder))
+            for (const fs::directory_entry& e : fs::directory_iterator(folder))
+                files[e.path().generic_string()] = test::readFile(e.path());
+    return files;
+}
+
+// A close at any moment of the scan: before a worker is given a file or
+// after any airport record. The files of the previous scan are all still
+// there, the scan is not logged a success, SCAN_AIRPORTS stays on; the next
+// complete scan gives the whole new set and removes what it did not write.
+TEST_F(AddonScan, AnExitAtAnyMomentOfTheScanKeepsThePreviousAirportsAndTheNextStartScansAgain)
+{
+    layOutInstallation();
+    ReferenceData data({"KTST"}, {});
+    g_workerLimit = 2;
+    AFG_AUTOMATIC.value = true;
+    fs::create_directories("airports/my_thirdparty");
+    test::writeFile("airports/my_thirdparty/OLD1.xml", "from an earlier scan");
+    gf_scanAddonAirportsStep();
+    test::writeFile("airports/my_thirdparty/OLD2.xml", "from an earlier scan");
+    const std::map<std::string, std::string> previous = airportFiles();
+    ASSERT_EQ(previous.size(), 6u);   // KTST link, LEAB, LEAR, LEAV, KTST generated + OLD2
+    ASSERT_FALSE(previous.contains("airports/my_thirdparty/OLD1.xml"));
+
+    int steps = 0;
+    gf_setScanStepHook([&steps] { ++steps; });
+    gf_scanAddonAirportsStep();
+    gf_setScanStepHook(nullptr);
+    ASSERT_GT(steps, 5);
+
+    for (int moment = 1; moment <= steps; ++moment) {
+        SCOPED_TRACE(moment);
+        for (const auto& [path, text] : previous)
+            test::writeFile(path, text);
+        const std::size_t logAt = m_program.logText().size();
+        std::atomic<int> step{0};
+        gf_setScanStepHook([&step, moment] {
+            if (++step == moment)
+                g_exitRequested = true;
+        });
+        SCAN_AIRPORTS.value = true;
+        gf_scanAddonAirportsStep();
+        gf_setScanStepHook(nullptr);
+        g_exitRequested = false;
+        const std::map<std::string, std::string> after = airportFiles();
+        for (const auto& [path, text] : previous)
+            EXPECT_TRUE(after.contains(path)) << path;
+        EXPECT_TRUE(gf_scanCutShort());
+        EXPECT_TRUE(SCAN_AIRPORTS.value);
+        const std::string log = m_program.logText().substr(logAt);
+        EXPECT_EQ(log.find("Airports scan successful"), std::string::npos);
+        EXPECT_NE(log.find("Airports scan cut short by the exit"), std::string::npos);
+    }
+
+    gf_scanAddonAirportsStep();
+    EXPECT_FALSE(gf_scanCutShort());
+    EXPECT_FALSE(SCAN_AIRPORTS.value);
+    std::map<std::string, std::string> complete = previous;
+    complete.erase("airports/my_thirdparty/OLD2.xml");
+    EXPECT_EQ(airportFiles(), complete);
+}
+
+// A scenery.cfg that is there but is no list: the previous airports stay.
+TEST_F(AddonScan, AnUnreadableSceneryListKeepsThePreviousAirports)
+{
+    fs::create_directories(programData());
+    fs::create_directories("airports/my_thirdparty");
+    AFG_AUTOMATIC.value = true;
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        const char* reason;
+    };
+    const std::vector<Case> cases{
+        {"empty", [](const fs::path& f) { test::writeFile(f, ""); }, "empty"},
+        {"blank lines", [](const fs::path& f) { test::writeFile(f, "\r\n  \r\n"); }, "empty"},
+        {"binary", [](const fs::path& f) { test::writeFile(f, std::string("\x7f" "ELF\x02\x01\x01\0\0\0", 10)); },
+         "binary"},
+        {"a device", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }, "not a file"},
+        {"a folder", [](const fs::path& f) { fs::create_directories(f); }, "not a file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path cfg = programData() / "scenery.cfg";
+        fs::remove_all(cfg);
+        c.make(cfg);
+        test::writeFile("airports/my_thirdparty/LEAB.xml", "generated before");
+        const std::size_t logAt = m_program.logText().size();
+        gf_scanAddonAirportsStep();
+        EXPECT_EQ(test::readFile("airports/my_thirdparty/LEAB.xml"), "generated before");
+        const std::string log = m_program.logText().substr(logAt);
+        EXPECT_NE(log.find(std::string("===> C:\\ProgramData\\Lockheed Martin\\Prepar3D v5\\scenery.cfg could not be "
+                                       "read (") + c.reason + ")"),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(log.find("===> A list of scenery could not be read: the add-on airports found before are kept"),
+                  std::string::npos);
+    }
+    // A list that reads (here one without add-on areas) is a complete scan.
+    fs::remove_all(programData() / "scenery.cfg");
+    test::writeFile(programData() / "scenery.cfg", "[Area.001]\r\nLocal=Scenery\\World\r\nActive=TRUE\r\n");
+    gf_scanAddonAirportsStep();
+    EXPECT_FALSE(fs::exists("airports/my_thirdparty/LEAB.xml"));
 }
 
 std::string stockFile(const std::string& parameters)

@@ -2,11 +2,18 @@
 // and the closest airport with its neighbour rule.
 #include "stands/airports_list.h"
 #include "frame/log/exceptions.h"
+#include "frame/util/geodesy.h"
+#include "support/paths.h"
 #include "support/scratch_program.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <random>
+
+#include <pugixml.hpp>
 
 namespace jvt {
 namespace {
@@ -113,10 +120,52 @@ TEST_F(AirportsList, ClosestAirportAndItsNeighbour)
     // A tie in distance keeps the earlier code.
     EXPECT_EQ(gf_closestAirportIn(northOf({{"AAAA", 3}, {"BBBB", 3}}), user, lookup)->code, "AAAA");
 
-    g_airports = northOf({{"AAAA", 4}, {"BBBB", 3}, {"CCCC", 40}});
+    gf_setAirports(northOf({{"AAAA", 4}, {"BBBB", 3}, {"CCCC", 40}}));
     gf_setClosestStandLookup(lookup);
     EXPECT_EQ(gf_closestAirport(user)->code, "AAAA");
     gf_setClosestStandLookup(nullptr);
+}
+
+// The band found by binary search holds what a scan of every airport finds,
+// over the shipped list: at airports, between them, at the band's edge, at
+// the date line and the poles; in code order. Look-ups by code find each.
+TEST_F(AirportsList, TheLatitudeBandFindsWhatTheWholeListHolds)
+{
+    std::vector<Airport> airports;
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file((test::sourceDir() / "program/input/airports_p3d.xml").c_str()));
+    for (pugi::xml_node a : doc.child("airports").children("airport"))
+        airports.push_back(Airport{a.attribute("code").value(), "", a.attribute("lat").as_double(),
+                                   a.attribute("lon").as_double(), 0.0});
+    ASSERT_GT(airports.size(), 1000u);
+    airports.push_back(Airport{"ZZNA", "", std::nan(""), 0.0, 0.0});
+    airports.push_back(Airport{"ZZDL", "", -16.5, 179.999, 0.0});
+    gf_setAirports(airports);
+    const std::vector<std::uint32_t> order = gf_latitudeOrder(g_airports);
+
+    std::vector<LatLon> positions{{-16.5, -179.999}, {90.0, 0.0}, {-90.0, 0.0}, {0.0, 0.0}, {std::nan(""), 1.0}};
+    std::mt19937 random(3);
+    for (int i = 0; i < 300; ++i) {
+        const Airport& a = g_airports[random() % g_airports.size()];
+        if (std::isnan(a.latitude))
+            continue;
+        const double edge = (i % 3 == 0 ? 5.0 : 3.0 * (i % 7) / 7.0) / 60.0;
+        positions.push_back({std::clamp(a.latitude + (i % 2 ? edge : -edge), -90.0, 90.0), a.longitude});
+    }
+    for (const LatLon& p : positions) {
+        std::vector<std::string> expected;
+        for (const Airport& a : g_airports)
+            if (gf_distanceNm(p, {a.latitude, a.longitude}) <= 5.0)
+                expected.push_back(a.code);
+        std::vector<std::string> found;
+        for (const Airport& a : gf_airportsNear(g_airports, order, p, 5.0))
+            found.push_back(a.code);
+        ASSERT_EQ(found, expected) << p.latitude << "," << p.longitude;
+    }
+    for (const char* code : {"EGLL", "LSZH", "ZZDL", "ZZNA"})
+        EXPECT_EQ(gf_findAirport(code).value_or(Airport{}).code, code);
+    EXPECT_FALSE(gf_findAirport("EGL"));
+    EXPECT_EQ(gf_closestAirport({-16.5, -179.999})->code, "ZZDL");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Learned stand files: the learned path, the golden round trip of the id,
 // change and full forms with the park settings, and what reading applies.
+#include "frame/run/exit.h"
 #include "frame/run/startup.h"
 #include "stands/learned_stand_file.h"
 #include "stand_file_fixture.h"
@@ -141,7 +142,10 @@ TEST_F(LearnedFile, WhatReadingApplies)
         "<parkpos id=\"Z9\"/>\n"
         "<parkpos id=\"A2\" latitude=\"52.4\" longitude=\"4.7\" radius=\"20\" manual=\"true\"/>\n"
         "<parkpos id=\"M1\" latitude=\"0.0005\" longitude=\"0.01\" radius=\"20\" manual=\"true\"/>\n"
-        "<parkpos id=\"M2\" latitude=\"0.0005\" longitude=\"0.06\" radius=\"20\" manual=\"true\"/>\n";
+        "<parkpos id=\"M2\" latitude=\"0.0005\" longitude=\"0.06\" radius=\"20\" manual=\"true\"/>\n"
+        "<parkpos id=\"M3\" latitude=\"52.4\" longitude=\"4.7\" heading=\"nan\" radius=\"20\" manual=\"true\"/>\n"
+        "<parkpos id=\"M4\" latitude=\"52.4\" longitude=\"4.7\" radius=\"nan\" manual=\"true\"/>\n"
+        "<parkpos id=\"A3\" radius_change=\"true\" radius=\"nan\"/>\n";
     write("airports/learned/stock/EHAM.xml",
           standFileText(parameterText("airport_name", "Other") + parameterText("MAX_LIVE", "1000") +
                             parameterText("MAX_FIT_WEEK", "15"),
@@ -163,9 +167,45 @@ TEST_F(LearnedFile, WhatReadingApplies)
     EXPECT_NE(text.find("learned stand Z9 in airports\\learned\\stock\\EHAM.xml not found?"), std::string::npos);
     EXPECT_NE(text.find("===> manually created standid A2 already exists in"), std::string::npos);
     EXPECT_NE(text.find("===> manually created standid M1 misses correct attributes in"), std::string::npos);
+    EXPECT_NE(text.find("===> manually created standid M3 has impossible values in"), std::string::npos);
+    EXPECT_NE(text.find("===> manually created standid M4 has impossible values in"), std::string::npos);
+    EXPECT_NE(text.find("===> learned stand A3 in airports\\learned\\stock\\EHAM.xml has an impossible radius nan"),
+              std::string::npos);
+    EXPECT_FALSE(g_stands[2].radiusChanged);
+    EXPECT_NEAR(g_stands[2].radius * 1852.0, 20.0, 1e-9);
     EXPECT_NE(text.find("Warning: learned file airport name: \"Other\" differs from archived file airport name: "
                         "\"Schiphol\""),
               std::string::npos);
+}
+
+// The exit asked for while the files are read: the read stops at the next
+// stand, drops what it read and leaves both files as they were.
+TEST_F(LearnedFile, AnExitDuringTheReadCutsItShortAndLeavesTheFiles)
+{
+    write("archive/stock/EHAM.xml", g_base);
+    std::string positions = "<parkpos id=\"A1\">\n";
+    for (int i = 0; i < 2000; ++i)
+        positions += "  <opt reg=\"PH-" + std::to_string(i) + "\" airl=\"KLM\" type=\"B738\" day=\"1\" hh=\"2\"/>\n";
+    positions += "</parkpos>\n";
+    write("airports/learned/stock/EHAM.xml", standFileText(parameterText("airport_name", "Schiphol"), positions));
+    const std::string base = read("archive/stock/EHAM.xml");
+    const std::string learned = read("airports/learned/stock/EHAM.xml");
+
+    g_exitRequested = true;
+    const std::string result = load("archive/stock/EHAM.xml");
+    g_exitRequested = false;
+    EXPECT_EQ(result, "archive/stock/EHAM.xml not read: cut short by the exit");
+    EXPECT_TRUE(g_stands.empty());
+    EXPECT_TRUE(gf_publishedStands()->stands.empty());
+    EXPECT_FALSE(g_parkAirportLoaded);
+    EXPECT_NE(log().find("Reading the stand file \"archive/stock/EHAM.xml\" was cut short by the exit"),
+              std::string::npos);
+    EXPECT_EQ(read("archive/stock/EHAM.xml"), base);
+    EXPECT_EQ(read("airports/learned/stock/EHAM.xml"), learned);
+
+    // Without the exit the same files read in full.
+    ASSERT_EQ(load("archive/stock/EHAM.xml"), "");
+    EXPECT_EQ(g_stands[0].options.size(), 2001u);
 }
 
 TEST_F(LearnedFile, HandmadeReplacesTheStandsWhateverItsValue)

@@ -1,10 +1,13 @@
 // The park airport over a flight: picked when the user stands there, its
 // statics calculated and placed, an adjustment round later, and flushed with
 // the learned file saved when the user climbs out of range.
+#include "feed/rt_readers.h"
 #include "frame/parameters/catalogue.h"
+#include "platform/ui/headless_backend.h"
 #include "simlink/live_traffic.h"
 #include "simlink/user_state.h"
 #include "stands/airports_list.h"
+#include "stands/stand_learning.h"
 #include "stands/static_parking.h"
 #include "stand_file_fixture.h"
 #include "support/installed_liveries.h"
@@ -13,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <optional>
 #include <thread>
 
@@ -47,7 +51,7 @@ protected:
         gf_resetParkAirportChoice();
         m_types.emplace(std::vector<std::pair<std::string, int>>{{"A320", 2}});
         m_liveries.emplace(test::genericLiveries({{"A320", 2}}));
-        g_airports = {Airport{"EHAM", "AMS", 52.3, 4.76, -11}};
+        gf_setAirports({Airport{"EHAM", "AMS", 52.3, 4.76, -11}});
         write("archive/stock/EHAM.xml", lf_standFile());
         write("airports/my_park_airports.txt", "EHAM\n");
         gf_readParkAirports();
@@ -205,6 +209,151 @@ TEST_F(ParkAirportChoice, NearestStandOfAnotherAirportIsReadFromItsStandFile)
     std::string stand;
     gf_readDestApfForClosestStand("EHLE", {52.3, 4.7631}, stand);
     EXPECT_EQ(stand, "G3");
+}
+
+// Soft learning is allowed at a park airport of fewer than 20 stands: an
+// aircraft near it without a stand of its own is learned at a guessed
+// stand, and the saved learned file holds that soft option.
+TEST_F(ParkAirportChoice, SoftLearningAllowedByTheChoiceEndsInTheSavedFile)
+{
+    LEARN_SOFT.value = true;
+    userAt(52.2999, 4.7585, 0, true);
+    gf_staticParkingCheck(1);
+    ASSERT_TRUE(g_parkAirportLoaded);
+    EXPECT_TRUE(g_softLearning);
+    g_weekTimeNow = gf_makeDayHalfHour(2, 30);   // every stand free
+    AircraftRecord a;
+    a.identity.callsign = "KLM77";
+    a.identity.airline = "KLM";
+    a.identity.type = "A320";
+    a.identity.registration = "PH-EXA";
+    a.hexid = 0x484aa1;
+    a.category = 2;
+    gf_learnStandUse(a, {52.301, 4.761}, 0);
+    EXPECT_GT(g_learnUpdates, 0);
+    gf_flushStatic();
+    const std::string saved = read("airports/learned/stock/EHAM.xml");
+    EXPECT_NE(saved.find("soft=\"true\""), std::string::npos) << saved;
+}
+
+// Forgetting the park airport leaves nothing of it behind: the reader's
+// ground elevation, the controls that only apply there, what the window
+// shows of its stand file and the positions still to be placed.
+TEST_F(ParkAirportChoice, ResetForgetsTheAirportsElevationControlsAndPositions)
+{
+    platform::ui::HeadlessWindow window;
+    window.addButton(g_flushStaticButton.controlId, {0, 0, 10, 10}, "Flush static");
+    window.addEdit(parking_percentage.controlId, {0, 0, 10, 10});
+    gf_setParameterWindow(&window);
+    write("archive/stock/EHAM.xml", lf_standFile("Big Pub"));
+    userAt(52.2999, 4.7585, 0, true);
+    gf_staticParkingCheck(1);
+    ASSERT_TRUE(g_parkAirportLoaded);
+    placeAll();
+    gf_staticParkingCheck(0);   // placed: the parking controls are enabled
+    parking_percentage.enable();
+    EXPECT_EQ(g_trafficReader.airportElevationCopy(), std::optional<double>(-11));
+    EXPECT_TRUE(window.isEnabled(g_flushStaticButton.controlId));
+    g_apfHandmade = true;
+    g_rtTrafficWeek = 3;
+    g_parkingPositions.resize(2);
+
+    gf_resetParkAirport();
+    EXPECT_EQ(g_trafficReader.airportElevationCopy(), std::nullopt);
+    EXPECT_FALSE(window.isEnabled(g_flushStaticButton.controlId));
+    EXPECT_FALSE(window.isEnabled(parking_percentage.controlId));
+    EXPECT_FALSE(g_apfHandmade);
+    EXPECT_EQ(g_rtTrafficWeek, 0);
+    EXPECT_TRUE(g_parkingPositions.empty());
+    EXPECT_EQ(g_mainWindow.parkPublisher.get(), "");
+    EXPECT_FALSE(g_mainWindow.handmadeParkFile);
+    EXPECT_EQ(g_mainWindow.parkAirportName.get(), "");
+    gf_setParameterWindow(nullptr);
+}
+
+// The re-read takes the user's edit of the first line's stand as the
+// reserved stand, only while the user stands at no stand, and never writes
+// the list or the file.
+TEST_F(ParkAirportChoice, RereadChangesTheReservedStandAsTheFileSays)
+{
+    write("airports/my_park_airports.txt", "EHAM,G1\n");
+    gf_readParkAirports();
+    userAt(52.2999, 4.7585, 0, true);
+    gf_staticParkingCheck(1);
+    ASSERT_EQ(g_reservedStand, "G1");
+    while (!g_parkingPositions.empty())
+        gf_placeNextStatic();
+    gf_staticParkingCheck(0);   // the placement done: not busy any more
+    ASSERT_FALSE(g_staticParkingBusy);
+
+    struct Case {
+        const char* file;
+        const char* userStand;
+        const char* reserved;
+        const char* message;
+    };
+    for (const Case c : {
+             Case{"EHAM,G1\n", "", "G1", "park airports and stands are okay"},
+             Case{"EHAM,G3\n", "G2", "G1", "park airports and stands are okay"},   // the user at a stand
+             Case{"EHRD\nEHAM,G4\n", "", "G1", "park airports and stands are okay"},   // not the first line
+             Case{"EHAM,G3\n", "", "G3", "reserved stand changed from \"G1\" to \"G3\""},
+         }) {
+        SCOPED_TRACE(c.file);
+        g_airports = {Airport{"EHAM", "AMS", 52.3, 4.76, -11}, Airport{"EHRD", "RTM", 51.95, 4.44, -15}};
+        write("airports/my_park_airports.txt", c.file);
+        g_mainWindow.userStand.set(c.userStand);
+        std::string message;
+        EXPECT_TRUE(gf_checkParkAirports(true, message));
+        EXPECT_EQ(message, c.message);
+        EXPECT_EQ(g_reservedStand, c.reserved);
+        EXPECT_EQ(read("airports/my_park_airports.txt"), c.file);
+        EXPECT_EQ(gf_parkAirportsCopy().size(), std::string(c.file).find("EHRD") == 0 ? 2u : 1u);
+    }
+    EXPECT_FALSE(gf_findStandByName("G1")->reserved);
+    EXPECT_TRUE(gf_findStandByName("G3")->reserved);
+    g_mainWindow.userStand.set({});
+}
+
+// Two airports 1.3 nm apart: the user stands at a remote stand of the big
+// one, nearer the small field's reference point. The big one's stand file
+// is on the download site only; the look-up fetches it (off the main loop)
+// and the big airport is picked.
+TEST_F(ParkAirportChoice, NearestStandOfADownloadedStandFileTellsTwoCloseAirportsApart)
+{
+    const std::filesystem::path site = m_program.programDir() / "site";
+    test::writeFile(site / "P3D/archive/stock/EHAM.xml",
+              standFileText(parameterText("airport_name", "Schiphol") + parameterText("publisher", "stock") +
+                                parameterText("altitude", "-11"),
+                            "<parkpos id=\"R9\" latitude=\"52.3\" longitude=\"4.80\" radius=\"30\"/>\n"));
+    std::filesystem::remove(m_program.programDir() / "archive/stock/EHAM.xml");
+    ::setenv("QORV_DOWNLOAD_URL", ("file://" + site.string()).c_str(), 1);
+    g_airports = {Airport{"EHAM", "AMS", 52.3, 4.76, -11}, Airport{"EHSF", "", 52.3, 4.82, -5}};
+    userAt(52.3, 4.80, 0, true);
+    gf_staticParkingCheck(0);
+    for (int i = 0; i < 1000 && !g_parkAirportLoaded; ++i) {   // the look-ups, then the park file's fetch
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        gf_staticParkingCheck(0);
+    }
+    EXPECT_EQ(gf_parkAirportCopy().code, "EHAM");
+    EXPECT_NE(log().find("but stand R9 at neighbouring airport EHAM is closest"), std::string::npos) << log();
+    EXPECT_FALSE(std::filesystem::exists(m_program.programDir() / "airport.xml"));
+    ::unsetenv("QORV_DOWNLOAD_URL");
+}
+
+// A restart forgets the calculation asked for in the air: the first check
+// afterwards looks for a park airport again instead of loading none.
+TEST_F(ParkAirportChoice, RestartForgetsThePendingCalculation)
+{
+    userAt(52.4, 4.76, 3000, false);
+    gf_staticParkingCheck(0);
+    ASSERT_NE(log().find("EHAM in sight"), std::string::npos);
+    gf_clearTraffic();
+    gf_clearStatus();
+    userAt(52.8, 4.76, 9000, false);
+    gf_staticParkingCheck(0);
+    EXPECT_EQ(status().find("not found"), std::string::npos) << status();
+    EXPECT_FALSE(g_parkAirportLoaded);
+    EXPECT_TRUE(gf_parkAirportsCopy().empty());
 }
 
 } // namespace

@@ -21,8 +21,8 @@ protected:
     void SetUp() override
     {
         std::filesystem::create_directories(m_program.programDir() / "airports/my_thirdparty");
-        g_airports = {Airport{"EGLL", "LHR", 51.47, -0.46, 83}, Airport{"EHAM", "AMS", 52.31, 4.76, -11},
-                      Airport{"LFPG", "CDG", 49.01, 2.55, 392}, Airport{"LSZH", "ZRH", 47.46, 8.55, 1417}};
+        gf_setAirports({Airport{"EGLL", "LHR", 51.47, -0.46, 83}, Airport{"EHAM", "AMS", 52.31, 4.76, -11},
+                        Airport{"LFPG", "CDG", 49.01, 2.55, 392}, Airport{"LSZH", "ZRH", 47.46, 8.55, 1417}});
         gf_clearErrorLine();
         gf_clearStatus();
     }
@@ -102,7 +102,7 @@ TEST_F(ParkAirportsList, TheCpuWarningAboveThreeThousand)
         many.push_back(Airport{code, "", 1.0, 1.0, 0});
         text += code + "\n";
     }
-    g_airports = many;
+    gf_setAirports(many);
     const std::string warning = "Warning: There are a lot of airports (3001) in my_park_airports.txt, that will cost "
                                 "QORV much cpu time, and may give stutters";
     writeList(text.substr(0, text.size() - 5));   // 3000

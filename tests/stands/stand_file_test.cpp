@@ -113,10 +113,19 @@ TEST_F(StandFile, RepeatedIdsAndImpossibleStandsAreReportedAndTheRestIsRead)
         "<parkpos id=\"A1\" latitude=\"52.4\" longitude=\"4.76\" radius=\"20\"/>\n"
         "<parkpos id=\"A2\" latitude=\"152.4\" longitude=\"4.76\" radius=\"20\"/>\n"
         "<parkpos id=\"A3\" latitude=\"52.4\" longitude=\"4.76\" radius=\"0\"/>\n"
-        "<parkpos id=\"A4\" latitude=\"52.5\" longitude=\"4.76\" radius=\"20\"/>\n";
+        "<parkpos id=\"A4\" latitude=\"52.5\" longitude=\"4.76\" radius=\"20\"/>\n"
+        "<parkpos id=\"N1\" latitude=\"52.6\" longitude=\"4.76\" heading=\"nan\" radius=\"20\"/>\n"
+        "<parkpos id=\"N2\" latitude=\"52.6\" longitude=\"4.76\" heading=\"1e300\" radius=\"20\"/>\n"
+        "<parkpos id=\"N3\" latitude=\"nan\" longitude=\"4.76\" heading=\"90\" radius=\"20\"/>\n"
+        "<parkpos id=\"N4\" latitude=\"52.6\" longitude=\"-inf\" heading=\"90\" radius=\"20\"/>\n"
+        "<parkpos id=\"N5\" latitude=\"52.6\" longitude=\"4.76\" heading=\"90\" radius=\"inf\"/>\n";
     write("airports/my_ORBX/EHAM.xml", standFileText(parameterText("altitude", "5"), positions));
     EXPECT_EQ(load("airports\\my_ORBX\\EHAM.xml"), "");
     ASSERT_EQ(g_stands.size(), 2u);
+    for (const char* id : {"N1", "N2", "N3", "N4", "N5"})
+        EXPECT_NE(log().find(std::string("Parking position ") + id + " has impossible values, skipped"),
+                  std::string::npos)
+            << id;
     EXPECT_EQ(g_stands[0].name, "A1");
     EXPECT_DOUBLE_EQ(g_stands[0].lat, 52.3);
     EXPECT_EQ(g_stands[1].name, "A4");

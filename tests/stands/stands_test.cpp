@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <random>
 
 namespace jvt {
 namespace {
@@ -207,6 +209,45 @@ TEST(StandAdjacency, ExactlyElevenTenthsIsNotAdjacent)
     gf_numberStandsAndAdjacency(stands);
     EXPECT_EQ(stands[0].adjacent, std::vector<int>{2});
     EXPECT_EQ(stands[1].adjacent, std::vector<int>{1});
+}
+
+// The latitude band gives what comparing every pair gives, on a crowded
+// apron of mixed sizes (one wide stand reaching over many), across the
+// date line and near a pole, with a stand of no finite position among them.
+TEST(StandAdjacency, TheBandFindsWhatEveryPairFinds)
+{
+    struct Site {
+        const char* name;
+        double lat;
+        double lon;
+    };
+    for (const Site& site : {Site{"apron", 52.3, 4.76}, Site{"date line", -17.75, 179.9995},
+                             Site{"near a pole", 89.99, 0.0}}) {
+        std::mt19937 random(7);
+        std::uniform_real_distribution<double> metres(-400.0, 400.0);
+        std::uniform_real_distribution<double> radius(5.0, 45.0);
+        std::vector<Stand> stands;
+        for (int i = 0; i < 400; ++i) {
+            const double perDegree = 1852.0 * 60.0;
+            const double lat = site.lat + metres(random) / perDegree;
+            const double lon = site.lon + metres(random) / (perDegree * std::cos(site.lat * g_degToRad));
+            stands.emplace_back("S" + std::to_string(i), std::vector<StandOption>{},
+                                StandPose{lat, std::remainder(lon, 360.0), 0.0},
+                                i == 17 ? 300.0 : radius(random), false, false, false);
+        }
+        stands[40].lat = std::nan("");
+        gf_numberStandsAndAdjacency(stands);
+        std::size_t pairs = 0;
+        for (const Stand& a : stands) {
+            std::vector<int> expected;
+            for (const Stand& b : stands)
+                if (&a != &b && a.radius + b.radius > 1.1 * gf_distanceNm(a.position(), b.position()))
+                    expected.push_back(b.id);
+            ASSERT_EQ(a.adjacent, expected) << site.name << " " << a.name;
+            pairs += expected.size();
+        }
+        EXPECT_GT(pairs, 400u) << site.name;   // the case has overlaps to find
+    }
 }
 
 } // namespace

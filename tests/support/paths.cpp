@@ -8,9 +8,28 @@
 
 namespace jvt::test {
 
-std::filesystem::path sourceDir() { return QORV_SOURCE_DIR; }
-std::filesystem::path fixturesDir() { return QORV_TEST_DATA_DIR; }
-std::filesystem::path realdataDir() { return QORV_REALDATA_DIR; }
+std::filesystem::path outputDir()
+{
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::current_path() : exe.parent_path();
+}
+
+namespace {
+// A compiler cache that rewrites absolute paths may hand the build's folders in
+// relative to the build folder, where the test programs are; tests change their
+// current folder, so such a path is anchored there once.
+std::filesystem::path lf_anchored(const char* dir)
+{
+    std::filesystem::path path(dir);
+    if (path.is_absolute()) return path;
+    return (outputDir() / path).lexically_normal();
+}
+}  // namespace
+
+std::filesystem::path sourceDir() { return lf_anchored(QORV_SOURCE_DIR); }
+std::filesystem::path fixturesDir() { return lf_anchored(QORV_TEST_DATA_DIR); }
+std::filesystem::path realdataDir() { return lf_anchored(QORV_REALDATA_DIR); }
 
 TempDir::TempDir()
 {

@@ -8,6 +8,9 @@ namespace jvt::test {
 std::filesystem::path sourceDir();    // the repository
 std::filesystem::path fixturesDir();  // tests/fixtures
 std::filesystem::path realdataDir();  // the shared real-data folder
+// Where a test leaves its outputs (tables, pictures): the folder of the test
+// program, i.e. the build folder, whatever the current folder is.
+std::filesystem::path outputDir();
 
 // A fresh empty folder for the running test, removed when the object dies.
 class TempDir {

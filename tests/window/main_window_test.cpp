@@ -62,6 +62,9 @@ struct PositionCase {
     std::string savedBack;   // what parameters.xml holds afterwards ("" = unchanged)
 };
 
+void PrintTo(const PositionCase& c, std::ostream* os) { *os << "MAIN_WINDOW_X " << c.stored; }
+
+
 class WindowPosition : public WindowTest, public ::testing::WithParamInterface<PositionCase> {};
 
 TEST_P(WindowPosition, StoredBoundsFallBackToTheDefault)
@@ -82,7 +85,13 @@ TEST_P(WindowPosition, StoredBoundsFallBackToTheDefault)
 
 INSTANTIATE_TEST_SUITE_P(Window, WindowPosition,
                          ::testing::Values(PositionCase{"123", 123, ""}, PositionCase{"-30000", 400, "400"},
-                                           PositionCase{"30000", 400, "400"}, PositionCase{"99999", 400, "400"}));
+                                           PositionCase{"30000", 400, "400"}, PositionCase{"99999", 400, "400"}),
+                         [](const ::testing::TestParamInfo<PositionCase>& info) {
+                             std::string name = "Stored" + info.param.stored;
+                             if (info.param.stored.starts_with('-'))
+                                 name = "StoredMinus" + info.param.stored.substr(1);
+                             return name;
+                         });
 
 TEST_F(MainWindowTest, NoParameterFileOpensAtTheDefaultPlace)
 {

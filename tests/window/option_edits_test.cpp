@@ -295,7 +295,7 @@ TEST_F(OptionEdits, EnteringADestination)
     eham.code = "EHAM";
     eham.latitude = 52.3;
     eham.longitude = 4.76;
-    g_airports = {eham};
+    gf_setAirports({eham});
     struct Step {
         std::string typed;
         std::string status;

@@ -55,7 +55,11 @@ TEST_P(StatusTimeout, StatusFromAWorkerShowsAndClearsAfterItsTimeOut)
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, StatusTimeout,
-                         ::testing::Values(TimeoutCase{0, 26}, TimeoutCase{100, 125}));
+                         ::testing::Values(TimeoutCase{0, 26}, TimeoutCase{100, 125}),
+                         [](const ::testing::TestParamInfo<TimeoutCase>& info) {
+                             return "SetAt" + std::to_string(info.param.clockAtSet) + "ClearedAt" +
+                                    std::to_string(info.param.clockWhenCleared);
+                         });
 
 TEST_F(StatusLine, ErrorTurnsTheBandRedAndBlocksStatusesUntilCleared)
 {

@@ -270,7 +270,15 @@ Scenario gf_loadScenario(const std::filesystem::path& file)
 
 std::filesystem::path gf_defaultScenarioFile()
 {
-    return std::filesystem::path(__FILE__).parent_path() / "scenarios" / "realdata" / "scenario.json";
+    // A compiler cache may compile this file by a path relative to the build
+    // folder, where the programs that use it are: anchor such a path there.
+    std::filesystem::path source(__FILE__);
+    if (source.is_relative()) {
+        std::error_code ec;
+        auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+        source = ec ? std::filesystem::absolute(source) : (exe.parent_path() / source).lexically_normal();
+    }
+    return source.parent_path() / "scenarios" / "realdata" / "scenario.json";
 }
 
 } // namespace jvt::standin

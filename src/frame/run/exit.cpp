@@ -269,6 +269,7 @@ void FinalExit(int seconds)
 {
     CountedThread counted;
     g_exitRequested = true;
+    g_aiCreationStopped = true;
     try {
         lf_finalExitSteps(seconds);
     } catch (...) {

@@ -171,7 +171,10 @@ void lf_runSteps()
     if (lf_exitOrClosed())
         return;
     g_weekTimeNow = gf_weekTimeNow();
-    services.staticParkingCheck(1);
+    // The first check may read the park airport's stand files into the
+    // stands: under the pass lock like every later one, so that the exit
+    // (which empties the stands under that lock) waits for the read.
+    gf_withMainLoopData([&services] { services.staticParkingCheck(1); });
     gf_flushLog();
     mainLoop();
 }

@@ -3,7 +3,6 @@
 #include "frame/log/exceptions.h"
 #include "frame/log/log.h"
 #include "frame/parameters/catalogue.h"
-#include "frame/parameters/folder_clearing.h"
 #include "frame/parameters/parameter_store.h"
 #include "frame/run/exit.h"
 #include "frame/run/run_flags.h"
@@ -11,6 +10,7 @@
 #include "frame/update/sim_detection.h"
 #include "frame/util/shared_value.h"
 #include "frame/util/strings.h"
+#include "liveries/livery_catalogue.h"
 #include "liveries/livery_scan.h"
 #include "platform/system/windows_path.h"
 #include "stands/addon_airport_record.h"
@@ -57,6 +57,12 @@ void gf_clearStockSceneryPath() { lf_stockScenery.clear(); }
 
 void gf_setStockSceneryPath()
 {
+    // Without an installation folder there is no stock folder to keep out:
+    // "Scenery" alone would refuse every add-on folder whose path holds it.
+    if (SIM_INSTALL_PATH.value().empty()) {
+        lf_stockScenery.clear();
+        return;
+    }
     const std::string path = gf_joinWindowsPath(SIM_INSTALL_PATH.value(), "Scenery");
     lf_stockScenery.set(path);
     std::error_code ec;
@@ -93,9 +99,14 @@ void gf_scanAddonAirportsStep()
         if (folders.empty())
             throw UserErrorException(49, "Set afolder parameter(-s) to your add-on airports first, see Manual 6.1");
     }
-    gf_clearFolderFiles(g_myOrbxFolder);
-    gf_clearFolderFiles(g_myThirdpartyFolder);
-    if (!gf_scanAddonAirports(AFG_AUTOMATIC.value, folders))
+    // The previous scan's files stay until this one has replaced them.
+    const bool produced = gf_scanAddonAirports(AFG_AUTOMATIC.value, folders);
+    if (gf_scanCutShort()) {
+        // Not done: SCAN_AIRPORTS stays on for the next start.
+        gf_logLine("-------------------------- airports scan cut short ---------------------------\n");
+        return;
+    }
+    if (!produced)
         gf_showStatus("Warning: Scan has not found any add-on airports", true);
     SCAN_AIRPORTS.value = false;
     gf_saveBoolParameter(SCAN_AIRPORTS);
@@ -134,20 +145,45 @@ void gf_detectSimulator()
     }
 }
 
+namespace {
+
+// Turns the livery scan at the next start on or off, saved and shown.
+void lf_setScanLiveries(bool on)
+{
+    SCAN_LIVERIES.value = on;
+    gf_saveBoolParameter(SCAN_LIVERIES);
+    SCAN_LIVERIES.showValue();
+    g_mainWindow.invalidate(g_optionsBand);
+}
+
+} // namespace
+
 void gf_scanLiveriesStep(bool scan)
 {
-    if (scan) {
-        gf_showStatus(std::string("Scanning ") + (LIG_PRIORITIZE.value && !LIG_AUTOMATIC.value ? "prioritized " : "") +
-                          "for liveries ...",
-                      false);
-        gf_logLine(std::string("\n++++++++++++++++++++++++ liveries scan ") +
-                   (LIG_AUTOMATIC.value ? "automatic" : "manual") + " starts ++++++++++++++++++++++++++++++++");
-    } else {
+    if (!scan) {
         gf_logLine("\n++++++++++++++++++++++++ liveries scan starts ++++++++++++++++++++++++++++++++");
+        try {
+            std::vector<std::string> none;
+            gf_scanLiveries(false, LIG_AUTOMATIC.value, LIG_PRIORITIZE.value, none);
+            gf_logLine("-------------------------- liveries scan ends   --------------------------------\n");
+            return;
+        } catch (const CatalogueDamagedError& e) {
+            // The last scan's result cannot be read back: scan again.
+            gf_showStatus(fmt::format("File {} cannot be read ({}), rescan liveries", g_liveriesScannedFile.text,
+                                      e.reason()),
+                          true);
+            lf_setScanLiveries(true);
+            scan = true;
+        }
     }
+    gf_showStatus(std::string("Scanning ") + (LIG_PRIORITIZE.value && !LIG_AUTOMATIC.value ? "prioritized " : "") +
+                      "for liveries ...",
+                  false);
+    gf_logLine(std::string("\n++++++++++++++++++++++++ liveries scan ") +
+               (LIG_AUTOMATIC.value ? "automatic" : "manual") + " starts ++++++++++++++++++++++++++++++++");
     std::vector<std::string> folders;
     folders.reserve(10);
-    if (scan && !LIG_AUTOMATIC.value) {
+    if (!LIG_AUTOMATIC.value) {
         for (const StringParameter* p : g_lfolders)
             if (!p->value().empty())
                 folders.push_back(p->value());
@@ -155,13 +191,16 @@ void gf_scanLiveriesStep(bool scan)
             throw UserErrorException(
                 48, "Set lfolder parameter(-s) to your liveries first, see Manual 5.1 (or check Liveries automatic)");
     }
-    gf_scanLiveries(scan, LIG_AUTOMATIC.value, LIG_PRIORITIZE.value, folders);
-    // A scan cut short by an exit wrote nothing: it stays due.
-    if (scan && !g_exitRequested && !g_userClosed) {
-        SCAN_LIVERIES.value = false;
-        gf_saveBoolParameter(SCAN_LIVERIES);
-        SCAN_LIVERIES.showValue();
-        g_mainWindow.invalidate(g_optionsBand);
+    const bool saved = gf_scanLiveries(true, LIG_AUTOMATIC.value, LIG_PRIORITIZE.value, folders);
+    // A scan cut short by an exit wrote nothing: it stays due; so does one
+    // whose catalogue could not be saved.
+    if (!g_exitRequested && !g_userClosed) {
+        if (saved)
+            lf_setScanLiveries(false);
+        else
+            gf_showStatus(fmt::format("File {} could not be saved, the liveries are scanned again at the next start",
+                                      g_liveriesScannedFile.text),
+                          true);
     }
     gf_logLine("-------------------------- liveries scan ends   --------------------------------\n");
 }

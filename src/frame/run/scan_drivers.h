@@ -13,7 +13,8 @@ std::string gf_stockSceneryPath();
 void gf_clearStockSceneryPath();
 
 // Sets the stock scenery path; status "Stock airports path does not exist: {}"
-// when the folder is not there.
+// when the folder is not there. Empty (nothing is kept out) while
+// SIM_INSTALL_PATH is empty.
 void gf_setStockSceneryPath();
 
 // The non-empty afolder0..afolder9 values, in that order. Throws

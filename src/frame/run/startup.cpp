@@ -10,6 +10,8 @@
 #include "frame/run/run_services.h"
 #include "frame/run/run_step.h"
 #include "frame/run/scan_drivers.h"
+#include "frame/update/data_packages.h"
+#include "frame/update/download.h"
 #include "frame/util/clock.h"
 #include "frame/util/folders.h"
 #include "frame/util/week_time.h"
@@ -223,6 +225,21 @@ void lf_holdForTheService(int secondsPassed)
     }
 }
 
+// The start-up's downloads share one overall time; the run step's own
+// downloads (stand files) are not part of it.
+struct StartUpDownloads {
+    StartUpDownloads()
+    {
+        gf_forgetFailedPackages();
+        gf_setDownloadStopCheck(lf_exitOrClosed);
+        gf_startDownloadBudget(g_startUpDownloadBudget);
+    }
+    ~StartUpDownloads() { end(); }
+    StartUpDownloads(const StartUpDownloads&) = delete;
+    StartUpDownloads& operator=(const StartUpDownloads&) = delete;
+    void end() { gf_endDownloadBudget(); }
+};
+
 void lf_startUpQORV()
 {
     // A start message that crossed an exit (a close during the restart
@@ -230,6 +247,7 @@ void lf_startUpQORV()
     if (lf_exitOrClosed())
         return;
     CountedThread counted;
+    StartUpDownloads downloads;
     try {
         std::error_code ec;
         const fs::file_status docs = fs::status("docs", ec);
@@ -240,12 +258,21 @@ void lf_startUpQORV()
         lf_startUpSteps();
         const int secondsPassed = static_cast<int>(static_cast<long long>(gf_wallSeconds()) - LAST_EPOCH_TIME.value);
         lf_createWhenMissing("input");
-        lf_createWhenMissing("input/my_regcodes");
+        try {
+            lf_createWhenMissing("input/my_regcodes");
+        } catch (const fs::filesystem_error& e) {
+            // The user's tables are read where they can be; the start goes on.
+            gf_logPrefixed(fmt::format("input\\my_regcodes cannot be checked, skipped: {}", e.code().message()));
+        }
         gf_setStockSceneryPath();
         g_workerLimit = platform::gf_processorCount();
         g_runningWorkers = 0;
-        if (!fs::exists("output/LiveriesScanned.xml") && !SCAN_LIVERIES.value) {
-            gf_showStatus(fmt::format("File {} is gone, rescan liveries", "output/LiveriesScanned.xml"), true);
+        std::error_code catalogueError;
+        if (!fs::exists("output/LiveriesScanned.xml", catalogueError) && !SCAN_LIVERIES.value) {
+            gf_showStatus(catalogueError ? fmt::format("File {} cannot be checked ({}), rescan liveries",
+                                                       "output/LiveriesScanned.xml", catalogueError.message())
+                                         : fmt::format("File {} is gone, rescan liveries", "output/LiveriesScanned.xml"),
+                          true);
             SCAN_LIVERIES.value = true;
             gf_saveBoolParameter(SCAN_LIVERIES);
             SCAN_LIVERIES.showValue();
@@ -263,6 +290,7 @@ void lf_startUpQORV()
             g_mainWindow.orbxAirportCount = gf_countFilesInFolder("airports/my_ORBX");
             g_mainWindow.thirdPartyAirportCount = gf_countFilesInFolder("airports/my_thirdparty");
             g_mainWindow.invalidate(g_countersBand);
+            downloads.end();
             if (lf_exitOrClosed())
                 gf_requestExit(g_exitUserClosedSim, 1);
             else

@@ -6,8 +6,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -27,14 +30,50 @@ fs::path lf_partPath(const fs::path& file)
     return part;
 }
 
-// Where the received bytes go: the temporary file, raw or as text.
+void lf_removeQuietly(const fs::path& file)
+{
+    std::error_code ec;
+    fs::remove(file, ec);
+}
+
+// The start-up's overall download time: its end on the steady clock in
+// nanoseconds and its length in seconds (for the log), 0 when none is set.
+std::atomic<std::int64_t> lf_budgetEnd{0};
+std::atomic<std::int64_t> lf_budgetSeconds{0};
+std::atomic<bool (*)()> lf_stopRequested{nullptr};
+
+std::int64_t lf_steadyNowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// What is left of the budget in milliseconds; nothing when no budget is set.
+std::optional<long> lf_budgetLeftMs()
+{
+    const std::int64_t end = lf_budgetEnd;
+    if (end == 0) return std::nullopt;
+    const std::int64_t left = (end - lf_steadyNowNs()) / 1000000;
+    return left > 0 ? static_cast<long>(left) : 0L;
+}
+
+// Where the received bytes go: the temporary file, raw or as text, counted
+// against the transfer's limit.
 struct DownloadSink {
     bool binary = true;
+    std::uint64_t maxBytes = 0;
+    std::uint64_t received = 0;
+    bool tooLarge = false;
     std::ofstream raw;
     TextFileWriter text;
 
     bool write(const char* data, std::size_t size)
     {
+        if (size > maxBytes - received) {
+            tooLarge = true;
+            return false;
+        }
+        received += size;
         if (binary) {
             raw.write(data, static_cast<std::streamsize>(size));
             return raw.good();
@@ -50,17 +89,26 @@ std::size_t lf_writeReceived(char* data, std::size_t size, std::size_t count, vo
     return static_cast<DownloadSink*>(sink)->write(data, bytes) ? bytes : 0;
 }
 
-void lf_removeQuietly(const fs::path& file)
+int lf_progress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
-    std::error_code ec;
-    fs::remove(file, ec);
+    bool (*stop)() = lf_stopRequested;
+    return stop != nullptr && stop() ? 1 : 0;
 }
 
-bool lf_transfer(CURL* handle, std::string_view url, const fs::path& file, bool binary)
+bool lf_transfer(CURL* handle, std::string_view url, const fs::path& file, bool binary, std::uint64_t maxBytes)
 {
+    // With less time left than this no transfer is worth its start.
+    constexpr long lf_leastUsefulMs = 100;
+    const std::optional<long> budgetLeft = lf_budgetLeftMs();
+    if (budgetLeft && *budgetLeft < lf_leastUsefulMs) {
+        gf_logLine(fmt::format("{}: not downloaded, the {} s of the start-up's downloads are used up", url,
+                               lf_budgetSeconds.load()));
+        return false;
+    }
     const fs::path part = lf_partPath(file);
     DownloadSink sink;
     sink.binary = binary;
+    sink.maxBytes = maxBytes != 0 ? maxBytes : (binary ? g_binaryDownloadMaxBytes : g_textDownloadMaxBytes);
     bool opened = false;
     if (binary) {
         sink.raw.open(part, std::ios::out | std::ios::binary | std::ios::trunc);
@@ -74,16 +122,25 @@ bool lf_transfer(CURL* handle, std::string_view url, const fs::path& file, bool 
         return false;
     }
 
+    const long totalMs = budgetLeft ? std::min(g_downloadTimeouts.totalMs, *budgetLeft) : g_downloadTimeouts.totalMs;
     const std::string address(url);
     curl_easy_reset(handle);
     curl_easy_setopt(handle, CURLOPT_URL, address.c_str());
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, lf_writeReceived);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, g_downloadTimeouts.connectMs);
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, g_downloadTimeouts.totalMs);
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, g_maxDownloadRedirects);
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(sink.maxBytes));
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, std::min(g_downloadTimeouts.connectMs, totalMs));
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, totalMs);
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, lf_progress);
     const CURLcode result = curl_easy_perform(handle);
+    long status = 0;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
 
     bool written = false;
     if (binary) {
@@ -92,7 +149,14 @@ bool lf_transfer(CURL* handle, std::string_view url, const fs::path& file, bool 
     } else {
         written = sink.text.close();
     }
-    if (result != CURLE_OK || !written) {
+    if (sink.tooLarge || result == CURLE_FILESIZE_EXCEEDED)
+        gf_logLine(fmt::format("{}: the reply is larger than {} bytes, refused", url, sink.maxBytes));
+    else if (result == CURLE_TOO_MANY_REDIRECTS || (result == CURLE_OK && status >= 300 && status < 400))
+        gf_logLine(fmt::format("{}: redirected more than {} times or without a new address, refused", url,
+                               g_maxDownloadRedirects));
+    // Only a success reply is the file (a file: address has no status).
+    const bool success = result == CURLE_OK && (status == 0 || (status >= 200 && status < 300));
+    if (!success || !written) {
         lf_removeQuietly(part);
         return false;
     }
@@ -134,6 +198,22 @@ bool gf_downloadsEnabled(const std::string& item)
     return false;
 }
 
+void gf_startDownloadBudget(std::chrono::milliseconds total)
+{
+    lf_budgetSeconds = std::chrono::ceil<std::chrono::seconds>(total).count();
+    lf_budgetEnd = lf_steadyNowNs() + std::chrono::duration_cast<std::chrono::nanoseconds>(total).count();
+}
+
+void gf_endDownloadBudget()
+{
+    lf_budgetEnd = 0;
+}
+
+void gf_setDownloadStopCheck(bool (*stopRequested)())
+{
+    lf_stopRequested = stopRequested;
+}
+
 void gf_forgetDownloadNotices()
 {
     std::lock_guard lock(lf_noticesMutex);
@@ -146,11 +226,12 @@ std::string gf_p3dDownloadUrl()
     return base.empty() ? base : base + "P3D/";
 }
 
-bool gf_downloadToFile(CURL* handle, std::string_view url, const fs::path& file, bool binary)
+bool gf_downloadToFile(CURL* handle, std::string_view url, const fs::path& file, bool binary,
+                       std::uint64_t maxBytes)
 {
     if (handle == nullptr || url.empty()) return false;
     try {
-        return lf_transfer(handle, url, file, binary);
+        return lf_transfer(handle, url, file, binary, maxBytes);
     } catch (const std::exception& e) {
         gf_logLine(fmt::format("downloader exception: {}, {} => {}", e.what(), url, file.string()));
         lf_removeQuietly(lf_partPath(file));
@@ -174,34 +255,49 @@ const char* gf_unzipResultText(UnzipResult result)
     case UnzipResult::unsafeName: return "entry name leaves the folder";
     case UnzipResult::readFailed: return "entry truncated or corrupt";
     case UnzipResult::writeFailed: return "destination not written";
+    case UnzipResult::tooLarge: return "entry unpacks to more than 64 MB, refused";
     }
     return "?";
 }
 
-UnzipResult gf_unzipEntry(const fs::path& zipFile, std::string_view entry, const fs::path& destination,
-                          bool binary)
+UnzipResult gf_unzipEntryAt(const ZipArchive& zip, const ZipEntry& entry, const fs::path& destination, bool binary,
+                            std::uint64_t maxBytes, int* zipCode)
 {
-    if (!gf_isSafeEntryName(entry)) return UnzipResult::unsafeName;
-    ZipArchive zip;
-    if (!zip.open(zipFile)) return UnzipResult::cannotOpen;
-    bool found = false;
-    for (const ZipEntry& e : zip.entries())
-        found = found || (!e.isFolder() && e.name == entry);
-    if (!found) return UnzipResult::noEntry;
-
-    if (!binary) {
-        const std::optional<std::string> text = zip.read(entry);
-        if (!text) return UnzipResult::readFailed;
-        return gf_writeTextFile(*text, destination, false) ? UnzipResult::ok : UnzipResult::writeFailed;
-    }
+    if (zipCode != nullptr) *zipCode = 0;
+    // Refused before reading when the archive admits the size already.
+    if (entry.size > maxBytes) return UnzipResult::tooLarge;
     const fs::path part = lf_partPath(destination);
-    std::ofstream out(part, std::ios::out | std::ios::binary | std::ios::trunc);
-    if (!out.is_open()) return UnzipResult::writeFailed;
-    const int code = zip.readTo(entry, out);
-    out.close();
-    if (code != 0 || out.fail()) {
+    int code = 0;
+    bool written = false;
+    if (binary) {
+        std::ofstream out(part, std::ios::out | std::ios::binary | std::ios::trunc);
+        if (!out.is_open()) return UnzipResult::writeFailed;
+        code = zip.readTo(
+            entry.index,
+            [&out](std::string_view chunk) {
+                out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+                return out.good();
+            },
+            maxBytes);
+        out.close();
+        written = !out.fail();
+    } else {
+        TextFileWriter out;
+        if (!out.open(part)) return UnzipResult::writeFailed;
+        code = zip.readTo(
+            entry.index,
+            [&out](std::string_view chunk) {
+                out.write(chunk);
+                return out.good();
+            },
+            maxBytes);
+        written = out.close();
+    }
+    if (code != 0 || !written) {
         lf_removeQuietly(part);
-        return code != 0 ? UnzipResult::readFailed : UnzipResult::writeFailed;
+        if (zipCode != nullptr) *zipCode = code;
+        if (code == g_zipTooLarge) return UnzipResult::tooLarge;
+        return code > 0 ? UnzipResult::readFailed : UnzipResult::writeFailed;
     }
     std::error_code ec;
     fs::rename(part, destination, ec);
@@ -210,6 +306,28 @@ UnzipResult gf_unzipEntry(const fs::path& zipFile, std::string_view entry, const
         return UnzipResult::writeFailed;
     }
     return UnzipResult::ok;
+}
+
+UnzipResult gf_unzipEntry(const fs::path& zipFile, std::string_view entry, const fs::path& destination, bool binary,
+                          std::uint64_t maxBytes)
+{
+    if (!gf_isSafeEntryName(entry)) return UnzipResult::unsafeName;
+    ZipArchive zip;
+    if (!zip.open(zipFile)) return UnzipResult::cannotOpen;
+    for (const ZipEntry& e : zip.entries())
+        if (!e.isFolder() && e.name == entry) return gf_unzipEntryAt(zip, e, destination, binary, maxBytes);
+    return UnzipResult::noEntry;
+}
+
+UnzipResult gf_unzipLastFileEntry(const fs::path& zipFile, const fs::path& destination, bool binary,
+                                  std::uint64_t maxBytes)
+{
+    ZipArchive zip;
+    if (!zip.open(zipFile)) return UnzipResult::cannotOpen;
+    const std::vector<ZipEntry> entries = zip.entries();
+    const auto last = std::find_if(entries.rbegin(), entries.rend(), [](const ZipEntry& e) { return !e.isFolder(); });
+    if (last == entries.rend()) return UnzipResult::noEntry;
+    return gf_unzipEntryAt(zip, *last, destination, binary, maxBytes);
 }
 
 } // namespace jvt

@@ -23,6 +23,8 @@ namespace {
 
 constexpr const char* g_versionFile = "version.json";
 
+constexpr std::uint64_t g_versionFileMaxBytes = 1ull << 20;
+
 bool lf_isSha256(const std::string& text)
 {
     return text.size() == 64 && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c); });
@@ -41,62 +43,72 @@ Version lf_fetchLatestVersion(VersionFile& file)
     return file.version;
 }
 
-// The first file entry that is an installer (".exe") with a safe name.
-std::optional<std::string> lf_installerEntry(const fs::path& zip)
+// The installer package and its unpacked installer may be larger than a data
+// package; still far above any real one.
+constexpr std::uint64_t g_installerMaxBytes = 256ull << 20;
+
+// Every file entry in turn goes to install_new_version.exe (so with several
+// entries the last one remains); true when at least one was extracted.
+bool lf_extractInstaller(const fs::path& zip)
 {
     ZipArchive archive;
     if (!archive.open(zip)) {
         gf_logPrefixed(fmt::format("could not open {}", zip.string()));
-        return std::nullopt;
-    }
-    for (const ZipEntry& entry : archive.entries()) {
-        if (entry.isFolder()) continue;
-        if (!gf_isSafeEntryName(entry.name)) {
-            gf_logPrefixed(fmt::format("zip entry \"{}\" of {} refused: its name leaves the folder", entry.name, zip.string()));
-            continue;
-        }
-        if (lf_lower(fs::path(entry.name).extension().string()) == ".exe") return entry.name;
-    }
-    gf_logPrefixed(fmt::format("{} holds no installer", zip.string()));
-    return std::nullopt;
-}
-
-bool lf_extractInstaller(const fs::path& zip)
-{
-    const std::optional<std::string> entry = lf_installerEntry(zip);
-    if (!entry) return false;
-    const UnzipResult result = gf_unzipEntry(zip, *entry, g_newInstallerFile, true);
-    if (result != UnzipResult::ok) {
-        gf_logPrefixed(fmt::format("extracting error code : {}", gf_unzipResultText(result)));
         return false;
     }
-    gf_logLine(fmt::format("{} extracted to {}", zip.string(), g_newInstallerFile));
-    return true;
+    bool extracted = false;
+    for (const ZipEntry& entry : archive.entries()) {
+        if (entry.isFolder()) continue;
+        int code = 0;
+        const UnzipResult result =
+            gf_unzipEntryAt(archive, entry, g_newInstallerFile, true, g_installerMaxBytes, &code);
+        if (result == UnzipResult::ok) {
+            gf_logLine(fmt::format("{} extracted to {}", zip.string(), g_newInstallerFile));
+            extracted = true;
+            continue;
+        }
+        gf_logPrefixed(fmt::format("extracting error code : {}", code));
+        gf_logLine(fmt::format("{}, entry \"{}\": {}", zip.string(), entry.name, gf_unzipResultText(result)));
+    }
+    return extracted;
 }
 
-bool lf_downloadAndExtractInstaller(const VersionFile& latest)
+// Why the installer was not unpacked although it was downloaded; empty when
+// it may be.
+std::string lf_unverifiedReason(const VersionFile& latest, const fs::path& zip)
+{
+    if (!latest.sha256) return "the version file gives no SHA-256 to check it against";
+    const std::optional<std::string> digest = gf_sha256OfFile(zip);
+    if (!digest || *digest != *latest.sha256) return "it does not match the SHA-256 of the version file";
+    return {};
+}
+
+enum class InstallerOutcome { ready, failed, unverified };
+
+InstallerOutcome lf_downloadAndExtractInstaller(const VersionFile& latest)
 {
     const std::string name = fmt::format("setup_{}_v{}.zip", "QORV_P3D", latest.version.toString());
     const fs::path zip = name;
     {
         EasyHandle handle;
-        if (!gf_downloadToFile(handle.get(), gf_downloadBase() + "release/" + name, zip, true)) {
+        if (!gf_downloadToFile(handle.get(), gf_downloadBase() + "release/" + name, zip, true, g_installerMaxBytes)) {
             gf_showStatus(fmt::format("Downloading program installer file version {} failed", latest.version.toString()),
                           true);
-            return false;
+            return InstallerOutcome::failed;
         }
     }
     gf_logLine(fmt::format("downloaded {}", zip.string()));
-    bool extracted = false;
-    const std::optional<std::string> digest = gf_sha256OfFile(zip);
-    if (!latest.sha256)
-        gf_logPrefixed(fmt::format("the version file gives no SHA-256 of {}: not unpacked", name));
-    else if (!digest || *digest != *latest.sha256)
-        gf_logPrefixed(fmt::format("{} does not match the SHA-256 of the version file: not unpacked", name));
-    else
-        extracted = lf_extractInstaller(zip);
-    if (fs::exists(zip)) fs::remove(zip);
-    return extracted;
+    InstallerOutcome outcome = InstallerOutcome::failed;
+    const std::string reason = lf_unverifiedReason(latest, zip);
+    if (!reason.empty()) {
+        gf_logPrefixed(fmt::format("the installer {} could not be verified, {}: not unpacked", name, reason));
+        outcome = InstallerOutcome::unverified;
+    } else if (lf_extractInstaller(zip)) {
+        outcome = InstallerOutcome::ready;
+    }
+    std::error_code ec;
+    fs::remove(zip, ec);
+    return outcome;
 }
 
 } // namespace
@@ -122,7 +134,7 @@ VersionFile gf_parseVersionFile(const std::vector<std::string>& lines)
 
 VersionFile gf_downloadVersionFile(CURL* handle, std::string_view url)
 {
-    if (!gf_downloadToFile(handle, url, g_versionFile, false)) {
+    if (!gf_downloadToFile(handle, url, g_versionFile, false, g_versionFileMaxBytes)) {
         gf_logPrefixed(fmt::format("downloading \"{}\" failed", url));
         return {};
     }
@@ -150,13 +162,20 @@ void gf_checkForProgramUpdate()
         return;
     }
     if (!(latest.version > g_programVersion)) return;
-    if (lf_downloadAndExtractInstaller(latest)) {
+    const InstallerOutcome outcome = lf_downloadAndExtractInstaller(latest);
+    if (outcome == InstallerOutcome::ready) {
         // The installer lies in the working folder: name it there.
         const std::string installer = fs::absolute(g_newInstallerFile).string();
         throw UserErrorException(99, fmt::format("New version {} available. Exit here, and run as administrator:   \"{}\"",
                                                  latest.version.toString(), installer));
     }
-    gf_showStatus("download/extract of the new version failed? Try manually via vintrabo website", true);
+    if (outcome == InstallerOutcome::unverified)
+        gf_showStatus(fmt::format("New version {} found, but its installer could not be verified: not unpacked. "
+                                  "Try manually via vintrabo website",
+                                  latest.version.toString()),
+                      true);
+    else
+        gf_showStatus("download/extract of the new version failed? Try manually via vintrabo website", true);
 }
 
 } // namespace jvt

@@ -10,7 +10,9 @@
 // numbers) or a one-line JSON object {"major":10,"minor":5,"patch":0}. The
 // installer is only unpacked when the file also gives the SHA-256 of the
 // installer package and the download matches it: a second line
-// "sha256 <64 hex digits>", or a member "sha256" of the JSON object.
+// "sha256 <64 hex digits>", or a member "sha256" of the JSON object. Every
+// file entry of the package is unpacked in turn to install_new_version.exe,
+// so the last one remains.
 #include "frame/update/download.h"
 #include "frame/util/version.h"
 
@@ -43,7 +45,10 @@ inline constexpr const char* g_newInstallerFile = "install_new_version.exe";
 // UserErrorException 99 "New version {} available. Exit here, and run as
 // administrator:   \"{path of install_new_version.exe}\"". Newer but failed:
 // status line "download/extract of the new version failed? Try manually via
-// vintrabo website" and the start-up goes on.
+// vintrabo website" and the start-up goes on. Newer but its installer not
+// verified (no SHA-256 given, or another one): status "New version {} found,
+// but its installer could not be verified: not unpacked. Try manually via
+// vintrabo website", the reason in the log, and the start-up goes on.
 void gf_checkForProgramUpdate();
 
 } // namespace jvt

@@ -50,6 +50,7 @@ std::vector<ZipEntry> ZipArchive::entries() const
         zip_stat_init(&stat);
         if (zip_stat_index(lf_zip(m_zip), static_cast<zip_uint64_t>(i), 0, &stat) != 0) continue;
         ZipEntry entry;
+        entry.index = static_cast<std::uint64_t>(i);
         if (stat.valid & ZIP_STAT_NAME) entry.name = stat.name;
         if (stat.valid & ZIP_STAT_SIZE) entry.size = stat.size;
         result.push_back(std::move(entry));
@@ -57,25 +58,44 @@ std::vector<ZipEntry> ZipArchive::entries() const
     return result;
 }
 
-int ZipArchive::readTo(std::string_view name, std::ostream& out) const
+int ZipArchive::readTo(std::uint64_t index, const ChunkSink& sink, std::uint64_t maxBytes) const
 {
-    if (m_zip == nullptr) return -1;
-    const zip_int64_t index = lf_locate(lf_zip(m_zip), name);
-    if (index < 0) return -1;
-    std::unique_ptr<zip_file_t, EntryCloser> file(zip_fopen_index(lf_zip(m_zip), static_cast<zip_uint64_t>(index), 0));
-    if (!file) return zip_error_code_zip(zip_get_error(lf_zip(m_zip)));
+    if (m_zip == nullptr) return g_zipNoEntry;
+    std::unique_ptr<zip_file_t, EntryCloser> file(zip_fopen_index(lf_zip(m_zip), index, 0));
+    if (!file) {
+        const int code = zip_error_code_zip(zip_get_error(lf_zip(m_zip)));
+        return code != 0 ? code : g_zipNoEntry;
+    }
     std::vector<char> chunk(g_chunkBytes);
+    std::uint64_t total = 0;
     for (;;) {
         const zip_int64_t got = zip_fread(file.get(), chunk.data(), chunk.size());
         if (got < 0) {
             const int code = zip_error_code_zip(zip_file_get_error(file.get()));
-            return code != 0 ? code : -1;
+            return code != 0 ? code : g_zipNoEntry;
         }
         if (got == 0) break;
-        out.write(chunk.data(), static_cast<std::streamsize>(got));
-        if (!out) return -1;
+        const auto bytes = static_cast<std::uint64_t>(got);
+        // The sizes in the archive may lie: what is unpacked is counted.
+        if (bytes > maxBytes - total) return g_zipTooLarge;
+        total += bytes;
+        if (!sink(std::string_view(chunk.data(), static_cast<std::size_t>(got)))) return g_zipNoEntry;
     }
     return 0;
+}
+
+int ZipArchive::readTo(std::string_view name, std::ostream& out, std::uint64_t maxBytes) const
+{
+    if (m_zip == nullptr) return g_zipNoEntry;
+    const zip_int64_t index = lf_locate(lf_zip(m_zip), name);
+    if (index < 0) return g_zipNoEntry;
+    return readTo(
+        static_cast<std::uint64_t>(index),
+        [&out](std::string_view chunk) {
+            out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+            return static_cast<bool>(out);
+        },
+        maxBytes);
 }
 
 std::optional<std::string> ZipArchive::read(std::string_view name) const

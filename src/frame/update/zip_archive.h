@@ -8,6 +8,8 @@
 // file they choose. gf_isSafeEntryName tells which names may be unpacked at all.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -18,10 +20,15 @@
 namespace jvt {
 
 struct ZipEntry {
+    std::uint64_t index = 0;  // its place in the archive
     std::string name;         // as stored ("folder/" for a folder entry)
-    std::uint64_t size = 0;   // uncompressed bytes
+    std::uint64_t size = 0;   // uncompressed bytes, as the archive claims
     bool isFolder() const { return !name.empty() && name.back() == '/'; }
 };
+
+// readTo's own results besides libzip's error codes (which are positive).
+inline constexpr int g_zipNoEntry = -1;
+inline constexpr int g_zipTooLarge = -2;
 
 class ZipArchive {
 public:
@@ -41,9 +48,16 @@ public:
     // read (a truncated or corrupt archive).
     std::optional<std::string> read(std::string_view name) const;
     // Writes the entry's content to out in chunks of 524288 bytes. 0 on
-    // success, else a libzip error code (or -1 for an absent entry or a
-    // failed write).
-    int readTo(std::string_view name, std::ostream& out) const;
+    // success, else a libzip error code, g_zipNoEntry for an absent entry or
+    // a failed write, g_zipTooLarge when the content would pass maxBytes
+    // (what was written up to then is in out).
+    int readTo(std::string_view name, std::ostream& out,
+               std::uint64_t maxBytes = std::numeric_limits<std::uint64_t>::max()) const;
+    // The same for the entry at an index, each chunk handed to sink (false
+    // from sink stops the read with g_zipNoEntry).
+    using ChunkSink = std::function<bool(std::string_view chunk)>;
+    int readTo(std::uint64_t index, const ChunkSink& sink,
+               std::uint64_t maxBytes = std::numeric_limits<std::uint64_t>::max()) const;
 
 private:
     void* m_zip = nullptr;   // zip_t*

@@ -4,27 +4,6 @@
 
 namespace jvt {
 
-namespace {
-
-class RealClock : public ClockSource {
-public:
-    std::chrono::system_clock::time_point systemNow() override { return std::chrono::system_clock::now(); }
-    std::chrono::steady_clock::time_point steadyNow() override { return std::chrono::steady_clock::now(); }
-    void sleepFor(std::chrono::nanoseconds duration) override { std::this_thread::sleep_for(duration); }
-};
-
-RealClock g_realClock;
-std::atomic<ClockSource*> g_clockSource{&g_realClock};
-
-} // namespace
-
-ClockSource& gf_clock() { return *g_clockSource.load(std::memory_order_acquire); }
-
-void gf_setClockSource(ClockSource* source)
-{
-    g_clockSource.store(source ? source : &g_realClock, std::memory_order_release);
-}
-
 ManualClock::ManualClock(std::chrono::system_clock::time_point start)
     : m_system(start), m_steady(std::chrono::steady_clock::time_point(std::chrono::hours(1)))
 {

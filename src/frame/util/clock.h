@@ -1,31 +1,20 @@
 #pragma once
-// The one seam through which the program reads clocks and sleeps, so tests can
-// replace real time with a manual clock and never wait for what the program
-// would wait for.
-#include <atomic>
+// The program's clock: the platform's clock seam (platform/system/clock.h),
+// and a manual clock tests install in its place.
+#include "platform/system/clock.h"
+
 #include <chrono>
 #include <mutex>
 
 namespace jvt {
 
-class ClockSource {
-public:
-    virtual ~ClockSource() = default;
-    virtual std::chrono::system_clock::time_point systemNow() = 0;
-    virtual std::chrono::steady_clock::time_point steadyNow() = 0;
-    virtual void sleepFor(std::chrono::nanoseconds duration) = 0;
-};
-
-// The clock in force: the real one unless a test installed another.
-ClockSource& gf_clock();
-// Installs a clock (nullptr restores the real one). The caller keeps ownership
-// and must keep it alive while installed.
-void gf_setClockSource(ClockSource* source);
-
-inline std::chrono::system_clock::time_point gf_systemNow() { return gf_clock().systemNow(); }
-inline std::chrono::steady_clock::time_point gf_steadyNow() { return gf_clock().steadyNow(); }
-inline void gf_sleepFor(std::chrono::nanoseconds duration) { gf_clock().sleepFor(duration); }
-inline void gf_sleepMs(long long ms) { gf_clock().sleepFor(std::chrono::milliseconds(ms)); }
+using platform::ClockSource;
+using platform::gf_clock;
+using platform::gf_setClockSource;
+using platform::gf_sleepFor;
+using platform::gf_sleepMs;
+using platform::gf_steadyNow;
+using platform::gf_systemNow;
 
 // A clock for tests: time moves only when advanced; a sleep advances it by the
 // slept duration (so a loop that sleeps makes progress) and yields the thread.

@@ -186,63 +186,191 @@ bool TextFileWriter::close()
     return ok;
 }
 
+// ---- TextLineReader ----
+
+namespace {
+
+constexpr std::size_t lf_pieceSize = 1 << 16;
+
+} // namespace
+
+TextLineReader::~TextLineReader() { close(); }
+
+bool TextLineReader::open(TextEncoding encoding, const fs::path& file)
+{
+    if (m_file) return false;
+    std::error_code ec;
+    if (fs::is_directory(file, ec)) {
+        errno = EISDIR;
+        return false;
+    }
+    m_file = std::fopen(file.c_str(), "rb");
+    if (!m_file) return false;
+    m_utf16 = encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16Be;
+    m_dropUtf8Mark = encoding == TextEncoding::Utf8Bom;
+    m_bigEndian = true;
+    m_atStart = true;
+    m_end = false;
+    m_buffer.clear();
+    m_at = m_scanned = m_unit = m_lineNumber = 0;
+    return true;
+}
+
+void TextLineReader::close()
+{
+    if (m_file) std::fclose(m_file);
+    m_file = nullptr;
+    m_buffer = std::string();
+}
+
+// Appends the next piece to the bytes not yet taken; false at the end.
+bool TextLineReader::fill()
+{
+    if (m_end || !m_file) return false;
+    if (m_at > 0) {
+        m_buffer.erase(0, m_at);
+        m_scanned -= m_at;
+        m_at = 0;
+    }
+    const std::size_t had = m_buffer.size();
+    m_buffer.resize(had + lf_pieceSize);
+    const std::size_t got = std::fread(m_buffer.data() + had, 1, lf_pieceSize, m_file);
+    m_buffer.resize(had + got);
+    if (got == 0) m_end = true;
+    return got > 0;
+}
+
+bool TextLineReader::next(std::string& line)
+{
+    if (!m_file) return false;
+    const bool got = m_utf16 ? nextUtf16(line) : nextBytes(line);
+    if (got) ++m_lineNumber;
+    return got;
+}
+
+bool TextLineReader::nextBytes(std::string& line)
+{
+    for (;;) {
+        const std::size_t lf = m_buffer.find('\n', m_scanned);
+        if (lf != std::string::npos) {
+            std::size_t end = lf;
+            if (end > m_at && m_buffer[end - 1] == '\r') --end;
+            line.assign(m_buffer, m_at, end - m_at);
+            m_at = m_scanned = lf + 1;
+            break;
+        }
+        m_scanned = m_buffer.size();
+        if (!fill()) {
+            if (m_at >= m_buffer.size()) return false;
+            // A last line without LF keeps its bytes, a CR included.
+            line.assign(m_buffer, m_at, std::string::npos);
+            m_at = m_scanned = m_buffer.size();
+            break;
+        }
+    }
+    if (m_dropUtf8Mark && m_atStart && line.starts_with(lf_utf8Bom)) line.erase(0, lf_utf8Bom.size());
+    m_atStart = false;
+    return true;
+}
+
+bool TextLineReader::nextUtf16(std::string& line)
+{
+    if (m_atStart) {
+        while (m_buffer.size() - m_at < 2 && fill()) {}
+        if (m_buffer.size() - m_at >= 2) {
+            const auto b0 = static_cast<unsigned char>(m_buffer[m_at]);
+            const auto b1 = static_cast<unsigned char>(m_buffer[m_at + 1]);
+            if (b0 == 0xFF && b1 == 0xFE) {
+                m_bigEndian = false;
+                m_at += 2;
+            } else if (b0 == 0xFE && b1 == 0xFF) {
+                m_at += 2;
+            }
+        }
+        m_atStart = false;
+    }
+    line.clear();
+    const auto bad = [&](std::size_t unit) {
+        return platform::UtfConversionError(
+            fmt::format("line {} is not valid UTF-16 (unit {})", m_lineNumber + 1, unit), unit);
+    };
+    char32_t high = 0;   // a high surrogate waiting for its low half
+    bool any = false;
+    for (;;) {
+        if (m_buffer.size() - m_at < 2) {
+            if (fill()) continue;
+            if (m_buffer.size() - m_at == 1)
+                throw platform::UtfConversionError(
+                    fmt::format("line {} is cut off inside a UTF-16 character", m_lineNumber + 1), m_unit);
+            if (!any) return false;
+            if (high) throw bad(m_unit - 1);
+            break;
+        }
+        // The whole units of the piece, in one run.
+        const auto* bytes = reinterpret_cast<const unsigned char*>(m_buffer.data() + m_at);
+        const std::size_t units = (m_buffer.size() - m_at) / 2;
+        const int hi = m_bigEndian ? 0 : 1, lo = 1 - hi;
+        any = true;
+        bool ended = false;
+        std::size_t k = 0;
+        for (; k < units; ++k) {
+            const char32_t unit = static_cast<char32_t>(bytes[2 * k + hi] << 8 | bytes[2 * k + lo]);
+            if (high) {
+                if (unit < 0xDC00 || unit > 0xDFFF) throw bad(m_unit + k - 1);
+                platform::gf_appendUtf8(line, 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00));
+                high = 0;
+            } else if (unit < 0x80) {
+                if (unit == u'\n') {
+                    ended = true;
+                    ++k;
+                    break;
+                }
+                line.push_back(static_cast<char>(unit));
+            } else if (unit >= 0xD800 && unit <= 0xDBFF) {
+                high = unit;
+            } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+                throw bad(m_unit + k);
+            } else {
+                platform::gf_appendUtf8(line, unit);
+            }
+        }
+        m_at += 2 * k;
+        m_unit += k;
+        if (ended) break;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
+bool gf_forEachTextLine(TextEncoding encoding, const fs::path& file, const std::function<void(std::string&)>& take)
+{
+    TextLineReader reader;
+    if (!reader.open(encoding, file)) return false;
+    std::string line;
+    for (;;) {
+        try {
+            if (!reader.next(line)) return true;
+        } catch (const platform::UtfConversionError& e) {
+            gf_log(fmt::format("{}: {}", file.string(), e.what()));
+            gf_showStatus(fmt::format("conversion from error from utf16 to utf8, code: {}", e.code()), true);
+            return false;
+        }
+        take(line);
+    }
+}
+
 // ---- Utf16TextFileReader ----
 
-Utf16TextFileReader::~Utf16TextFileReader() { lf_closeQuietly(m_in); }
+Utf16TextFileReader::~Utf16TextFileReader() = default;
 
-bool Utf16TextFileReader::open(const fs::path& file) { return !m_in.is_open() && lf_openForReading(m_in, file); }
+bool Utf16TextFileReader::open(const fs::path& file) { return m_in.open(TextEncoding::Utf16Be, file); }
 
-void Utf16TextFileReader::close() { lf_closeQuietly(m_in); }
+void Utf16TextFileReader::close() { m_in.close(); }
 
 void Utf16TextFileReader::readLines(std::vector<std::string>& lines)
 {
-    if (!m_in.is_open()) return;
-    std::string bytes{std::istreambuf_iterator<char>(m_in), std::istreambuf_iterator<char>()};
-    m_in.clear();
-
-    std::size_t pos = 0;
-    bool bigEndian = true;
-    if (bytes.size() >= 2) {
-        const auto b0 = static_cast<unsigned char>(bytes[0]);
-        const auto b1 = static_cast<unsigned char>(bytes[1]);
-        if (b0 == 0xFF && b1 == 0xFE) {
-            bigEndian = false;
-            pos = 2;
-        } else if (b0 == 0xFE && b1 == 0xFF) {
-            pos = 2;
-        }
-    }
-    const std::size_t units = (bytes.size() - pos) / 2;
-    const bool oddByte = (bytes.size() - pos) % 2 != 0;
-
-    std::u16string line;
-    std::string utf8;
-    std::size_t lineStart = 0;   // index of the line's first unit, for messages
-    const auto emit = [&]() {
-        if (!line.empty() && line.back() == u'\r') line.pop_back();
-        std::size_t bad = 0;
-        if (!platform::gf_tryUtf16ToUtf8(line, utf8, &bad))
-            throw platform::UtfConversionError(
-                fmt::format("line {} is not valid UTF-16 (unit {})", lines.size() + 1, lineStart + bad),
-                lineStart + bad);
-        lines.push_back(utf8);
-        line.clear();
-    };
-    for (std::size_t u = 0; u < units; ++u) {
-        const auto hi = static_cast<unsigned char>(bytes[pos + 2 * u + (bigEndian ? 0 : 1)]);
-        const auto lo = static_cast<unsigned char>(bytes[pos + 2 * u + (bigEndian ? 1 : 0)]);
-        const auto unit = static_cast<char16_t>((hi << 8) | lo);
-        if (unit == u'\n') {
-            emit();
-            lineStart = u + 1;
-        } else {
-            line.push_back(unit);
-        }
-    }
-    if (oddByte)
-        throw platform::UtfConversionError(
-            fmt::format("line {} is cut off inside a UTF-16 character", lines.size() + 1), units);
-    if (!line.empty()) emit();
+    std::string line;
+    while (m_in.next(line)) lines.push_back(line);
 }
 
 // ---- TextFile ----
@@ -280,39 +408,7 @@ TextEncoding gf_detectTextEncoding(const fs::path& file)
 
 bool gf_readTextLines(TextEncoding encoding, const fs::path& file, std::vector<std::string>& lines)
 {
-    switch (encoding) {
-    case TextEncoding::Utf16Le:
-    case TextEncoding::Utf16Be: {
-        Utf16TextFileReader reader;
-        if (!reader.open(file)) return false;
-        try {
-            reader.readLines(lines);
-        } catch (const platform::UtfConversionError& e) {
-            gf_log(fmt::format("{}: {}", file.string(), e.what()));
-            gf_showStatus(fmt::format("conversion from error from utf16 to utf8, code: {}", e.code()), true);
-            return false;
-        } catch (const std::runtime_error& e) {
-            gf_showStatus(std::string("conversion from error from utf16 to utf8: ") + e.what(), true);
-            return false;
-        }
-        return true;
-    }
-    case TextEncoding::Utf8Bom: {
-        TextFileIn in;
-        if (!in.open(file)) return false;
-        const std::size_t first = lines.size();
-        in.readLines(lines);
-        // Detection looks at two bytes only: drop the mark only when all three are there.
-        if (lines.size() > first && lines[first].starts_with(lf_utf8Bom)) lines[first].erase(0, lf_utf8Bom.size());
-        return true;
-    }
-    default: {
-        TextFileIn in;
-        if (!in.open(file)) return false;
-        in.readLines(lines);
-        return true;
-    }
-    }
+    return gf_forEachTextLine(encoding, file, [&](std::string& line) { lines.push_back(std::move(line)); });
 }
 
 bool gf_readExtTextFileToStringVector(const fs::path& file, std::vector<std::string>& lines)

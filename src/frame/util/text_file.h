@@ -3,7 +3,9 @@
 // without byte-order mark, UTF-16 either byte order), line readers that drop
 // CR LF / LF line ends, and writers that end lines with CR LF.
 // Lines come back as std::string; UTF-16 text comes back as UTF-8.
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <list>
 #include <string>
@@ -74,6 +76,46 @@ private:
     bool m_lastWasCr = false;
 };
 
+// A text file read line by line in pieces of a fixed size, so that reading
+// takes the piece and the longest line in memory, whatever the file's size.
+// The lines are those of gf_readTextLines for the encoding: LF ends a line and
+// a CR right before it is dropped; a UTF-8 mark is dropped from the first
+// line; UTF-16 (either byte order by its mark, big endian without one) comes
+// back as UTF-8 with a trailing CR dropped from every line.
+class TextLineReader {
+public:
+    TextLineReader() = default;
+    ~TextLineReader();
+    TextLineReader(const TextLineReader&) = delete;
+    TextLineReader& operator=(const TextLineReader&) = delete;
+
+    // False when the file does not open or this reader is already open.
+    bool open(TextEncoding encoding, const std::filesystem::path& file);
+    bool isOpen() const { return m_file != nullptr; }
+    void close();
+    // The next line; false at the end of the file. A UTF-16 line that does not
+    // convert (or a character cut off at the end) throws
+    // platform::UtfConversionError; the lines before it were given.
+    bool next(std::string& line);
+
+private:
+    bool fill();
+    bool nextBytes(std::string& line);
+    bool nextUtf16(std::string& line);
+
+    std::FILE* m_file = nullptr;
+    bool m_utf16 = false, m_bigEndian = true, m_dropUtf8Mark = false, m_atStart = true, m_end = false;
+    std::string m_buffer;
+    std::size_t m_at = 0, m_scanned = 0;
+    std::size_t m_unit = 0, m_lineNumber = 0;   // UTF-16 units passed, lines given
+};
+
+// Hands every line of the file, read by its encoding, to take; true when the
+// whole file was read (false when it does not open or a UTF-16 line does not
+// convert, which is logged and shown as gf_readTextLines does).
+bool gf_forEachTextLine(TextEncoding encoding, const std::filesystem::path& file,
+                        const std::function<void(std::string& line)>& take);
+
 // A UTF-16 input file. The byte order comes from a leading byte-order mark
 // (FF FE little endian, FE FF big endian), which is dropped; without a mark
 // the file is read big endian.
@@ -93,7 +135,7 @@ public:
     void readLines(std::vector<std::string>& lines);
 
 private:
-    std::ifstream m_in;
+    TextLineReader m_in;
 };
 
 // A file path with its lines, filled by readAll.

@@ -105,7 +105,7 @@ TEST_F(RunStepTest, BringsUpEachConnectionInTurnAndEndsInTheMainLoop)
 TEST_F(RunStepTest, OnlyAKnownDestinationIsSet)
 {
     useServices();
-    g_airports = {Airport{"EDDL", "DUS", 51.2895, 6.7668, 147}};
+    gf_setAirports({Airport{"EDDL", "DUS", 51.2895, 6.7668, 147}});
     for (const char* code : {"ZZZZ", "EDDL"}) {
         m_calls.clear();
         g_userClosed = false;

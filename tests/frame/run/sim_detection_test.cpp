@@ -133,5 +133,23 @@ TEST_F(DetectStepTest, StockSceneryFolderThroughTheDriveMap)
     EXPECT_EQ(gf_statusLineState().statusText, "Stock airports path does not exist: C:\\Elsewhere\\Scenery");
 }
 
+TEST_F(DetectStepTest, WithoutAnInstallPathNoAddonFolderCountsAsStock)
+{
+    g_afolders[0]->setValue("D:\\My Scenery\\EGLL");
+    g_afolders[2]->setValue("D:\\Addon Scenery");
+    SIM_INSTALL_PATH.setValue("");
+    gf_setStockSceneryPath();
+    EXPECT_EQ(gf_stockSceneryPath(), "");
+    EXPECT_EQ(errorCode([] { EXPECT_EQ(gf_collectAddonFolders().size(), 2u); }), 0) << m_error;
+
+    // With an installation its own scenery is still refused.
+    SIM_INSTALL_PATH.setValue("D:\\P3D");
+    gf_setStockSceneryPath();
+    g_afolders[2]->setValue("D:\\P3D\\Scenery\\World");
+    EXPECT_EQ(errorCode([] { gf_collectAddonFolders(); }), 42);
+    g_afolders[0]->setValue("");
+    g_afolders[2]->setValue("");
+}
+
 } // namespace
 } // namespace jvt::test

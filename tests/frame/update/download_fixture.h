@@ -1,6 +1,7 @@
 #pragma once
 // A scratch program folder and the traffic stand-in serving a download folder
 // under "/download/", with QORV_DOWNLOAD_URL pointing at it.
+#include "frame/update/data_packages.h"
 #include "platform/system/scoped_env.h"
 #include "rt-standin/rt_standin.h"
 #include "support/paths.h"
@@ -22,6 +23,7 @@ protected:
         m_standIn = std::make_unique<standin::RtStandIn>(standin::Scenario{}, options);
         m_standIn->start();
         m_env.emplace("QORV_DOWNLOAD_URL", baseUrl());
+        gf_forgetFailedPackages();
     }
     void TearDown() override { m_standIn->stop(); }
 

@@ -159,14 +159,15 @@ TEST_F(DownloadTest, PackageFailures)
         std::string zip;
     };
     ASSERT_TRUE(gf_writeZip("good.zip", {{"dbase.xml", std::string(5000, 'x')}}));
-    ASSERT_TRUE(gf_writeZip("hostile.zip", {{"../dbase.xml", "evil"}, {"/dbase.xml", "evil"}}));
+    ASSERT_TRUE(gf_writeZip("folders.zip", {{"dbase/", ""}, {"dbase/old/", ""}}));
     const std::string good = readFile("good.zip");
     const Case cases[] = {
         {"truncated", good.substr(0, good.size() - 30)},
-        {"hostile names", readFile("hostile.zip")},
+        {"folders only", readFile("folders.zip")},
         {"not a zip", "<html>maintenance</html>"},
     };
     for (const Case& c : cases) {
+        gf_forgetFailedPackages();
         writeFile(site("dbase/dbase.zip"), c.zip);
         writeFile("input/temp2.xml", "previous");
         EXPECT_FALSE(gf_downloadDbase("input/temp2.xml")) << c.what;
@@ -175,6 +176,49 @@ TEST_F(DownloadTest, PackageFailures)
         EXPECT_FALSE(fs::exists("../dbase.xml")) << c.what;
     }
     EXPECT_THAT(logText(), HasSubstr("===> unzipping dbase failed?"));
+}
+
+TEST_F(DownloadTest, ThePackagesLastFileEntryIsUnpackedWhateverItsName)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> entries;
+        const char* unpacked;
+    };
+    const Case cases[] = {
+        {"in a folder", {{"dbase/", ""}, {"dbase/dbase.xml", "<nested/>"}}, "<nested/>"},
+        {"renamed", {{"dbase_2024.xml", "<renamed/>"}}, "<renamed/>"},
+        {"the last file entry wins", {{"readme.txt", "read me"}, {"dbase.xml", "<last/>"}, {"docs/", ""}}, "<last/>"},
+        {"names that would leave the folder", {{"../dbase.xml", "<a/>"}, {"/tmp/dbase.xml", "<b/>"}}, "<b/>"},
+    };
+    fs::create_directories("input");
+    for (const Case& c : cases) {
+        ASSERT_TRUE(gf_writeZip(site("dbase/dbase.zip"), c.entries));
+        ASSERT_TRUE(gf_downloadDbase("input/temp2.xml")) << c.what;
+        EXPECT_EQ(readFile("input/temp2.xml"), c.unpacked) << c.what;
+        EXPECT_FALSE(fs::exists("dbase")) << c.what;
+        EXPECT_FALSE(fs::exists("../dbase.xml")) << c.what;
+        EXPECT_FALSE(fs::exists("dbase.zip")) << c.what;
+    }
+}
+
+TEST_F(DownloadTest, ASiteCopyThatFailsGivesWayToTheShippedOneOnce)
+{
+    fs::create_directories("input");
+    ASSERT_TRUE(gf_writeZip(g_shippedAigRegcodesZip, {{"AIG-regcodes.xml", "<shipped/>"}}));
+    writeFile(site("aig/AIG-regcodes.zip"), "<html>maintenance</html>");
+    ASSERT_TRUE(gf_downloadAigRegcodes("input/temp.xml"));
+    EXPECT_EQ(readFile("input/temp.xml"), "<shipped/>");
+    // The second reader of the same start-up does not ask the site again.
+    fs::remove(site("aig/AIG-regcodes.zip"));
+    ASSERT_TRUE(gf_downloadAigRegcodes("input/temp.xml"));
+    EXPECT_EQ(readFile("input/temp.xml"), "<shipped/>");
+    const std::string log = logText();
+    EXPECT_THAT(log, HasSubstr("===> unzipping AIG-regcodes failed?"));
+    EXPECT_THAT(log, HasSubstr("AIG-regcodes: the shipped input/AIG-regcodes.zip is used"));
+    EXPECT_THAT(log, HasSubstr("AIG-regcodes: the download site failed before, not fetched again"));
+    EXPECT_THAT(log, Not(HasSubstr("downloading AIG-regcodes failed?")));   // no second fetch met the 404
+    EXPECT_FALSE(fs::exists("AIG-regcodes.zip"));
 }
 
 TEST_F(DownloadTest, WithoutASiteTheShippedPackagesAreUsed)

@@ -104,6 +104,59 @@ TEST_F(UpdateTest, NewerVersionUnpacksItsCheckedInstallerAndStops)
     EXPECT_THAT(m_error, HasSubstr("New version 11.0.0 available"));
 }
 
+TEST_F(UpdateTest, EveryEntryGoesToTheInstallerInTurnWhateverItsName)
+{
+    // The last file entry remains; names never become paths.
+    versionFile("10.5.0\nsha256 " + installer("10.5.0", {{"../evil.exe", "first"}, {"bin/", ""}, {"/tmp/evil.exe", "last"}}));
+    ASSERT_EQ(check(), 99) << m_error;
+    EXPECT_EQ(readFile("install_new_version.exe"), "last");
+    EXPECT_FALSE(fs::exists("../evil.exe"));
+    EXPECT_FALSE(fs::exists("bin"));
+    fs::remove("install_new_version.exe");
+
+    // An entry that cannot be read logs libzip's code; the one before it stays.
+    std::string big;
+    for (int i = 0; i < 20000; ++i) big += std::to_string(i * 7919) + "\n";
+    const std::string digest = installer("10.5.0", {{"setup.exe", "MZ installer"}, {"extra.bin", big}});
+    const fs::path zip = site("release/setup_QORV_P3D_v10.5.0.zip");
+    std::string bytes = readFile(zip);
+    for (std::size_t i = 400; i < 900; ++i) bytes[i] = static_cast<char>(bytes[i] ^ 0x5a);
+    writeFile(zip, bytes);
+    versionFile("10.5.0\nsha256 " + gf_sha256OfFile(zip).value());
+    ASSERT_EQ(check(), 99) << m_error;
+    EXPECT_EQ(readFile("install_new_version.exe"), "MZ installer");
+    EXPECT_THAT(logText(), ::testing::ContainsRegex("extracting error code : [1-9][0-9]*\n"));
+    EXPECT_FALSE(fs::exists("install_new_version.exe.part"));
+    (void)digest;
+}
+
+TEST_F(UpdateTest, AnUnverifiedInstallerIsNotUnpackedAndTheStatusSaysSo)
+{
+    const std::string unverified = "New version 10.5.0 found, but its installer could not be verified: not unpacked. "
+                                   "Try manually via vintrabo website";
+    struct Case {
+        const char* what;
+        std::string versionFile;
+        const char* logged;
+    };
+    installer("10.5.0");
+    const Case cases[] = {
+        {"no digest published", "10.5.0", "the version file gives no SHA-256 to check it against"},
+        {"digest does not match", "10.5.0\nsha256 " + std::string(64, '0'), "it does not match the SHA-256"},
+    };
+    for (const Case& c : cases) {
+        gf_clearStatus();
+        versionFile(c.versionFile);
+        EXPECT_EQ(check(), 0) << c.what << ": " << m_error;
+        EXPECT_EQ(gf_statusLineState().statusText, unverified) << c.what;
+        EXPECT_THAT(logText(), HasSubstr("===> the installer setup_QORV_P3D_v10.5.0.zip could not be verified, " +
+                                         std::string(c.logged)))
+            << c.what;
+        EXPECT_FALSE(fs::exists("install_new_version.exe")) << c.what;
+        EXPECT_FALSE(fs::exists("setup_QORV_P3D_v10.5.0.zip")) << c.what;
+    }
+}
+
 TEST_F(UpdateTest, InstallerFailuresLetTheStartUpGoOn)
 {
     const std::string failed = "download/extract of the new version failed? Try manually via vintrabo website";
@@ -113,21 +166,12 @@ TEST_F(UpdateTest, InstallerFailuresLetTheStartUpGoOn)
         const char* logged;
     };
     const Case cases[] = {
-        {"no digest published", [&] { installer("10.5.0"); return std::string("10.5.0"); }, "gives no SHA-256"},
-        {"digest does not match",
-         [&] {
-             installer("10.5.0");
-             return "10.5.0\nsha256 " + std::string(64, '0');
-         },
-         "does not match the SHA-256"},
         {"installer missing", [&] {
              fs::remove(site("release/setup_QORV_P3D_v10.5.0.zip"));
              return std::string("10.5.0");
          },
          "Downloading program installer file version 10.5.0 failed"},
-        {"hostile entry names only",
-         [&] { return "10.5.0\nsha256 " + installer("10.5.0", {{"../evil.exe", "x"}, {"/tmp/evil.exe", "x"}}); },
-         "refused: its name leaves the folder"},
+        {"folders only", [&] { return "10.5.0\nsha256 " + installer("10.5.0", {{"bin/", ""}}); }, "downloaded"},
         {"truncated package",
          [&] {
              installer("10.5.0", {{"setup.exe", std::string(100000, 'x')}});
@@ -146,7 +190,6 @@ TEST_F(UpdateTest, InstallerFailuresLetTheStartUpGoOn)
         EXPECT_THAT(logText(), HasSubstr(c.logged)) << c.what;
         EXPECT_FALSE(fs::exists("install_new_version.exe")) << c.what;
         EXPECT_FALSE(fs::exists("setup_QORV_P3D_v10.5.0.zip")) << c.what;
-        EXPECT_FALSE(fs::exists("../evil.exe")) << c.what;
     }
 }
 

@@ -131,6 +131,31 @@ TEST_F(TextFiles, Utf16LineEnds)
     EXPECT_EQ(lines, (Lines{"x", "y"}));
 }
 
+TEST_F(TextFiles, LinesLongerThanAPieceAndCharactersAcrossPieces)
+{
+    // Lines of 100,000 characters, a pair of surrogates and a CR LF at every
+    // offset near the reader's pieces of 64 KiB.
+    std::u16string text;
+    Lines expected;
+    for (int i = 0; i < 40; ++i) {
+        const std::size_t n = 1000 * (i % 7) + 60000 + i, mid = n / 2;
+        std::u16string line(n, u'a');
+        line[mid] = u'\u00e9';
+        text += line + u"\U0001F600\r\n";
+        expected.push_back(std::string(mid, 'a') + "\xC3\xA9" + std::string(n - mid - 1, 'a') + "\xF0\x9F\x98\x80");
+    }
+    for (bool bigEndian : {false, true}) {
+        Lines lines;
+        EXPECT_TRUE(jvt::gf_readExtTextFileToStringVector(file("long16.txt", lf_utf16Bytes(text, bigEndian, true)), lines));
+        EXPECT_EQ(lines, expected);
+    }
+    std::string bytes;
+    for (const std::string& l : expected) bytes += l + "\r\n";
+    Lines lines;
+    EXPECT_TRUE(jvt::gf_readExtTextFileToStringVector(file("long8.txt", bytes), lines));
+    EXPECT_EQ(lines, expected);
+}
+
 TEST_F(TextFiles, RealUtf16AddOnXml)
 {
     Lines lines;

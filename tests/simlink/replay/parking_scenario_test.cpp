@@ -36,8 +36,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kFieldFt = 1416;
-const Airport kZurich{"LSZH", "ZRH", 47.458056, 8.548056, kFieldFt};
+constexpr double kFieldFt = ZurichParkAirport::fieldFt;
 // The user parked west of the runways, heading north, off the recorded tracks.
 const LatLon kUser{47.4600, 8.5200};
 const LatLon kP1{47.450420, 8.559534};   // where the recorded CAI3208 parks
@@ -53,39 +52,17 @@ protected:
     {
         resetAllOptions();
         SimLinkTest::SetUp();
-        m_traffic.setUp();
-        gf_resetParkAirportChoice();
-        gf_setParkAirport(Airport{});
+        m_zurich.setUp(m_dir.path());
         LOG.value = true;
-        AUTO_RANGE.value = false;
-        g_autoRangeTenNm = false;
-        g_trafficRangeNm = 40;
-        g_flightPlanFolder = m_dir / "orig_dest";
-        fs::create_directories(g_flightPlanFolder);
-        // The program folder: the shipped Zurich stand file and the park airports list.
-        const fs::path program = m_program.programDir();
-        for (const char* folder : {"archive/stock", "airports/my_ORBX", "airports/my_thirdparty", "airports/learned"})
-            fs::create_directories(program / folder);
-        fs::copy_file(sourceDir() / "program" / "archive" / "stock" / "LSZH.xml",
-                      program / "archive" / "stock" / "LSZH.xml");
-        writeFile(program / "airports" / "my_park_airports.txt", "LSZH\n");
-        g_airports = {kZurich};
-        gf_readParkAirports();
     }
     void TearDown() override
     {
-        gf_resetParkAirport();
-        gf_resetParkAirportChoice();
-        g_staticAircraft.clear();
-        g_parkingPositions.clear();
-        g_airports.clear();
-        m_traffic.tearDown();
+        m_zurich.tearDown();
         SimLinkTest::TearDown();
         resetAllOptions();
     }
 
-    ScratchProgram m_program;
-    ZurichTraffic m_traffic;
+    ZurichParkAirport m_zurich;
 };
 
 // The first sample of an object standing still within `nm` of a position
@@ -116,26 +93,10 @@ std::string lf_lineWith(const std::string& log, const std::string& text)
 TEST_F(ParkingScenarioTest, StaticsAndLiveAircraftShareTheParkAirportUntilTheUserClimbsOut)
 {
     // ---- the traffic service ----
-    standin::Scenario scenario =
-        standin::gf_loadScenario(sourceDir() / "tools" / "rt-standin" / "scenarios" / "lszh" / "scenario.json");
-    // The arrival CAI3208 (to stand P1) and the departure AEE5ZH, parked at P6
-    // until its track begins 30 s in.
-    std::erase_if(scenario.recordedTracks, [](const standin::RecordedTrack& t) {
-        return t.file.filename() != "lszh-cai3208.csv" && t.file.filename() != "lszh-aee5zh.csv";
-    });
-    ASSERT_EQ(scenario.recordedTracks.size(), 2u);
-    scenario.qnh = 1015;     // the arrival's day
-    // Parked at P1, where the arrival will go.
-    standin::ScriptedParked p1;
-    p1.hex = "4b1a01";
-    p1.lat = kP1.latitude;
-    p1.lon = kP1.longitude;
-    p1.stand = "LSZH_P1";
-    p1.type = "A320";
-    p1.registration = "HB-JLA";
-    p1.callsign = "SWR100";
-    p1.ageMinutes = 10;
-    scenario.parked = {p1};
+    // The arrival CAI3208 (to stand P1) and the departure AEE5ZH (from P6);
+    // parked at P1, where the arrival will go, the static SWR100.
+    standin::Scenario scenario = gf_zurichArrivalAndDeparture();
+    scenario.parked = {gf_parkedA320("4b1a01", "LSZH_P1", kP1, "SWR100", "HB-JLA")};
 
     // ---- the simulator: the user parked at Zurich ----
     const platform::SimScenario sim = gf_userParkedAt(kUser, kFieldFt);
@@ -147,33 +108,16 @@ TEST_F(ParkingScenarioTest, StaticsAndLiveAircraftShareTheParkAirportUntilTheUse
     ReplayService service(std::move(scenario));
     standin::RtStandIn& rt = service.rt();
 
-    ReplayStart start;
+    ParkedReplayPasses passes(clock);
     bool climbing = false;
-    bool checked = false;
-    std::int64_t nextPassMs = 0, nextPollMs = 0;
     StatusSeen adjustments, saved;
     bool arrivalParkedAtP1 = false;
     int lastSecond = -1;
     clock.setStep([&]() -> bool {
-        const std::int64_t now = clock.nowMs();
-        if (now > 1'500'000)
+        if (clock.nowMs() > 1'500'000)
             return true;
-        if (!start.done()) {
-            if (start.step())
-                nextPassMs = nextPollMs = clock.nowMs();
+        if (!passes.step())
             return false;
-        }
-        gf_pollWhenDue(now, nextPollMs);
-        if (now < nextPassMs)
-            return false;
-        nextPassMs += 10;
-        // The end of the start-up: the park-airport check once the first traffic came.
-        if (!checked && gf_runServices().lastRecordTime() > 0) {
-            checked = true;
-            g_weekTimeNow = gf_weekTimeNow();
-            gf_runServices().staticParkingCheck(1);
-        }
-        gf_mainLoopPass();
         const auto p1Stand = gf_findStandByName("P1");
         for (const LiveAircraft& a : g_liveAircraft)
             if (p1Stand != g_stands.end() && a.record.identity.callsign == "CAI3208" &&
@@ -257,7 +201,7 @@ TEST_F(ParkingScenarioTest, StaticsAndLiveAircraftShareTheParkAirportUntilTheUse
     // Climbing out: the statics and live parked go, the learned file is saved.
     ASSERT_GE(saved.second, 0) << log;
     EXPECT_NE(saved.text.find("airports/learned/stock/LSZH.xml\" saved with "), std::string::npos) << saved.text;
-    EXPECT_TRUE(fs::exists(m_program.programDir() / "airports" / "learned" / "stock" / "LSZH.xml"));
+    EXPECT_TRUE(fs::exists(m_zurich.program().programDir() / "airports" / "learned" / "stock" / "LSZH.xml"));
     EXPECT_NE(log.find("is out of sight"), std::string::npos);
     for (const SimAircraft& s : g_staticAircraft)
         EXPECT_NE(s.simState, SimState::inSim) << s.record.identity.callsign;

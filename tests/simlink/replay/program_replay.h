@@ -10,17 +10,25 @@
 #include "feed/credential.h"
 #include "feed/rt_readers.h"
 #include "frame/run/run_services.h"
+#include "frame/parameters/traffic_range.h"
+#include "frame/run/main_loop.h"
 #include "frame/run/run_step.h"
 #include "frame/util/clock.h"
+#include "frame/util/week_time.h"
 #include "platform/simconnect/sim_standin.h"
 #include "platform/system/scoped_env.h"
 #include "rt-standin/rt_standin.h"
 #include "simlink/sim_session.h"
 #include "simlink/user_state.h"
+#include "stands/airports_list.h"
+#include "stands/park_airports_list.h"
+#include "support/paths.h"
+#include "support/scratch_program.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -172,6 +180,42 @@ inline void gf_pollWhenDue(std::int64_t nowMs, std::int64_t& nextPollMs)
     nextPollMs = nowMs + g_trafficReader.rrl.load();
 }
 
+// A replay with a park airport after its start: the reader's live poll when
+// due and a main-loop pass every 10 ms, the park-airport check once the
+// first traffic came (the end of the start-up). step() returns true when it
+// has just run a pass.
+class ParkedReplayPasses {
+public:
+    explicit ParkedReplayPasses(const ReplayClock& clock) : m_clock(clock) {}
+    bool step()
+    {
+        if (!m_start.done()) {
+            if (m_start.step())
+                m_nextPassMs = m_nextPollMs = m_clock.nowMs();
+            return false;
+        }
+        const std::int64_t now = m_clock.nowMs();
+        gf_pollWhenDue(now, m_nextPollMs);
+        if (now < m_nextPassMs)
+            return false;
+        m_nextPassMs += 10;
+        if (!m_checked && gf_runServices().lastRecordTime() > 0) {
+            m_checked = true;
+            g_weekTimeNow = gf_weekTimeNow();
+            gf_runServices().staticParkingCheck(1);
+        }
+        gf_mainLoopPass();
+        return true;
+    }
+
+private:
+    const ReplayClock& m_clock;
+    ReplayStart m_start;
+    bool m_checked = false;
+    std::int64_t m_nextPassMs = 0;
+    std::int64_t m_nextPollMs = 0;
+};
+
 // The traffic state of a replay at Zurich: the recorded tracks' types, each
 // with a generic livery, the readers and the main loop at their start.
 class ZurichTraffic {
@@ -206,6 +250,82 @@ private:
     TrafficTestState m_traffic;
     std::optional<ScopedReferenceTypes> m_types;
     std::optional<ScopedInstalledLiveries> m_liveries;
+};
+
+// The traffic service at Zurich with two recorded tracks: the arrival
+// CAI3208, which parks at P1, and the departure AEE5ZH, parked at P6 until
+// its track begins 30 s in; the QNH of the arrival's day.
+inline standin::Scenario gf_zurichArrivalAndDeparture()
+{
+    standin::Scenario scenario =
+        standin::gf_loadScenario(sourceDir() / "tools" / "rt-standin" / "scenarios" / "lszh" / "scenario.json");
+    std::erase_if(scenario.recordedTracks, [](const standin::RecordedTrack& t) {
+        return t.file.filename() != "lszh-cai3208.csv" && t.file.filename() != "lszh-aee5zh.csv";
+    });
+    EXPECT_EQ(scenario.recordedTracks.size(), 2u);
+    scenario.qnh = 1015;
+    return scenario;
+}
+
+// An A320 of the service's parked traffic, parked 10 minutes ago.
+inline standin::ScriptedParked gf_parkedA320(const std::string& hex, const std::string& stand, const LatLon& at,
+                                             const std::string& callsign, const std::string& registration)
+{
+    standin::ScriptedParked p;
+    p.hex = hex;
+    p.lat = at.latitude;
+    p.lon = at.longitude;
+    p.stand = stand;
+    p.type = "A320";
+    p.registration = registration;
+    p.callsign = callsign;
+    p.ageMinutes = 10;
+    return p;
+}
+
+// The user parked at Zurich with Zurich as the park airport: a program
+// folder holding the shipped stand file and the park airports list, the
+// traffic of a replay, the options a replay reads; a scratch folder for the
+// flight plans.
+class ZurichParkAirport {
+public:
+    static constexpr double fieldFt = 1416;
+    static inline const Airport airport{"LSZH", "ZRH", 47.458056, 8.548056, fieldFt};
+
+    void setUp(const std::filesystem::path& scratch)
+    {
+        namespace fs = std::filesystem;
+        m_traffic.setUp();
+        gf_resetParkAirportChoice();
+        gf_setParkAirport(Airport{});
+        AUTO_RANGE.value = false;
+        g_autoRangeTenNm = false;
+        g_trafficRangeNm = 40;
+        g_flightPlanFolder = scratch / "orig_dest";
+        fs::create_directories(g_flightPlanFolder);
+        const fs::path program = m_program.programDir();
+        for (const char* folder : {"archive/stock", "airports/my_ORBX", "airports/my_thirdparty", "airports/learned"})
+            fs::create_directories(program / folder);
+        fs::copy_file(sourceDir() / "program" / "archive" / "stock" / "LSZH.xml",
+                      program / "archive" / "stock" / "LSZH.xml");
+        writeFile(program / "airports" / "my_park_airports.txt", "LSZH\n");
+        gf_setAirports({airport});
+        gf_readParkAirports();
+    }
+    void tearDown()
+    {
+        gf_resetParkAirport();
+        gf_resetParkAirportChoice();
+        g_staticAircraft.clear();
+        g_parkingPositions.clear();
+        g_airports.clear();
+        m_traffic.tearDown();
+    }
+    const ScratchProgram& program() const { return m_program; }
+
+private:
+    ScratchProgram m_program;
+    ZurichTraffic m_traffic;
 };
 
 } // namespace jvt::test

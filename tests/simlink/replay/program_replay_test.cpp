@@ -90,6 +90,9 @@ struct TrackCase {
     bool noSpinning = true;
 };
 
+void PrintTo(const TrackCase& c, std::ostream* os) { *os << c.file; }
+
+
 // What the program did with one track, read back from the simulator's trace.
 struct ProgramReplay {
     std::vector<ReportedFix> reported;
@@ -307,19 +310,12 @@ std::string lf_tableRow(const char* file, const ProgramReplay& r, const MotionFi
 
 // Where the table and the pictures go: the folder of the test program (the
 // build folder, where ctest runs it).
-fs::path lf_outputDir()
-{
-    std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? fs::current_path() : exe.parent_path();
-}
-
 // The table of every track measured so far (replay-program-table.md): each
 // test writes its own row and rebuilds the table under a lock, as the tracks
 // run in parallel processes.
 void lf_writeTableRow(const std::string& file, const std::string& row)
 {
-    const fs::path rows = lf_outputDir() / "replay-program-rows";
+    const fs::path rows = outputDir() / "replay-program-rows";
     fs::create_directories(rows);
     {
         std::ofstream out(rows / (file + ".md"));
@@ -334,7 +330,7 @@ void lf_writeTableRow(const std::string& file, const std::string& row)
             files.push_back(e.path());
     std::sort(files.begin(), files.end());
     {
-        std::ofstream table(lf_outputDir() / "replay-program-table.md.part");
+        std::ofstream table(outputDir() / "replay-program-table.md.part");
         table << "| track | objects | ground fixes | ground median / max m | air fixes | air median / max m"
                  " | against heading | jumps | heading / pitch / bank step deg | speed step ground / air kt/s"
                  " | sliding / longest s | spinning s | below field | touchdowns | lift-offs | removed |\n"
@@ -342,7 +338,7 @@ void lf_writeTableRow(const std::string& file, const std::string& row)
         for (const auto& f : files)
             table << readFile(f);
     }
-    fs::rename(lf_outputDir() / "replay-program-table.md.part", lf_outputDir() / "replay-program-table.md");
+    fs::rename(outputDir() / "replay-program-table.md.part", outputDir() / "replay-program-table.md");
     if (lock >= 0)
         ::close(lock);
 }
@@ -350,7 +346,7 @@ void lf_writeTableRow(const std::string& file, const std::string& row)
 // The map (SVG), the trace and the trace tool's PNG with the reported track beside it.
 void lf_keepPictures(const TrackCase& c, const ProgramReplay& r, const std::vector<RunwayEnd>& runways)
 {
-    const fs::path out = lf_outputDir() / "replay-output";
+    const fs::path out = outputDir() / "replay-output";
     fs::create_directories(out);
     const std::string stem = std::string(c.file) + "-program";
     writeMotionPicture(out / (stem + ".svg"), std::string(c.file) + " through the program", r.reported, r.traced,

@@ -306,7 +306,7 @@ TEST_F(TrackReplayTest, RealTracksAreFlownCloseToTheirReports)
     };
     const auto runways = readRunways(realdataDir() / "tracks" / "runways.csv", "LSZH");
     ASSERT_EQ(runways.size(), 6u);
-    std::ofstream table("replay-table.md");
+    std::ofstream table(outputDir() / "replay-table.md");
     table << "| track | ground fixes | ground median / max m | air fixes | air median / max m | against heading | jumps"
              " | heading / pitch / bank step deg | below field | touchdowns | lift-offs | removed |\n"
              "|---|---|---|---|---|---|---|---|---|---|---|---|\n";
@@ -345,8 +345,8 @@ TEST_F(TrackReplayTest, RealTracksAreFlownCloseToTheirReports)
         EXPECT_GE(r.removedS - r.lastReportS, 0);
         EXPECT_LE(r.removedS - r.lastReportS, 30 + 64 + 10);
         if (HasFailure() && !hadFailure) {
-            std::filesystem::create_directories("replay-output");
-            writeMotionPicture(std::filesystem::path("replay-output") / (name + ".svg"), name,
+            std::filesystem::create_directories(outputDir() / "replay-output");
+            writeMotionPicture(outputDir() / "replay-output" / (name + ".svg"), name,
                                r.reported, r.traced, runways);
         }
     }

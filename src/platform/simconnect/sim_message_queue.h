@@ -1,0 +1,54 @@
+#pragma once
+// The records the simulator stand-in queues for a client session until the
+// client's next SimConnect_CallDispatch takes them.
+#include "platform/simconnect/simconnect.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <vector>
+
+namespace jvt::platform {
+
+// A receive record in storage aligned for its doubles.
+struct SimRecord {
+    std::vector<std::uint64_t> words;
+    std::uint32_t size = 0;
+    const SimRecv* recv() const { return reinterpret_cast<const SimRecv*>(words.data()); }
+};
+
+// A record of the fixed part T (its id, version and size filled in) followed
+// by the extra bytes.
+template <typename T>
+SimRecord gf_makeSimRecord(T fixed, SimRecvId id, const std::vector<std::byte>& extra = {})
+{
+    fixed.id = static_cast<std::uint32_t>(id);
+    fixed.version = 1;
+    fixed.size = static_cast<std::uint32_t>(sizeof(T) + extra.size());
+    SimRecord r;
+    r.size = fixed.size;
+    r.words.assign((r.size + 7) / 8, 0);
+    std::memcpy(r.words.data(), &fixed, sizeof(T));
+    if (!extra.empty())
+        std::memcpy(reinterpret_cast<std::byte*>(r.words.data()) + sizeof(T), extra.data(), extra.size());
+    return r;
+}
+
+// One session's records in the order queued. Not thread-safe: the stand-in
+// uses it under its world lock.
+class SimMessageQueue {
+public:
+    // Queues a record; with a cap (0: none) the oldest go beyond it, so a
+    // client that stopped dispatching does not make the world grow without end.
+    void push(SimRecord record, std::size_t cap);
+    // Everything queued, oldest first; the queue is empty afterwards.
+    std::deque<SimRecord> takeAll();
+    void clear();
+    std::size_t size() const { return m_records.size(); }
+
+private:
+    std::deque<SimRecord> m_records;
+};
+
+} // namespace jvt::platform

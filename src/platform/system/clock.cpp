@@ -1,0 +1,29 @@
+#include "platform/system/clock.h"
+
+#include <atomic>
+#include <thread>
+
+namespace jvt::platform {
+
+namespace {
+
+class RealClock : public ClockSource {
+public:
+    std::chrono::system_clock::time_point systemNow() override { return std::chrono::system_clock::now(); }
+    std::chrono::steady_clock::time_point steadyNow() override { return std::chrono::steady_clock::now(); }
+    void sleepFor(std::chrono::nanoseconds duration) override { std::this_thread::sleep_for(duration); }
+};
+
+RealClock g_realClock;
+std::atomic<ClockSource*> g_clockSource{&g_realClock};
+
+} // namespace
+
+ClockSource& gf_clock() { return *g_clockSource.load(std::memory_order_acquire); }
+
+void gf_setClockSource(ClockSource* source)
+{
+    g_clockSource.store(source ? source : &g_realClock, std::memory_order_release);
+}
+
+} // namespace jvt::platform
