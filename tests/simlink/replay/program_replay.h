@@ -368,4 +368,24 @@ private:
     ZurichTraffic m_traffic;
 };
 
+// A test with the user parked at Zurich, its park airport, and the log on.
+class ZurichScenarioTest : public SimLinkTest {
+protected:
+    void SetUp() override
+    {
+        resetAllOptions();
+        SimLinkTest::SetUp();
+        m_zurich.setUp(m_dir.path());
+        LOG.value = true;
+    }
+    void TearDown() override
+    {
+        m_zurich.tearDown();
+        SimLinkTest::TearDown();
+        resetAllOptions();
+    }
+
+    ZurichParkAirport m_zurich;
+};
+
 } // namespace jvt::test

@@ -46,14 +46,11 @@ struct Pose {
     bool operator==(const Pose&) const = default;
 };
 
-class RestartExitScenarioTest : public SimLinkTest {
+class RestartExitScenarioTest : public ZurichScenarioTest {
 protected:
     void SetUp() override
     {
-        resetAllOptions();
-        SimLinkTest::SetUp();
-        m_zurich.setUp(m_dir.path());
-        LOG.value = true;
+        ZurichScenarioTest::SetUp();
         LEARN_SOFT.value = true;
     }
     void TearDown() override
@@ -63,9 +60,7 @@ protected:
         g_exitReason = g_exitNotYetSet;
         g_restarting = false;
         g_userClosed = false;   // the exit's own flag of a close
-        m_zurich.tearDown();
-        SimLinkTest::TearDown();
-        resetAllOptions();
+        ZurichScenarioTest::TearDown();
     }
 
     // The simulator's objects of ours now: live, static (a '*' tail) and the
@@ -117,7 +112,6 @@ protected:
         }
     }
 
-    ZurichParkAirport m_zurich;
     std::map<std::uint32_t, Pose> m_lastPoses;
     std::vector<std::string> m_standFaults;
 };
