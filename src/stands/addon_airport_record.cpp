@@ -198,11 +198,32 @@ void gf_processAirportRecord(const SceneryWords& words, const AirportRecordAt& r
 void gf_toParkingPositions(const std::filesystem::path& file)
 {
     std::vector<std::uint8_t> bytes;
-    if (!gf_readSceneryFile(file, bytes))
+    std::string refused;
+    if (!gf_readSceneryFile(file, bytes, refused)) {
+        if (!refused.empty()) {
+            gf_logPrefixed(refused);
+            gf_addScanMessage("===> " + refused);
+        }
         return;
+    }
     const SceneryWords words(bytes);
     const std::string path = file.string();
+    std::size_t records = 0;
+    bool reported = false;
     gf_walkAirportRecords(words, [&](const SceneryWords& recordWords, const AirportRecordAt& record) {
+        if (++records > g_sceneryFileAirportLimit) {
+            if (!reported) {
+                reported = true;
+                const std::string text = fmt::format("{} holds more than {} airport records, the rest is left out",
+                                                     path, g_sceneryFileAirportLimit);
+                gf_logPrefixed(text);
+                gf_addScanMessage("===> " + text);
+            }
+            return;
+        }
+        if (!gf_takeScanOutputPlace()) {
+            return;
+        }
         gf_processAirportRecord(recordWords, record, path);
     });
 }

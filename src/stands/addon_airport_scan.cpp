@@ -37,6 +37,7 @@ std::mutex lf_scanMutex;
 std::set<std::string> lf_written;
 std::function<void()> lf_stepHook;
 std::atomic<bool> lf_cutShort{false};
+std::atomic<long long> lf_airportRecords{0};
 
 std::string lf_writtenKey(const fs::path& file)
 {
@@ -150,15 +151,45 @@ void lf_scanFolderForAirports(const std::string& folderText, const fs::path& fol
     const std::string stock = lf_stockFolder();
     std::deque<PendingWorker> pending;
     std::string lastStarted;
+    // Each real folder is walked once, however many links lead to it (a link
+    // to "." or ".." would make the walk endless).
+    std::set<fs::path> visited;
+    {
+        std::error_code ec;
+        visited.insert(fs::weakly_canonical(folder, ec));
+    }
+    std::size_t entries = 0;
     try {
         const auto options = fs::directory_options::follow_directory_symlink | fs::directory_options::skip_permission_denied;
         for (fs::recursive_directory_iterator it(folder, options), end; it != end; ++it) {
             bool stop = false;
             try {
                 const fs::directory_entry& entry = *it;
+                if (++entries > g_scanEntryLimit) {
+                    const std::string text = fmt::format("{} airports search in folder {} stopped after {} entries",
+                                                         lf_warning, folderText, g_scanEntryLimit);
+                    gf_logLine(text);
+                    gf_addScanMessage(text);
+                    break;
+                }
                 if (!stock.empty() && entry.path().string().find(stock) != std::string::npos) {
                     it.disable_recursion_pending();
                     continue;
+                }
+                std::error_code linkError;
+                if (entry.is_directory(linkError)) {
+                    std::error_code ec;
+                    const fs::path real = fs::canonical(entry.path(), ec);
+                    if (ec || !visited.insert(real).second) {
+                        it.disable_recursion_pending();
+                        const std::string text =
+                            ec ? fmt::format("{}{} is not followed: {}", lf_warning, entry.path().string(), ec.message())
+                               : fmt::format("{}{} is not followed: {} was searched already", lf_warning,
+                                             entry.path().string(), real.string());
+                        gf_logLine(text);
+                        gf_addScanMessage(text);
+                        continue;
+                    }
                 }
                 if (!lf_isSceneryFileToDecode(entry))
                     continue;
@@ -254,6 +285,7 @@ bool gf_scanAddonAirports(bool automatic, std::vector<std::string>& folders)
     g_tbloCopies = 0;
     g_scanProducedFiles = false;
     lf_cutShort = false;
+    lf_airportRecords = 0;
     {
         std::lock_guard lock(lf_scanMutex);
         lf_written.clear();
@@ -285,6 +317,20 @@ bool gf_scanAddonAirports(bool automatic, std::vector<std::string>& folders)
 }
 
 bool gf_scanCutShort() { return lf_cutShort; }
+
+bool gf_takeScanOutputPlace()
+{
+    const long long n = ++lf_airportRecords;
+    if (n <= g_scanAirportLimit)
+        return true;
+    if (n == g_scanAirportLimit + 1) {
+        const std::string text = fmt::format("The scan met more than {} airport records, the rest is left out",
+                                             g_scanAirportLimit);
+        gf_logPrefixed(text);
+        gf_addScanMessage(std::string(lf_warning) + text);
+    }
+    return false;
+}
 
 void gf_noteScanOutput(const std::filesystem::path& file)
 {

@@ -36,6 +36,19 @@ bool gf_scanCutShort();
 // that the complete scan keeps it. Any thread.
 void gf_noteScanOutput(const std::filesystem::path& file);
 
+// More airport records than there are airports in the world: a scan
+// processes no more than this many (the files of a hostile scenery folder
+// would fill the disk).
+inline constexpr int g_scanAirportLimit = 60000;
+
+// Nor has a scenery folder this many files and folders below it: the walk
+// of one folder stops there (logged).
+inline constexpr std::size_t g_scanEntryLimit = 2000000;
+
+// True while the running scan may process one more airport record (counted);
+// the first refusal is logged and reported. Any thread.
+bool gf_takeScanOutputPlace();
+
 // The scan's step point (see below); the record processing calls it.
 void gf_scanStep();
 

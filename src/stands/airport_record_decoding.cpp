@@ -48,6 +48,13 @@ double lf_headingRadians(float degrees)
     return static_cast<double>(degrees) * 0.017453292519943295;
 }
 
+// A heading the simulator can be given: a finite number of degrees within
+// one turn either way.
+bool lf_isPossibleHeading(float degrees)
+{
+    return std::isfinite(degrees) && std::abs(degrees) <= 360.0f;
+}
+
 void lf_addHelipad(const SceneryWords& words, std::size_t at, DecodedAirport& airport, RecordContext& context,
                    std::vector<std::string>& messages)
 {
@@ -55,6 +62,12 @@ void lf_addHelipad(const SceneryWords& words, std::size_t at, DecodedAirport& ai
     const LatLon position = lf_unpackPosition(words.word(at + 4), words.word(at + 3));
     if (!lf_isValidPosition(position)) {
         messages.push_back("lat/lon helipad incorrect (skipped): " + gf_latLonText(position));
+        return;
+    }
+    const float heading = words.floatWord(at + 8);
+    if (!lf_isPossibleHeading(heading) || !std::isfinite(width)) {
+        messages.push_back(fmt::format("helipad with heading {} and width {} (skipped): {}", heading, width,
+                                       gf_latLonText(position)));
         return;
     }
     for (const LatLon& taken : context.helipadPositions) {
@@ -67,7 +80,7 @@ void lf_addHelipad(const SceneryWords& words, std::size_t at, DecodedAirport& ai
     SceneryStand stand;
     stand.name = fmt::format("helipad{}", context.helipadNumber++);
     stand.position = position;
-    stand.heading = lf_headingRadians(words.floatWord(at + 8));
+    stand.heading = lf_headingRadians(heading);
     stand.radiusMetres = static_cast<double>(width) / 2.0;
     stand.heli = true;
     airport.stands.push_back(std::move(stand));
@@ -91,8 +104,11 @@ void lf_addParkingSpots(const SceneryWords& words, std::size_t at, DecodedAirpor
         } else if (type >= 1 && type <= 11) {
             const std::string base = gf_parkingNamePrefix(w0 & 0x3F) + std::to_string((w0 >> 12) & 0xFFF);
             const LatLon position = lf_unpackPosition(words.word(entry + 8), words.word(entry + 7));
+            const float heading = words.floatWord(entry + 2);
             if (!lf_isValidPosition(position)) {
                 messages.push_back(fmt::format("lat/lon: {}, incorrect (skipped) ", gf_latLonText(position)));
+            } else if (!lf_isPossibleHeading(heading)) {
+                messages.push_back(fmt::format("skipped position {} with heading {}, in {}", base, heading, path));
             } else {
                 bool suffixed = false;
                 std::optional<std::string> name = gf_uniqueStandName(context.usedNames, base, suffixed);
@@ -103,7 +119,7 @@ void lf_addParkingSpots(const SceneryWords& words, std::size_t at, DecodedAirpor
                     SceneryStand stand;
                     stand.name = std::move(*name);
                     stand.position = position;
-                    stand.heading = lf_headingRadians(words.floatWord(entry + 2));
+                    stand.heading = lf_headingRadians(heading);
                     stand.radiusMetres = static_cast<double>(radius);
                     stand.cargo = type == 5;
                     stand.ramp = type <= 7;

@@ -1,5 +1,7 @@
 #include "stands/scenery_file.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -86,6 +88,13 @@ SceneryWords SceneryWords::firstWords(std::size_t n) const
 
 bool gf_readSceneryFile(const std::filesystem::path& file, std::vector<std::uint8_t>& bytes)
 {
+    std::string refused;
+    return gf_readSceneryFile(file, bytes, refused);
+}
+
+bool gf_readSceneryFile(const std::filesystem::path& file, std::vector<std::uint8_t>& bytes, std::string& refused)
+{
+    refused.clear();
     std::ifstream in(file, std::ios::binary);
     if (!in)
         return false;
@@ -93,6 +102,11 @@ bool gf_readSceneryFile(const std::filesystem::path& file, std::vector<std::uint
     const auto size = std::filesystem::file_size(file, ec);
     if (ec)
         return false;
+    if (size > g_sceneryFileLimitBytes) {
+        refused = fmt::format("{} is {} MB, more than any scenery file holds ({} MB): not decoded", file.string(),
+                              size >> 20, g_sceneryFileLimitBytes >> 20);
+        return false;
+    }
     bytes.resize(static_cast<std::size_t>(size));
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     bytes.resize(static_cast<std::size_t>(in.gcount()));
@@ -156,38 +170,90 @@ AirportIdentifier gf_decodeIdentifierOrRegionCode(std::uint32_t packed)
     return id;
 }
 
+namespace {
+
+// The records of one subsection: from its first record to the end of its
+// data (words [first, end) of the file); the airport records with a valid
+// identifier go to onRecord, each cut at its own end.
+void lf_walkSubsection(const SceneryWords& words, std::size_t first, std::size_t end, std::uint64_t& budget,
+                       const std::function<void(const SceneryWords&, const AirportRecordAt&)>& onRecord)
+{
+    const SceneryWords section = words.firstWords(end);
+    std::size_t index = first;
+    while (index < section.count()) {
+        if (budget == 0)
+            throw std::out_of_range("scenery file walks more records than it holds words");
+        --budget;
+        const std::uint16_t id = section.recordId(index);
+        const std::int32_t size = section.recordSize(index);
+        // A record shorter than its own header holds nothing (and ends the walk).
+        if (size < 4)
+            break;
+        const std::size_t length = static_cast<std::size_t>(size / 4);
+        if ((id == g_airportRecordId || id == g_extendedAirportRecordId) && length > 10) {
+            AirportIdentifier ident = gf_decodeIdentifierOrRegionCode(section.word(index + 10));
+            if (ident.valid)
+                onRecord(section.firstWords(index + length), AirportRecordAt{index, id, length, std::move(ident.text)});
+        }
+        index += length;
+    }
+}
+
+} // namespace
+
 void gf_walkAirportRecords(const SceneryWords& words,
                            const std::function<void(const SceneryWords&, const AirportRecordAt&)>& onRecord)
 {
     if (words.count() < 15 || words.word(1) != 0x38)
         return;
     const std::uint32_t sections = words.word(5);
+    // Where the data of every subsection of the airport sections starts, and
+    // where every section's subsection headers lie: a subsection whose size
+    // is not given (0) ends at the next of these.
+    std::vector<std::size_t> starts;
+    struct Subsection {
+        std::size_t first;
+        std::uint64_t sizeBytes;
+    };
+    std::vector<std::vector<Subsection>> airportSections;
     for (std::uint64_t i = 0; i < sections; ++i) {
         const std::size_t header = static_cast<std::size_t>(14 + 5 * i);
+        const std::size_t headers = words.word(header + 3) / 4;
+        starts.push_back(headers);
         if (words.word(header) != lf_airportSectionType)
             continue;
         const std::uint32_t indicator = words.word(header + 1);
         const std::uint32_t subsectionHeaderBytes = ((indicator & 0x10000) | 0x40000) >> 14;
         if (subsectionHeaderBytes != 16)
             continue;
-        const std::size_t subsection = words.word(header + 3) / 4;
-        const std::uint64_t dataStart = words.word(subsection + 2);
-        const std::uint64_t dataEnd = (dataStart + words.word(subsection + 3) + 3) / 4;
-        const SceneryWords section = words.firstWords(static_cast<std::size_t>(std::min<std::uint64_t>(dataEnd, words.count())));
-        std::size_t index = static_cast<std::size_t>(dataStart / 4);
-        while (index < section.count()) {
-            const std::uint16_t id = section.recordId(index);
-            const std::int32_t size = section.recordSize(index);
-            if (id == g_airportRecordId || id == g_extendedAirportRecordId) {
-                AirportIdentifier ident = gf_decodeIdentifierOrRegionCode(section.word(index + 10));
-                if (ident.valid) {
-                    const std::size_t length = size > 0 ? static_cast<std::size_t>(size / 4) : 0;
-                    onRecord(section.firstWords(index + length), AirportRecordAt{index, id, length, std::move(ident.text)});
-                }
+        // The subsection count; a section that gives none has one.
+        const std::uint64_t count = std::max<std::uint32_t>(words.word(header + 2), 1);
+        std::vector<Subsection> subsections;
+        for (std::uint64_t k = 0; k < count; ++k) {
+            const std::size_t at = headers + static_cast<std::size_t>(4 * k);
+            if (at + 3 >= words.count())
+                throw std::out_of_range("scenery file subsection header out of range");
+            const std::size_t first = words.word(at + 2) / 4;
+            subsections.push_back(Subsection{first, words.word(at + 3)});
+            starts.push_back(first);
+        }
+        airportSections.push_back(std::move(subsections));
+    }
+    std::sort(starts.begin(), starts.end());
+    // Each step of a walk moves at least one word on: no file needs more
+    // steps than it has words in all its subsections together.
+    std::uint64_t budget = 4 * static_cast<std::uint64_t>(words.count()) + 16;
+    for (const std::vector<Subsection>& subsections : airportSections) {
+        for (const Subsection& sub : subsections) {
+            std::uint64_t end = 0;
+            if (sub.sizeBytes != 0) {
+                end = (4 * static_cast<std::uint64_t>(sub.first) + sub.sizeBytes + 3) / 4;
+            } else {
+                const auto next = std::upper_bound(starts.begin(), starts.end(), sub.first);
+                end = next == starts.end() ? words.count() : *next;
             }
-            if (size / 4 <= 0)
-                break;
-            index += static_cast<std::size_t>(size / 4);
+            lf_walkSubsection(words, sub.first, static_cast<std::size_t>(std::min<std::uint64_t>(end, words.count())),
+                              budget, onRecord);
         }
     }
 }

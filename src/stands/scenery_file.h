@@ -13,9 +13,12 @@
 // Layout the program relies on (offsets in bytes, little endian):
 //   header     0x04 header size (must be 0x38), 0x14 number of sections n
 //   section i  at 56 + 20 i: 0x00 type (3 = airports), 0x04 size indicator
-//              (bit 16 clear: 16-byte subsection headers), 0x0C file offset
-//              of the first subsection header
+//              (bit 16 clear: 16-byte subsection headers), 0x08 number of
+//              subsections (0 counts as 1), 0x0C file offset of the first
+//              subsection header (the others follow it)
 //   subsection 0x08 file offset of its first record, 0x0C size of its records
+//              (0: up to the next subsection's records or headers, or the
+//              end of the file)
 //   record     0x00 u16 id, 0x02 i32 size (header included); records follow
 //              each other without gaps
 #include <cstdint>
@@ -68,8 +71,17 @@ private:
     std::size_t m_count = 0;
 };
 
-// The whole file; false when it cannot be read.
+// No scenery file of an airport comes near this size; a larger one is not
+// read (it would be held in memory whole).
+inline constexpr std::uint64_t g_sceneryFileLimitBytes = 64ull << 20;
+// Nor holds one file this many airport records: the rest of such a file is
+// left out.
+inline constexpr std::size_t g_sceneryFileAirportLimit = 50000;
+
+// The whole file; false when it cannot be read, or when it is larger than
+// g_sceneryFileLimitBytes (then `refused` says so, else it is empty).
 bool gf_readSceneryFile(const std::filesystem::path& file, std::vector<std::uint8_t>& bytes);
+bool gf_readSceneryFile(const std::filesystem::path& file, std::vector<std::uint8_t>& bytes, std::string& refused);
 
 // The quick test run before a file is decoded: longer than the 56-byte header
 // and its n >= 1 section headers, and one of them of type 3. The header size
@@ -99,14 +111,16 @@ struct AirportRecordAt {
 };
 
 // Walks every airport section with 16-byte subsection headers: the records
-// of its first subsection, from the subsection's first record to the end of
-// its data (offset 0x08, size 0x0C of the subsection header), and calls
-// onRecord for each airport record with a valid identifier, in file order.
-// onRecord gets the words of the file cut at the record's end (or the
-// section's, when the record claims to run past it), so that nothing of an
-// airport record is read outside it. A record size below 4 (or negative)
-// ends a walk. Nothing is walked unless the header size is 0x38 and the file
-// has at least 15 words. Reads past the end throw std::out_of_range.
+// of each of its subsections, from the subsection's first record to the end
+// of its data, and calls onRecord for each airport record with a valid
+// identifier, in file order. onRecord gets the words of the file cut at the
+// record's end (or the subsection's, when the record claims to run past it),
+// so that nothing of an airport record is read outside it. An airport record
+// too short to hold its identifier is passed over; a record size below 4 (or
+// negative) ends that subsection's walk. Nothing is walked unless the header
+// size is 0x38 and the file has at least 15 words. Reads past the end throw
+// std::out_of_range, and so does a file whose subsections would make the
+// walk take more steps than the file has words four times over.
 void gf_walkAirportRecords(const SceneryWords& words,
                            const std::function<void(const SceneryWords&, const AirportRecordAt&)>& onRecord);
 

@@ -24,6 +24,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -286,6 +287,67 @@ TEST_F(AddonScan, AutomaticScanLinksGeneratesAndReportsTheSameWithOneOrEightWork
                              "      found:C:\\P3D v5\\Addon Scenery", "found path:C:\\Addons\\LEAR ARV187\\scenery",
                              "output/info/AirportsScanLog.txt written"})
         EXPECT_NE(log.find(line), std::string::npos) << line;
+}
+
+// The peak resident memory of this process so far, in MB.
+long peakResidentMb()
+{
+    std::istringstream status(test::readFile("/proc/self/status"));
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6)) / 1024;
+    return -1;
+}
+
+// Hostile scenery folders: links to "." and "..", a scenery file of 8 GB
+// (sparse) with an airport section, and files of more airport records than
+// there are airports. Each real folder is searched once, each refusal is
+// logged, and the memory stays small.
+TEST_F(AddonScan, OversizedFilesAndFolderLoopsAreRefusedAndReported)
+{
+    const fs::path folder = c() / "Addons/Loops";
+    copyBgl("LEAR_ADEX_ARV187.bgl", folder / "scenery");
+    fs::create_directory_symlink(".", folder / "scenery" / "here");
+    fs::create_directory_symlink("..", folder / "scenery" / "up");
+    fs::create_directory_symlink(folder / "missing", folder / "dangling");
+
+    // 8 GB, of which only the header and the section headers are written.
+    std::vector<std::uint8_t> head = test::buildBgl({test::BglAirport{}});
+    head.resize(200);
+    test::writeFile(folder / "huge.bgl", std::string(head.begin(), head.end()));
+    fs::resize_file(folder / "huge.bgl", 8ull << 30);
+
+    // More airport records than one file may hold.
+    std::vector<test::BglAirport> many(50010);
+    const std::vector<std::uint8_t> crowded = test::buildBgl(many);
+    test::writeFile(folder / "crowd" / "crowded1.bgl", std::string(crowded.begin(), crowded.end()));
+
+    g_workerLimit = 2;
+    const long before = peakResidentMb();
+    std::vector<std::string> folders = {"C:\\Addons\\Loops"};
+    EXPECT_TRUE(gf_scanAddonAirports(false, folders));
+    EXPECT_LT(peakResidentMb() - before, 150);
+
+    const std::vector<std::string> report = lines(test::readFile(g_scanReportPath));
+    EXPECT_EQ(std::count(report.begin(), report.end(), "Generated LEAR.xml: 21 positions, of which 1 helipad"), 1);
+    const std::string log = m_program.logText();
+    for (const std::string& line :
+         {(folder / "scenery" / "here").string() + " is not followed: " + (folder / "scenery").string() +
+              " was searched already",
+          (folder / "scenery" / "up").string() + " is not followed: " + folder.string() + " was searched already",
+          (folder / "huge.bgl").string() + " is 8192 MB, more than any scenery file holds (64 MB): not decoded",
+          (folder / "crowd" / "crowded1.bgl").string() + " holds more than 50000 airport records, the rest is left out"})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+    EXPECT_TRUE(std::any_of(report.begin(), report.end(), [](const std::string& l) {
+        return l.find("huge.bgl is 8192 MB") != std::string::npos;
+    }));
+
+    // More airport records than a scan takes, in two files.
+    test::writeFile(folder / "crowd" / "crowded2.bgl", std::string(crowded.begin(), crowded.end()));
+    folders = {"C:\\Addons\\Loops\\crowd"};
+    gf_scanAddonAirports(false, folders);
+    EXPECT_NE(m_program.logText().find("===> The scan met more than 60000 airport records, the rest is left out"),
+              std::string::npos);
 }
 
 TEST_F(AddonScan, AFailingWorkerIsReportedAndTheOthersGoOn)

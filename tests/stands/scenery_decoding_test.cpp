@@ -9,7 +9,9 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <numbers>
 #include <stdexcept>
@@ -420,6 +422,30 @@ TEST(SceneryDecodingRecord, Helipads)
     EXPECT_EQ(messages[1], "double helipad Heli Field (skipped) 52.100000,4.100000");
 }
 
+// Headings and widths that are not numbers never become stands.
+TEST(SceneryDecodingRecord, HeadingsAndWidthsThatAreNoNumbersAreSkipped)
+{
+    const float nan = std::nanf("");
+    const float inf = std::numeric_limits<float>::infinity();
+    BglAirport a;
+    a.helipads = {BglHelipad{52.1, 4.1, 20.0f, nan}, BglHelipad{52.2, 4.1, nan, 10.0f},
+                  BglHelipad{52.3, 4.1, 20.0f, 1e30f}, BglHelipad{52.4, 4.1, 20.0f, -360.0f}};
+    a.parking = {BglParking{10, 1, 8, 20.0f, nan}, BglParking{10, 2, 8, 20.0f, inf},
+                 BglParking{10, 3, 8, 20.0f, 361.0f}, BglParking{10, 4, 8, 20.0f, 359.0f}};
+    std::vector<std::string> messages;
+    const DecodedAirport d = decode(buildBgl({a}), &messages).at(0);
+    ASSERT_EQ(d.stands.size(), 2u);
+    EXPECT_EQ(d.stands[0].name, "helipad1");
+    EXPECT_NEAR(d.stands[0].position.latitude, 52.4, 1e-6);
+    EXPECT_EQ(d.stands[1].name, "g4");
+    for (const std::string& m : {"helipad with heading nan and width 20 (skipped): 52.100000,4.100000",
+                                 "helipad with heading 10 and width nan (skipped): 52.200000,4.100000",
+                                 "skipped position g1 with heading nan, in x.bgl",
+                                 "skipped position g2 with heading inf, in x.bgl",
+                                 "skipped position g3 with heading 361, in x.bgl"})
+        EXPECT_NE(std::find(messages.begin(), messages.end(), m), messages.end()) << m;
+}
+
 TEST(SceneryDecodingRecord, OtherListKindAndAfterTheListAreNotRead)
 {
     BglAirport a;  // a 0x003C record
@@ -433,33 +459,118 @@ TEST(SceneryDecodingRecord, OtherListKindAndAfterTheListAreNotRead)
     EXPECT_TRUE(d.stands.empty());
 }
 
-TEST(SceneryDecodingWalk, EachSectionWalksOnlyItsOwnRecords)
+void putWord(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value)
 {
+    for (int b = 0; b < 4; ++b)
+        bytes[at + static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(value >> (8 * b));
+}
+
+std::uint32_t wordAt(const std::vector<std::uint8_t>& bytes, std::size_t at)
+{
+    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+}
+
+// The records of a real file's airport subsection.
+std::vector<std::uint8_t> airportRecordsOf(const std::string& name)
+{
+    const std::vector<std::uint8_t> bytes = readBgl(name);
+    const std::uint32_t subsection = wordAt(bytes, 56 + 12);
+    const std::uint32_t first = wordAt(bytes, subsection + 8);
+    const std::uint32_t size = wordAt(bytes, subsection + 12);
+    return std::vector<std::uint8_t>(bytes.begin() + first, bytes.begin() + first + size);
+}
+
+// One airport section whose subsections hold the airport records of real
+// files, as compilers write it when the airports lie in several grid cells;
+// with sizes false the subsection size at +0x0C is left 0.
+std::vector<std::uint8_t> subsectionsBgl(const std::vector<std::vector<std::uint8_t>>& records, bool sizes)
+{
+    const std::size_t headers = 56 + 20;
+    std::vector<std::uint8_t> bytes(headers + 16 * records.size(), 0);
+    putWord(bytes, 4, 0x38);
+    putWord(bytes, 20, 1);
+    putWord(bytes, 56, 3);
+    putWord(bytes, 56 + 4, 1);
+    putWord(bytes, 56 + 8, static_cast<std::uint32_t>(records.size()));
+    putWord(bytes, 56 + 12, static_cast<std::uint32_t>(headers));
+    putWord(bytes, 56 + 16, static_cast<std::uint32_t>(16 * records.size()));
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        const std::size_t at = headers + 16 * k;
+        putWord(bytes, at + 4, 1);
+        putWord(bytes, at + 8, static_cast<std::uint32_t>(bytes.size()));
+        putWord(bytes, at + 12, sizes ? static_cast<std::uint32_t>(records[k].size()) : 0);
+        bytes.insert(bytes.end(), records[k].begin(), records[k].end());
+    }
+    return bytes;
+}
+
+std::vector<std::string> summary(const std::vector<DecodedAirport>& airports)
+{
+    std::vector<std::string> out;
+    for (const DecodedAirport& a : airports)
+        out.push_back(a.icao + " " + std::to_string(a.stands.size()) + "/" + std::to_string(a.helipads));
+    return out;
+}
+
+TEST(SceneryDecodingWalk, EverySubsectionOfASectionWalksItsOwnRecords)
+{
+    const std::vector<std::uint8_t> leab = airportRecordsOf("LEAB_ADEP5_ARV187.bgl");
+    const std::vector<std::uint8_t> lear = airportRecordsOf("LEAR_ADEX_ARV187.bgl");
+    ASSERT_EQ(summary(decode(readBgl("LEAB_ADEP5_ARV187.bgl"))), std::vector<std::string>{"LEAB 69/1"});
+    // Two subsections with their sizes, and the same with the sizes left 0:
+    // both airports, each once.
+    for (bool sizes : {true, false}) {
+        SCOPED_TRACE(sizes);
+        EXPECT_EQ(summary(decode(subsectionsBgl({leab, lear}, sizes))),
+                  (std::vector<std::string>{"LEAB 69/1", "LEAR 21/1"}));
+        EXPECT_EQ(summary(decode(subsectionsBgl({leab}, sizes))), std::vector<std::string>{"LEAB 69/1"});
+    }
+    // A subsection count of 0 (a field the walk did not need before) is one.
+    std::vector<std::uint8_t> noCount = subsectionsBgl({leab}, true);
+    putWord(noCount, 56 + 8, 0);
+    EXPECT_EQ(summary(decode(noCount)), std::vector<std::string>{"LEAB 69/1"});
+    // More subsections than the file holds headers for: out of range.
+    std::vector<std::uint8_t> tooMany = subsectionsBgl({leab}, true);
+    putWord(tooMany, 56 + 8, 0x10000000);
+    EXPECT_THROW(decode(tooMany), std::out_of_range);
+
+    // Two sections, each of its own airport; a subsection whose size ends
+    // after the first record does not read the second.
     BglAirport a;
     a.parking = {BglParking{}};
     BglAirport b = a;
     b.icao = "EHAM";
-    const std::vector<DecodedAirport> d = decode(buildBgl({a, b}, 2));
-    ASSERT_EQ(d.size(), 2u);
-    EXPECT_EQ(d[0].icao, "EGLL");
-    EXPECT_EQ(d[1].icao, "EHAM");
-
-    // One section whose data ends after the first record: the second is not read.
+    EXPECT_EQ(summary(decode(buildBgl({a, b}, 2))), (std::vector<std::string>{"EGLL 1/0", "EHAM 1/0"}));
     std::vector<std::uint8_t> bytes = buildBgl({a, b});
     const std::size_t sizeAt = 56 + 20 + 12;
     const std::uint32_t firstRecord = bytes[92 + 2] | bytes[92 + 3] << 8;
-    bytes[sizeAt] = static_cast<std::uint8_t>(firstRecord);
-    bytes[sizeAt + 1] = static_cast<std::uint8_t>(firstRecord >> 8);
+    putWord(bytes, sizeAt, firstRecord);
     EXPECT_EQ(decode(bytes).size(), 1u);
     // ... and one that ends inside the first record: the record is cut there.
-    bytes[sizeAt] = static_cast<std::uint8_t>(firstRecord - 8);
-    bytes[sizeAt + 1] = static_cast<std::uint8_t>((firstRecord - 8) >> 8);
+    putWord(bytes, sizeAt, firstRecord - 8);
     EXPECT_THROW(decode(bytes), std::out_of_range);
 
     // Twenty-byte subsection headers (bit 16 of the indicator): not decoded.
     bytes = buildBgl({a});
     bytes[56 + 6] = 0x01;
     EXPECT_TRUE(decode(bytes).empty());
+}
+
+// An airport record too short to hold its own fields decodes nothing, and
+// the records of the other subsections are still read.
+TEST(SceneryDecodingWalk, AnAirportRecordShorterThanItsFieldsDecodesNothing)
+{
+    const std::vector<std::uint8_t> lear = airportRecordsOf("LEAR_ADEX_ARV187.bgl");
+    for (std::uint32_t size : {0u, 2u, 3u, 4u, 8u, 40u}) {
+        SCOPED_TRACE(size);
+        std::vector<std::uint8_t> shortRecord = airportRecordsOf("LEAB_ADEP5_ARV187.bgl");
+        shortRecord[2] = static_cast<std::uint8_t>(size);
+        for (std::size_t k = 3; k < 6; ++k)
+            shortRecord[k] = 0;
+        std::vector<std::string> messages;
+        EXPECT_EQ(summary(decode(subsectionsBgl({shortRecord, lear}, true), &messages)),
+                  std::vector<std::string>{"LEAR 21/1"});
+    }
 }
 
 TEST(SceneryDecodingWalk, ReadsPastTheEndThrow)

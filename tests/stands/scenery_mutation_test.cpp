@@ -7,6 +7,7 @@
 
 #include "support/paths.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <random>
 #include <stdexcept>
@@ -83,6 +84,9 @@ void decodeChecked(const std::vector<std::uint8_t>& bytes)
             ASSERT_FALSE(s.name.empty());
             ASSERT_LE(std::abs(s.position.latitude), 90.0);
             ASSERT_LE(std::abs(s.position.longitude), 180.0);
+            ASSERT_TRUE(std::isfinite(s.heading));
+            ASSERT_LE(std::abs(s.heading), 2.0 * 3.141592653589793 + 1e-9);
+            ASSERT_TRUE(std::isfinite(s.radiusMetres));
             if (!s.heli) {
                 ASSERT_GT(s.radiusMetres, 1.0);
                 ASSERT_LT(s.radiusMetres, 200.0);
