@@ -355,7 +355,9 @@ void TrafficReader::resetContents()
     setAirportElevation(std::nullopt);
     qnh = 1013;
     boxRange = -1.0;
-    lampShown = true;
+    // The lamp is not ok after a reset (the run step shows it waiting):
+    // the first reply with records turns it ok.
+    lampShown = false;
     boxCentre = {};
     blockState.announcePending = true;
     setBox(TrafficBox{});

@@ -76,7 +76,7 @@ void lf_autoRange(Window&, bool on)
     if (on) {
         g_manualLateralRange = LATERAL_RANGE.value.load();
         // The auto range reads the park airports, which belong to the loop.
-        gf_withMainLoopData([] { gf_runServices().autoRange(); });
+        gf_handToMainLoop([] { gf_runServices().autoRange(); });
         return;
     }
     g_autoRangeTenNm = false;
@@ -204,7 +204,7 @@ void gf_noteParkingChange()
 void gf_queueParkedNavLights(bool on)
 {
     const std::uint32_t value = on ? 1 : 0;
-    gf_withMainLoopData([value] {
+    gf_handToMainLoop([value] {
         for (const SimAircraft& s : g_staticAircraft)
             if (s.simState == SimState::inSim)
                 gf_queueNavLights(s.objectId, value);

@@ -9,7 +9,7 @@
 // request is served.
 //
 // Threads: the window thread. What reaches the main loop's containers goes
-// through a request flag or gf_withMainLoopData.
+// through a request flag or gf_handToMainLoop, never waiting for a pass.
 #include "platform/ui/window_layer.h"
 
 #include <string>

@@ -58,7 +58,7 @@ int gf_timeShift(int minutes, bool quiet)
     }
     // The traffic of the old time leaves; the readers' next replies bring
     // that of the new one.
-    gf_withMainLoopData([] {
+    gf_handToMainLoop([] {
         gf_removeAllLiveAircraft();
         gf_removeAllStatics();
     });
@@ -92,7 +92,7 @@ void gf_setDestination(const std::string& code, const LatLon& position)
     gf_saveStringParameter(DESTINATION);
     gf_showStringValue(DESTINATION);
     gf_showStatus(fmt::format("New destination: {}", code), true);
-    gf_withMainLoopData([&] { gf_promoteParkAirport(code, position); });
+    gf_handToMainLoop([code, position] { gf_promoteParkAirport(code, position); });
     g_rereadButton.disable();
 }
 

@@ -5,8 +5,9 @@
 // writing a value into (or emptying) an edit.
 //
 // Threads: any. Controls and bands go through the window layer, which takes
-// them from any thread. The removals of a time shift reach the main loop's
-// containers through gf_withMainLoopData (frame/run/main_loop.h).
+// them from any thread. The removals of a time shift and the promotion of a
+// destination reach the main loop's containers through gf_handToMainLoop
+// (frame/run/main_loop.h), so the window never waits for a pass.
 #include "frame/parameters/parameter.h"
 #include "frame/util/geodesy.h"
 

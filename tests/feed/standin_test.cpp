@@ -740,6 +740,21 @@ TEST_F(StandInFeed, EmptyLiveReplyAndLamps)
     EXPECT_EQ(g_mainWindow.weatherLamp, g_lampWaiting);
 }
 
+// After a restart (the exit resets the reader) the run step shows both
+// lamps waiting; a first reply that already holds records turns the
+// traffic lamp ok at the main loop's first lamp update.
+TEST_F(StandInFeed, AfterARestartTheFirstReplyWithTrafficLightsTheLamp)
+{
+    gf_resetTrafficReader();
+    login();
+    g_mainWindow.trafficLamp = g_lampWaiting;   // as the run step leaves it
+    int status = 0;
+    ASSERT_TRUE(pollAfterPause(status));
+    ASSERT_GT(g_trafficReader.recordCount, 0);
+    gf_updateReaderLamps();
+    EXPECT_EQ(g_mainWindow.trafficLamp, g_lampOk);
+}
+
 TEST_F(StandInFeed, TrafficBoxFollowsTheUser)
 {
     UserAircraftState user = gf_userStateCopy();

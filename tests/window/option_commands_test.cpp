@@ -6,6 +6,8 @@
 #include "simlink/sim_ids.h"
 
 #include <functional>
+#include <future>
+#include <thread>
 
 namespace jvt::test {
 namespace {
@@ -322,6 +324,93 @@ TEST_F(OptionCommands, AnIdOfNoCheckBoxOrButtonOnlyRepaintsTheOptions)
     EXPECT_TRUE(gf_onOptionCommand(window(), LATERAL_RANGE.controlId));
     EXPECT_TRUE(gf_onOptionCommand(window(), 1));
     EXPECT_FALSE(gf_onOptionCommand(window(), LOG.controlId));
+}
+
+// A pass that takes long (the parked-traffic query may take 20 s) holds the
+// loop's data; the window's commands that need it hand their work over and
+// return at once, and the next pass does it in the order given.
+TEST_F(OptionCommands, CommandsDuringABusyPassAnswerAtOnceAndTheNextPassActs)
+{
+    SimAircraft parked;
+    parked.objectId = 11;
+    parked.simState = SimState::inSim;
+    g_staticAircraft = {parked};
+    LiveAircraft flying;
+    flying.objectId = 21;
+    flying.simState = SimState::inSim;
+    g_liveAircraft = {flying};
+    Airport eham;
+    eham.code = "EHAM";
+    eham.latitude = 52.3;
+    eham.longitude = 4.76;
+    g_airports = {eham};
+    AUTO_RANGE.value = false;
+    window().setChecked(AUTO_RANGE.controlId, false);
+
+    // The pass: the traffic pass waits until the test lets it go.
+    std::promise<void> letGo;
+    std::shared_future<void> released = letGo.get_future().share();
+    std::promise<void> entered;
+    RunServices services = gf_recordingServices(m_calls);
+    services.trafficPass = [released, &entered] {
+        entered.set_value();
+        released.wait();
+    };
+    services.timeShift = gf_timeShift;
+    ScopedRunServices scoped(std::move(services));
+    g_simRunning = true;
+    std::thread loop([] {
+        std::lock_guard lock(g_mainLoopPassMutex);
+        gf_mainLoopPass();
+    });
+    entered.get_future().wait();
+
+    gf_clearRequestQueues();
+    auto commands = std::async(std::launch::async, [this] {
+        click(NAV_LIGHTS_WHILE_PARKED.controlId);
+        click(AUTO_RANGE.controlId);
+        enter(TIME_SHIFT_MINS.controlId, "5");
+        enter(DESTINATION.controlId, "eham");
+    });
+    const bool answered = commands.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    letGo.set_value();
+    loop.join();
+    commands.wait();
+    ASSERT_TRUE(answered) << "the window waited for the pass";
+    EXPECT_EQ(status(), "New destination: EHAM");
+    EXPECT_EQ(TIME_SHIFT_MINS.value, 5);
+    // Nothing of the loop's data was touched while the pass ran.
+    EXPECT_EQ(m_calls.count("autoRange"), 0);
+    EXPECT_EQ(g_liveAircraft.front().simState, SimState::inSim);
+    EXPECT_FALSE(gf_firstParkAirport());
+    {
+        std::lock_guard lock(g_simConnectMutex);
+        EXPECT_TRUE(g_clientEventQueue.empty());
+    }
+
+    // The next pass does it all, in the order of the commands.
+    g_simRunning = false;
+    {
+        std::lock_guard lock(g_mainLoopPassMutex);
+        gf_mainLoopPass();
+    }
+    {
+        std::lock_guard lock(g_simConnectMutex);
+        ASSERT_EQ(g_clientEventQueue.size(), 1u);
+        EXPECT_EQ(g_clientEventQueue.front().objectId, 11u);
+    }
+    EXPECT_EQ(m_calls.count("autoRange"), 1);
+    EXPECT_EQ(g_liveAircraft.front().simState, SimState::removeRequested);
+    ASSERT_TRUE(gf_firstParkAirport());
+    EXPECT_EQ(gf_firstParkAirport()->code, "EHAM");
+
+    // With no pass running a command acts at once.
+    click(AUTO_RANGE.controlId);
+    click(AUTO_RANGE.controlId);
+    EXPECT_EQ(m_calls.count("autoRange"), 2);
+    g_liveAircraft.clear();
+    g_removalQueue.clear();
+    gf_timeShift(0, true);
 }
 
 } // namespace

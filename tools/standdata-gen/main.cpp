@@ -1,7 +1,7 @@
 // standdata-gen REALDATA PROGRAM: writes PROGRAM/input/airports_p3d.xml and
 // the demo stand files PROGRAM/archive/stock/EGLL.xml and LSZH.xml from the
 // real data folder (reference/openflights, reference/openap-aircraft,
-// realtraffic/traffic-parked.json, tracks/lszh-*.csv).
+// realtraffic/traffic-parked.json, tracks/lszh-*.csv, tracks/runways.csv).
 #include "standdata.h"
 
 
@@ -45,16 +45,19 @@ int main(int argc, char** argv)
                   program / "input/airports_p3d.xml"))
         return 1;
     const auto spans = standdata::gf_readWingSpans((real / "reference/openap-aircraft").string());
+    const std::string runways = lf_read(real / "tracks/runways.csv");
     const ApfAirport egll = standdata::gf_standsFromSightings(
         "EGLL", "London Heathrow Airport", 83,
-        standdata::gf_parkedSightings(lf_read(real / "realtraffic/traffic-parked.json"), "EGLL"), spans);
+        standdata::gf_parkedSightings(lf_read(real / "realtraffic/traffic-parked.json"), "EGLL"), spans,
+        standdata::gf_readRunways(runways, "EGLL"));
     std::vector<std::string> tracks;
     for (const auto& entry : std::filesystem::directory_iterator(real / "tracks"))
         if (entry.path().filename().string().rfind("lszh-", 0) == 0)
             tracks.push_back(lf_read(entry.path()));
     std::sort(tracks.begin(), tracks.end());
-    const ApfAirport lszh = standdata::gf_standsFromSightings("LSZH", "Zurich Airport", 1417,
-                                                              standdata::gf_trackStandSightings(tracks), spans);
+    const ApfAirport lszh =
+        standdata::gf_standsFromSightings("LSZH", "Zurich Airport", 1417, standdata::gf_trackStandSightings(tracks),
+                                          spans, standdata::gf_readRunways(runways, "LSZH"));
     for (const ApfAirport* apf : {&egll, &lszh}) {
         const std::filesystem::path file = program / "archive/stock" / (apf->icao + ".xml");
         if (!gf_writeParkFile(*apf, file, false) || !standdata::gf_addObservedUse(*apf, file))

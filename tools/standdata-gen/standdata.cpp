@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -19,6 +20,7 @@ namespace {
 
 constexpr double lf_unknownSpanMetres = 36.0;
 constexpr double lf_sameStandMetres = 40.0;
+constexpr double lf_lastMovementMetres = 15.0;
 
 std::string lf_upper(std::string s)
 {
@@ -110,7 +112,8 @@ std::map<std::string, double> gf_readWingSpans(const std::string& folder)
 }
 
 ApfAirport gf_standsFromSightings(const std::string& icao, const std::string& name, int altitudeFt,
-                                  const std::vector<Sighting>& sightings, const std::map<std::string, double>& spans)
+                                  const std::vector<Sighting>& sightings, const std::map<std::string, double>& spans,
+                                  const std::vector<RunwayLine>& runways)
 {
     ApfAirport apf;
     apf.icao = icao;
@@ -137,7 +140,39 @@ ApfAirport gf_standsFromSightings(const std::string& icao, const std::string& na
         o.number = static_cast<int>(stand->options.size()) + 1;
         stand->options.push_back(o);
     }
+    std::vector<StandPlace> places;
+    for (const Stand& stand : apf.stands) {
+        StandPlace place{stand.lat, stand.lon, std::nullopt};
+        for (const Sighting& s : sightings)
+            if (s.stand == stand.name && s.heading) {
+                place.heading = s.heading;
+                break;
+            }
+        places.push_back(place);
+    }
+    const std::vector<double> headings = gf_standHeadings(places, runways);
+    for (std::size_t i = 0; i < apf.stands.size(); ++i)
+        apf.stands[i].heading = headings[i] * g_degToRad;
     return apf;
+}
+
+std::vector<RunwayLine> gf_readRunways(const std::string& csv, const std::string& icao)
+{
+    std::vector<RunwayLine> out;
+    std::istringstream in(csv);
+    std::string line;
+    std::getline(in, line);   // the header
+    while (std::getline(in, line)) {
+        const std::vector<std::string> f = gf_splitCsvLine(line);
+        if (f.size() < 17 || f[2] != icao)
+            continue;
+        try {
+            out.push_back({std::stod(f[9]), std::stod(f[10]), std::stod(f[15]), std::stod(f[16])});
+        } catch (const std::exception&) {
+            // a runway without both ends' positions
+        }
+    }
+    return out;
 }
 
 std::vector<Sighting> gf_parkedSightings(const std::string& parkedJson, const std::string& icao)
@@ -192,10 +227,23 @@ std::vector<Sighting> gf_trackStandSightings(const std::vector<std::string>& tex
                 rows.push_back(row);
         if (rows.empty())
             continue;
-        if (rows.front()[9] == "1")
+        if (rows.front()[9] == "1") {
             add(rows.front());
-        else if (rows.back()[9] == "1")
+        } else if (rows.back()[9] == "1") {
             add(rows.back());
+            // the bearing from the last position 15 m or more before the end
+            const LatLon end{std::stod(rows.back()[3]), std::stod(rows.back()[4])};
+            for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+                const LatLon from{std::stod((*row)[3]), std::stod((*row)[4])};
+                if (gf_distanceNm(from, end) * g_metresPerNm >= lf_lastMovementMetres) {
+                    const double north = (end.latitude - from.latitude);
+                    const double east = (end.longitude - from.longitude) * std::cos(from.latitude * g_degToRad);
+                    double deg = std::atan2(east, north) * g_radToDeg;
+                    out.back().heading = deg < 0.0 ? deg + 360.0 : deg;
+                    break;
+                }
+            }
+        }
     }
     return out;
 }

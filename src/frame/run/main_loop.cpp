@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <vector>
 
 namespace jvt {
 
@@ -59,8 +60,25 @@ constexpr int lf_dayOfSeconds = 86400;
 // loop runs (the program, or a test that drives its passes).
 [[maybe_unused]] const bool lf_countersRegistered = (gf_setCounterSource(gf_countShownAircraft), true);
 
-// Set while this thread runs a pass.
+// Set while this thread runs a pass (or holds the pass lock for work
+// handed over).
 thread_local bool lf_inPass = false;
+
+// Work handed over while a pass ran, in order.
+std::mutex lf_handedMutex;
+std::vector<std::function<void()>> lf_handed;
+
+// Runs what was handed over (the pass lock held).
+void lf_runHandedWork()
+{
+    std::vector<std::function<void()>> work;
+    {
+        std::lock_guard lock(lf_handedMutex);
+        work.swap(lf_handed);
+    }
+    for (const std::function<void()>& w : work)
+        w();
+}
 
 class PassScope {
 public:
@@ -341,6 +359,7 @@ public:
 void gf_mainLoopPass()
 {
     PassScope pass;
+    lf_runHandedWork();
     lf_mainLoopPass();
 }
 
@@ -352,6 +371,23 @@ void gf_withMainLoopData(const std::function<void()>& work)
     }
     std::lock_guard lock(g_mainLoopPassMutex);
     PassScope pass;
+    work();
+}
+
+void gf_handToMainLoop(std::function<void()> work)
+{
+    if (lf_inPass) {
+        work();
+        return;
+    }
+    std::unique_lock passLock(g_mainLoopPassMutex, std::try_to_lock);
+    if (!passLock.owns_lock()) {
+        std::lock_guard lock(lf_handedMutex);
+        lf_handed.push_back(std::move(work));
+        return;
+    }
+    PassScope pass;
+    lf_runHandedWork();
     work();
 }
 
@@ -391,6 +427,10 @@ void gf_applySimTimeOption()
 
 void gf_resetMainLoopState()
 {
+    {
+        std::lock_guard lock(lf_handedMutex);
+        lf_handed.clear();
+    }
     g_parkedCycleRequested = false;
     g_parkedCycleActive = false;
     g_blockedCallsignChanged = false;

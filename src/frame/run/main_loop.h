@@ -25,6 +25,12 @@ extern std::mutex g_mainLoopPassMutex;
 // a pass (the loop's own thread), else under g_mainLoopPassMutex (work then
 // counts as inside a pass, so it may call this again).
 void gf_withMainLoopData(const std::function<void()>& work);
+// The same for a thread that must not wait for a pass (the window: a pass
+// may spend up to 20 s on a parked-traffic query): at once when called from
+// inside a pass or while no pass runs (under the lock, after what was handed
+// over earlier), else kept for the start of the next pass. Work kept when a
+// restart resets the loop is dropped.
+void gf_handToMainLoop(std::function<void()> work);
 
 // Requests that other threads raise and the loop serves.
 extern std::atomic<bool> g_rereadRequested;         // "Re-read"

@@ -451,7 +451,19 @@ int lf_Frame::handle(int event)
     if (event == FL_SHORTCUT && (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter)) {
         return 1;
     }
-    return Fl_Double_Window::handle(event);
+    if (event != FL_PUSH) {
+        return Fl_Double_Window::handle(event);
+    }
+    // A click that no control took (a greyed box, a caption, the background)
+    // leaves the keyboard with the edit clicked into before: the keys typed
+    // next would change that edit's option. The keyboard goes to the window
+    // itself instead, where typing does nothing.
+    Fl_Widget* before = Fl::focus();
+    const int handled = Fl_Double_Window::handle(event);
+    if (before != nullptr && before != this && Fl::focus() == before && !Fl::event_inside(before)) {
+        Fl::focus(this);
+    }
+    return handled;
 }
 
 int lf_CheckBox::handle(int event)
@@ -475,6 +487,10 @@ int lf_CheckBox::handle(int event)
 
 int lf_Edit::handle(int event)
 {
+    // A greyed edit that still holds the keyboard takes no key.
+    if (!active_r() && (event == FL_KEYBOARD || event == FL_PASTE)) {
+        return 0;
+    }
     if (event == FL_KEYBOARD && (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter)) {
         m_owner.userEnter(m_id, value());
         return 1;

@@ -44,7 +44,10 @@ TEST(StanddataGen, ShippedFilesAreWhatTheGeneratorMakesOfTheRealData)
         standdata::gf_parkedSightings(test::readFile(real / "realtraffic/traffic-parked.json"), "EGLL");
     EXPECT_EQ(parked.size(), 90u);
     test::TempDir out;
-    const ApfAirport egll = standdata::gf_standsFromSightings("EGLL", "London Heathrow Airport", 83, parked, spans);
+    const auto runways = standdata::gf_readRunways(test::readFile(real / "tracks/runways.csv"), "EGLL");
+    EXPECT_EQ(runways.size(), 2u);
+    const ApfAirport egll =
+        standdata::gf_standsFromSightings("EGLL", "London Heathrow Airport", 83, parked, spans, runways);
     ASSERT_TRUE(gf_writeParkFile(egll, out / "EGLL.xml", false));
     ASSERT_TRUE(standdata::gf_addObservedUse(egll, out / "EGLL.xml"));
     EXPECT_EQ(withoutMeta(test::readFile(out / "EGLL.xml")),
