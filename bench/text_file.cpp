@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -72,7 +74,50 @@ void BM_ReadUtf8Bom(benchmark::State& state) { lf_read(state, lf_files().utf8Bom
 void BM_ReadUtf16Le(benchmark::State& state) { lf_read(state, lf_files().utf16Le); }
 void BM_ReadUtf16Be(benchmark::State& state) { lf_read(state, lf_files().utf16Be); }
 
+// The floor of the UTF-16 reads: the file read whole, turned into UTF-8 and
+// cut into lines.
+void BM_ReadUtf16LeFloor(benchmark::State& state)
+{
+    const std::filesystem::path& file = lf_files().utf16Le;
+    std::size_t lines = 0;
+    for (auto _ : state) {
+        std::FILE* in = std::fopen(file.c_str(), "rb");
+        std::string bytes(std::filesystem::file_size(file), '\0');
+        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), in));
+        std::fclose(in);
+        // UTF-16 LE to UTF-8 in one pass (pairs of surrogates joined).
+        std::string text;
+        text.reserve(bytes.size());
+        for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+            char32_t u = static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8;
+            if (u < 0x80) {
+                text.push_back(static_cast<char>(u));
+                continue;
+            }
+            if (u >= 0xD800 && u < 0xDC00 && i + 3 < bytes.size()) {
+                const char32_t low = static_cast<unsigned char>(bytes[i + 2]) | static_cast<unsigned char>(bytes[i + 3]) << 8;
+                u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
+                i += 2;
+            }
+            jvt::platform::gf_appendUtf8(text, u);
+        }
+        std::vector<std::string> out;
+        for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
+            end = std::min(text.find('\n', at), text.size());
+            std::size_t stop = end;
+            if (stop > at && text[stop - 1] == '\r') --stop;
+            out.emplace_back(text, at, stop - at);
+        }
+        lines = out.size();
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["lines"] = static_cast<double>(lines);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(std::filesystem::file_size(file)));
+}
+
 BENCHMARK(BM_ReadAnsi)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadUtf16LeFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadUtf8Bom)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadUtf16Le)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadUtf16Be)->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <stdexcept>
 
 namespace jvt {
@@ -24,21 +25,37 @@ constexpr std::size_t g_airlineStep = 11;
 constexpr std::size_t g_airlineDecoyStep = 17;
 constexpr std::size_t g_regStep = 7;
 
-// from[k] -> to[(k + shift) mod n]; a character not in from passes unchanged.
-char lf_forward(char c, std::string_view from, std::string_view to, std::size_t shift)
+// The position of every byte in a text of distinct characters; -1 for a byte
+// that is not in it.
+struct Positions {
+    std::array<signed char, 256> at{};
+    constexpr explicit Positions(std::string_view text)
+    {
+        at.fill(-1);
+        for (std::size_t k = 0; k < text.size(); ++k) at[static_cast<unsigned char>(text[k])] = static_cast<signed char>(k);
+    }
+    int operator()(char c) const { return at[static_cast<unsigned char>(c)]; }
+};
+
+constexpr Positions g_codePositions{g_codeAlphabet}, g_regPositions{g_regAlphabet}, g_typePositions{g_typeTable},
+    g_airlinePositions{g_airlineTable}, g_regTablePositions{g_regTable};
+
+// from[k] -> to[(k + shift) mod n] (fromAt: the positions in from); a
+// character not in from passes unchanged.
+char lf_forward(char c, const Positions& fromAt, std::string_view to, std::size_t shift)
 {
-    const std::size_t k = from.find(c);
-    if (k == std::string_view::npos) return c;
-    return to[(k + shift) % to.size()];
+    const int k = fromAt(c);
+    if (k < 0) return c;
+    return to[(static_cast<std::size_t>(k) + shift) % to.size()];
 }
 
-// The inverse of lf_forward with the same arguments.
-char lf_backward(char c, std::string_view from, std::string_view to, std::size_t shift)
+// The inverse of lf_forward (toAt: the positions in to).
+char lf_backward(char c, std::string_view from, std::string_view to, const Positions& toAt, std::size_t shift)
 {
-    const std::size_t m = to.find(c);
-    if (m == std::string_view::npos) return c;
+    const int m = toAt(c);
+    if (m < 0) return c;
     const std::size_t n = to.size();
-    return from[(m + n - shift % n) % n];
+    return from[(static_cast<std::size_t>(m) + n - shift % n) % n];
 }
 
 } // namespace
@@ -48,7 +65,7 @@ std::string gf_encryptCode(std::string_view stored)
     if (stored.size() > 4) stored = stored.substr(0, 2);
     std::string plain(stored);
     for (std::size_t i = 0; i < plain.size(); ++i)
-        plain[i] = lf_backward(plain[i], g_codeAlphabet, g_typeTable, g_typeStep * i);
+        plain[i] = lf_backward(plain[i], g_codeAlphabet, g_typeTable, g_typePositions, g_typeStep * i);
     return plain;
 }
 
@@ -56,7 +73,7 @@ std::string gf_storedTypeCode(std::string_view plain)
 {
     std::string stored(plain);
     for (std::size_t i = 0; i < stored.size(); ++i)
-        stored[i] = lf_forward(stored[i], g_codeAlphabet, g_typeTable, g_typeStep * i);
+        stored[i] = lf_forward(stored[i], g_codePositions, g_typeTable, g_typeStep * i);
     return stored;
 }
 
@@ -71,7 +88,7 @@ std::string gf_decryptAirline(std::string_view stored)
     // Every plain character is the first of a pair; the second is a decoy.
     std::string plain(3, ' ');
     for (std::size_t i = 0; i < 3; ++i)
-        plain[i] = lf_backward(stored[2 * i], g_codeAlphabet, g_airlineTable, g_airlineStep * i + 7);
+        plain[i] = lf_backward(stored[2 * i], g_codeAlphabet, g_airlineTable, g_airlinePositions, g_airlineStep * i + 7);
     return plain;
 }
 
@@ -79,8 +96,8 @@ std::string gf_storedAirline(std::string_view plain)
 {
     std::string stored;
     for (std::size_t i = 0; i < plain.size(); ++i) {
-        stored += lf_forward(plain[i], g_codeAlphabet, g_airlineTable, g_airlineStep * i + 7);
-        stored += lf_forward(plain[i], g_codeAlphabet, g_airlineTable, g_airlineDecoyStep * (i + 1));
+        stored += lf_forward(plain[i], g_codePositions, g_airlineTable, g_airlineStep * i + 7);
+        stored += lf_forward(plain[i], g_codePositions, g_airlineTable, g_airlineDecoyStep * (i + 1));
     }
     return stored;
 }
@@ -89,7 +106,7 @@ std::string gf_decryptRegcode(std::string_view stored)
 {
     std::string plain(stored);
     for (std::size_t i = 0; i < plain.size(); ++i)
-        plain[i] = lf_backward(plain[i], g_regAlphabet, g_regTable, g_regStep * i + 3);
+        plain[i] = lf_backward(plain[i], g_regAlphabet, g_regTable, g_regTablePositions, g_regStep * i + 3);
     return plain;
 }
 
@@ -97,7 +114,7 @@ std::string gf_storedRegcode(std::string_view plain)
 {
     std::string stored(plain);
     for (std::size_t i = 0; i < stored.size(); ++i)
-        stored[i] = lf_forward(stored[i], g_regAlphabet, g_regTable, g_regStep * i + 3);
+        stored[i] = lf_forward(stored[i], g_regPositions, g_regTable, g_regStep * i + 3);
     return stored;
 }
 

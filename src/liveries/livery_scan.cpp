@@ -100,10 +100,7 @@ void gf_updateLiveryFromRegistration(LiveryData& livery)
 {
     if (livery.atcid.empty())
         return;
-    std::optional<RegistrationRecord> found;
-    for (const std::string& variant : gf_regVariants(livery.atcid))
-        if (gf_dbaseLookup(found, variant))
-            break;
+    const RegistrationRecord* found = gf_findRegistration(livery.atcid);
     if (!found)
         return;
     const RegistrationRecord& r = *found;

@@ -12,26 +12,29 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <string_view>
 
 namespace jvt {
 
 namespace fs = std::filesystem;
 
-std::set<std::string> g_validTypes;
-std::set<std::string> g_highPerfTypes;
-std::set<std::string> g_heavyTypes;
-std::set<std::string> g_largeTypes;
-std::set<std::string> g_buzjetTypes;
-std::set<std::string> g_rotorcraftTypes;
-std::set<std::string> g_cargoTypes;
+CodeSet g_validTypes;
+CodeSet g_highPerfTypes;
+CodeSet g_heavyTypes;
+CodeSet g_largeTypes;
+CodeSet g_buzjetTypes;
+CodeSet g_rotorcraftTypes;
+CodeSet g_cargoTypes;
 std::vector<std::vector<std::string>> g_similarGroups;
-std::set<std::string> g_icaoAirlines;
-std::set<std::string> g_cargoOperators;
+CodeSet g_icaoAirlines;
+CodeSet g_cargoOperators;
 std::vector<std::vector<std::string>> g_publishers;
 std::map<std::string, double> g_halfSpanByType;
 std::array<double, 6> g_categoryHalfSpanNm{};
 double g_maxHalfSpanNm = 0.0;
-std::set<std::string> g_simAddonAirports;
+CodeSet g_simAddonAirports;
 std::vector<ThirdPartyAirports> g_thirdPartyAirports;
 std::unordered_map<std::string, RegistrationRecord> g_registrations;
 
@@ -39,45 +42,121 @@ namespace {
 
 // Everything one reading yields; put in place only when the whole file was read.
 struct DbaseContents {
-    std::set<std::string> validTypes, highPerf, heavy, large, buzjet, rotorcraft, cargoTypes;
+    CodeSet validTypes, highPerf, heavy, large, buzjet, rotorcraft, cargoTypes;
     std::vector<std::vector<std::string>> similarGroups;
-    std::set<std::string> icaoAirlines, cargoOperators;
+    CodeSet icaoAirlines, cargoOperators;
     std::vector<std::vector<std::string>> publishers;
     std::map<std::string, double> halfSpans;
     double maxHalfSpan = 0.0;
-    std::set<std::string> simAddonAirports;
+    CodeSet simAddonAirports;
     std::vector<ThirdPartyAirports> thirdParties;
     std::unordered_map<std::string, RegistrationRecord> registrations;
 };
 
-// Every piece of the comma list attribute of every item of the first
-// top-level section element; error 61 when none.
-std::set<std::string> lf_readXmlSection(const pugi::xml_document& doc, const char* section, const char* item,
-                                        const char* attribute)
+// The trimmed pieces of a comma list, as gf_splitComma cuts them (empty
+// pieces kept, a comma at the very end adding none), as views of the text.
+bool lf_isTrimmed(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+template <class Take>
+void lf_forEachPiece(std::string_view text, const Take& take)
 {
-    std::set<std::string> codes;
-    for (pugi::xml_node node : doc.child(section).children(item))
-        for (std::string& piece : gf_splitComma(gf_attrString(node, attribute)))
-            codes.insert(std::move(piece));
+    static_assert(g_trimChars == " \t\n\r");
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(',', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::size_t first = start, last = end;
+        while (first < last && lf_isTrimmed(text[first])) ++first;
+        while (last > first && lf_isTrimmed(text[last - 1])) --last;
+        take(text.substr(first, last - first));
+        start = end + 1;
+    }
+}
+
+// A code of at most 8 bytes as an integer that orders as the text does
+// (bytes big end first, zero padded); codes hold no zero byte.
+std::uint64_t lf_packed(const std::string& code)
+{
+    std::uint64_t key = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        key = key << 8 | (i < code.size() ? static_cast<unsigned char>(code[i]) : 0u);
+    return key;
+}
+
+std::vector<std::string> lf_sortedUnique(std::vector<std::string> codes)
+{
+    // The data base lists its codes in order: then only the repeats go.
+    if (std::is_sorted(codes.begin(), codes.end())) {
+        codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+        return codes;
+    }
+    const bool packable = std::all_of(codes.begin(), codes.end(), [](const std::string& c) {
+        return c.size() <= 8 && c.find('\0') == std::string::npos;
+    });
+    if (!packable) {
+        std::sort(codes.begin(), codes.end());
+        codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+        return codes;
+    }
+    // The data base's codes are short: sorted as integers.
+    std::vector<std::uint64_t> keys(codes.size());
+    std::transform(codes.begin(), codes.end(), keys.begin(), lf_packed);
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    codes.resize(keys.size());
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        char bytes[8];
+        std::size_t size = 0;
+        for (std::size_t i = 0; i < 8; ++i)
+            if ((bytes[i] = static_cast<char>(keys[k] >> (56 - 8 * i))) != 0) size = i + 1;
+        codes[k].assign(bytes, size);
+    }
+    return codes;
+}
+
+CodeSet lf_setOfSorted(std::vector<std::string>&& codes) { return CodeSet::fromSorted(std::move(codes)); }
+
+// Every piece of the comma list attribute of every item of the first
+// top-level section element, in file order; error 61 when none.
+std::vector<std::string> lf_readXmlSection(const pugi::xml_document& doc, const char* section, const char* item,
+                                           const char* attribute)
+{
+    std::vector<std::string> codes;
+    const pugi::xml_node parent = doc.child(section);
+    std::size_t room = 0;
+    for (pugi::xml_node node : parent.children(item)) {
+        const std::string_view text = node.attribute(attribute).value();
+        room += static_cast<std::size_t>(std::count(text.begin(), text.end(), ',')) + 1;
+    }
+    codes.reserve(room);
+    for (pugi::xml_node node : parent.children(item))
+        lf_forEachPiece(node.attribute(attribute).value(), [&](std::string_view piece) { codes.emplace_back(piece); });
     if (codes.empty())
         throw UserErrorException(61, fmt::format("In an xml file section {} {} {} is empty ", section, item, attribute));
     return codes;
 }
 
-std::set<std::string> lf_readTypeSection(const pugi::xml_document& doc, const char* section, const char* item)
+CodeSet lf_readTypeSection(const pugi::xml_document& doc, const char* section, const char* item)
 {
-    std::set<std::string> types;
-    for (const std::string& stored : lf_readXmlSection(doc, section, item, "types"))
-        types.insert(gf_encryptCode(stored));
-    return types;
+    std::vector<std::string> codes = lf_readXmlSection(doc, section, item, "types");
+    for (std::string& code : codes) code = gf_encryptCode(code);
+    return lf_setOfSorted(lf_sortedUnique(std::move(codes)));
 }
 
-std::set<std::string> lf_readAirlineSection(const pugi::xml_document& doc, const char* section)
+// The plain airline codes. Turning a code has a word to say only for a code
+// that is not of the stored length (logged when of three characters, an error
+// otherwise): those are turned first, each distinct one once in ascending
+// order, as a turn of every distinct code in ascending order would meet them.
+CodeSet lf_readAirlineSection(const pugi::xml_document& doc, const char* section)
 {
-    std::set<std::string> codes;
-    for (const std::string& stored : lf_readXmlSection(doc, section, "ICAO", "codes"))
-        codes.insert(gf_decryptAirline(stored));
-    return codes;
+    std::vector<std::string> codes = lf_readXmlSection(doc, section, "ICAO", "codes");
+    std::vector<std::string> odd;
+    for (const std::string& code : codes)
+        if (!code.empty() && code.size() != 6) odd.push_back(code);
+    for (const std::string& code : lf_sortedUnique(std::move(odd))) gf_decryptAirline(code);
+    for (std::string& code : codes)
+        if (code.size() == 6) code = gf_decryptAirline(code);
+    return lf_setOfSorted(lf_sortedUnique(std::move(codes)));
 }
 
 void lf_readSimilarTypes(const pugi::xml_document& doc, DbaseContents& out)
@@ -137,11 +216,14 @@ void lf_readThirdParties(const pugi::xml_document& doc, DbaseContents& out)
 
 void lf_readRegistrations(const pugi::xml_document& doc, DbaseContents& out)
 {
-    for (pugi::xml_node node : doc.child("dbase").children("db")) {
-        const std::string registration = gf_decryptRegcode(gf_attrString(node, "reg"));
-        RegistrationRecord record{gf_decryptAirline(gf_attrString(node, "airl")),
-                                  gf_encryptCode(gf_attrString(node, "type")),
-                                  gf_decryptAirline(gf_attrString(node, "opr")), gf_attrBool(node, "cargo")};
+    const pugi::xml_node records = doc.child("dbase");
+    out.registrations.reserve(static_cast<std::size_t>(std::distance(records.children("db").begin(),
+                                                                      records.children("db").end())));
+    for (pugi::xml_node node : records.children("db")) {
+        std::string registration = gf_decryptRegcode(node.attribute("reg").value());
+        RegistrationRecord record{gf_decryptAirline(node.attribute("airl").value()),
+                                  gf_encryptCode(node.attribute("type").value()),
+                                  gf_decryptAirline(node.attribute("opr").value()), gf_attrBool(node, "cargo")};
         if (!out.registrations.emplace(registration, std::move(record)).second)
             gf_logPrefixed(fmt::format("regcode {} already exists", registration));
     }
@@ -162,7 +244,7 @@ DbaseContents lf_readContents(const pugi::xml_document& doc, const fs::path& fil
     c.cargoOperators = lf_readAirlineSection(doc, "cargo_operators");
     lf_readPublishers(doc, file, c);
     lf_readWingspans(doc, file, c);
-    c.simAddonAirports = lf_readXmlSection(doc, "simaddonsP3D", "simaddonP3D", "arpts");
+    c.simAddonAirports = lf_setOfSorted(lf_sortedUnique(lf_readXmlSection(doc, "simaddonsP3D", "simaddonP3D", "arpts")));
     lf_readThirdParties(doc, c);
     lf_readRegistrations(doc, c);
     return c;

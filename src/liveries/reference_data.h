@@ -19,6 +19,8 @@
 //   simaddonsP3D/simaddonP3D@arpts    plain airport codes
 //   thirdpartiesP3D/thirdpartieP3D@pub,@arpts   plain
 //   dbase/db@reg,@airl,@type,@opr,@cargo
+#include "liveries/code_set.h"
+
 #include <array>
 #include <filesystem>
 #include <map>
@@ -45,17 +47,17 @@ struct ThirdPartyAirports {
     std::vector<std::string> airports;
 };
 
-extern std::set<std::string> g_validTypes;
-extern std::set<std::string> g_highPerfTypes;
-extern std::set<std::string> g_heavyTypes;
-extern std::set<std::string> g_largeTypes;
-extern std::set<std::string> g_buzjetTypes;
-extern std::set<std::string> g_rotorcraftTypes;
-extern std::set<std::string> g_cargoTypes;
+extern CodeSet g_validTypes;
+extern CodeSet g_highPerfTypes;
+extern CodeSet g_heavyTypes;
+extern CodeSet g_largeTypes;
+extern CodeSet g_buzjetTypes;
+extern CodeSet g_rotorcraftTypes;
+extern CodeSet g_cargoTypes;
 // Groups of similar types, each sorted ascending.
 extern std::vector<std::vector<std::string>> g_similarGroups;
-extern std::set<std::string> g_icaoAirlines;
-extern std::set<std::string> g_cargoOperators;
+extern CodeSet g_icaoAirlines;
+extern CodeSet g_cargoOperators;
 // Publishers in the order of their stored text; the first name of each list
 // is the publisher's, the others identify it too.
 extern std::vector<std::vector<std::string>> g_publishers;
@@ -67,7 +69,7 @@ extern std::array<double, 6> g_categoryHalfSpanNm;
 // The largest half span read.
 extern double g_maxHalfSpanNm;
 // Airports whose add-on stand files the archive holds.
-extern std::set<std::string> g_simAddonAirports;
+extern CodeSet g_simAddonAirports;
 extern std::vector<ThirdPartyAirports> g_thirdPartyAirports;
 extern std::unordered_map<std::string, RegistrationRecord> g_registrations;
 

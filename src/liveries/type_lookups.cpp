@@ -62,34 +62,39 @@ bool gf_dbaseLookup(std::optional<RegistrationRecord>& out, const std::string& v
     return true;
 }
 
-namespace {
-
-std::optional<RegistrationRecord> lf_findRegistration(const std::string& registration)
+const RegistrationRecord* gf_findRegistration(const std::string& registration)
 {
-    std::optional<RegistrationRecord> found;
-    if (registration.empty()) return found;
-    for (const std::string& variant : gf_regVariants(registration))
-        if (gf_dbaseLookup(found, variant)) break;
-    return found;
+    if (registration.empty()) return nullptr;
+    if (auto it = g_registrations.find(registration); it != g_registrations.end()) return &it->second;
+    if (registration.size() <= 4 || registration[0] == 'N' || registration.find('-') != std::string::npos)
+        return nullptr;
+    // The two other spellings of gf_regVariants, in its order.
+    std::string variant;
+    variant.reserve(registration.size() + 1);
+    for (std::size_t prefix : {2, 1}) {
+        variant.assign(registration, 0, prefix);
+        variant += '-';
+        variant.append(registration, prefix);
+        if (auto it = g_registrations.find(variant); it != g_registrations.end()) return &it->second;
+    }
+    return nullptr;
 }
-
-} // namespace
 
 std::string gf_dbaseAirline(const std::string& registration)
 {
-    const auto found = lf_findRegistration(registration);
+    const RegistrationRecord* found = gf_findRegistration(registration);
     return found ? found->airline : std::string();
 }
 
 std::string gf_dbaseType(const std::string& registration)
 {
-    const auto found = lf_findRegistration(registration);
+    const RegistrationRecord* found = gf_findRegistration(registration);
     return found ? found->type : std::string();
 }
 
 std::string gf_dbaseOperator(const std::string& registration)
 {
-    const auto found = lf_findRegistration(registration);
+    const RegistrationRecord* found = gf_findRegistration(registration);
     return found ? found->operatorCode : std::string();
 }
 

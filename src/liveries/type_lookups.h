@@ -35,6 +35,10 @@ std::vector<std::string> gf_regVariants(const std::string& registration);
 // Exact lookup of one spelling; true and out filled when found, else out is
 // unchanged. Callers try gf_regVariants in order and stop at the first hit.
 bool gf_dbaseLookup(std::optional<RegistrationRecord>& out, const std::string& variant);
+// The record of the first spelling of gf_regVariants found, without making
+// the spellings up front; null when none is (or the registration is empty).
+// The record lives as long as the data base read.
+const RegistrationRecord* gf_findRegistration(const std::string& registration);
 // That pattern for one field: the airline, type or operator of the first
 // spelling found; "" when none is (or the registration is empty).
 std::string gf_dbaseAirline(const std::string& registration);

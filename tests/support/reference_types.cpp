@@ -20,7 +20,7 @@ ScopedReferenceTypes::~ScopedReferenceTypes()
 void ScopedReferenceTypes::add(const std::string& type, int category)
 {
     g_validTypes.insert(type);
-    std::set<std::string>* sets[] = {nullptr, &g_buzjetTypes, &g_largeTypes, &g_heavyTypes, &g_highPerfTypes,
+    CodeSet* sets[] = {nullptr, &g_buzjetTypes, &g_largeTypes, &g_heavyTypes, &g_highPerfTypes,
                                      &g_rotorcraftTypes};
     if (category < 0 || category > 5) throw std::out_of_range("category");
     if (sets[category] != nullptr) sets[category]->insert(type);

@@ -297,7 +297,8 @@ bool TextLineReader::nextUtf16(std::string& line)
     char32_t high = 0;   // a high surrogate waiting for its low half
     bool any = false;
     for (;;) {
-        if (m_buffer.size() - m_at < 2 && !fill()) {
+        if (m_buffer.size() - m_at < 2) {
+            if (fill()) continue;
             if (m_buffer.size() - m_at == 1)
                 throw platform::UtfConversionError(
                     fmt::format("line {} is cut off inside a UTF-16 character", m_lineNumber + 1), m_unit);
@@ -305,29 +306,37 @@ bool TextLineReader::nextUtf16(std::string& line)
             if (high) throw bad(m_unit - 1);
             break;
         }
-        if (m_buffer.size() - m_at < 2) continue;
-        const auto b0 = static_cast<unsigned char>(m_buffer[m_at]);
-        const auto b1 = static_cast<unsigned char>(m_buffer[m_at + 1]);
-        m_at += 2;
-        const char32_t unit = m_bigEndian ? (b0 << 8 | b1) : (b1 << 8 | b0);
-        ++m_unit;
+        // The whole units of the piece, in one run.
+        const auto* bytes = reinterpret_cast<const unsigned char*>(m_buffer.data() + m_at);
+        const std::size_t units = (m_buffer.size() - m_at) / 2;
+        const int hi = m_bigEndian ? 0 : 1, lo = 1 - hi;
         any = true;
-        if (high) {
-            if (unit < 0xDC00 || unit > 0xDFFF) throw bad(m_unit - 2);
-            platform::gf_appendUtf8(line, 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00));
-            high = 0;
-            continue;
+        bool ended = false;
+        std::size_t k = 0;
+        for (; k < units; ++k) {
+            const char32_t unit = static_cast<char32_t>(bytes[2 * k + hi] << 8 | bytes[2 * k + lo]);
+            if (high) {
+                if (unit < 0xDC00 || unit > 0xDFFF) throw bad(m_unit + k - 1);
+                platform::gf_appendUtf8(line, 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00));
+                high = 0;
+            } else if (unit < 0x80) {
+                if (unit == u'\n') {
+                    ended = true;
+                    ++k;
+                    break;
+                }
+                line.push_back(static_cast<char>(unit));
+            } else if (unit >= 0xD800 && unit <= 0xDBFF) {
+                high = unit;
+            } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+                throw bad(m_unit + k);
+            } else {
+                platform::gf_appendUtf8(line, unit);
+            }
         }
-        if (unit == u'\n') break;
-        if (unit >= 0xD800 && unit <= 0xDBFF) {
-            high = unit;
-        } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-            throw bad(m_unit - 1);
-        } else if (unit < 0x80) {
-            line.push_back(static_cast<char>(unit));
-        } else {
-            platform::gf_appendUtf8(line, unit);
-        }
+        m_at += 2 * k;
+        m_unit += k;
+        if (ended) break;
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return true;
