@@ -70,6 +70,12 @@ enum class MovementPhase : int {
 // At most this many points are queued; one more removes the aircraft.
 inline constexpr std::size_t g_maxTrackPoints = 200;
 
+// Where and when a report placed the aircraft, as the receivers gave it.
+struct ReportPlace {
+    double timeS = 0;   // seconds since 1970
+    LatLon position;
+};
+
 struct LiveAircraft : SimAircraft {
     // ---- the position block, in the order of the simulator's position definition ----
     double latitude = 0;
@@ -87,6 +93,7 @@ struct LiveAircraft : SimAircraft {
     double lastBelievedSpeed = 0;   // of the last merged report, when its positions bore it out (else 0)
     LatLon lastReportPosition;      // of the last merged report
     LatLon priorReportPosition;     // of the one before it
+    std::deque<ReportPlace> recentReports;  // the last merged reports, newest at the back (a dozen)
     double lastCheckLat = 0;        // position at the last check against static aircraft
     double lastCheckLon = 0;
     std::int64_t standArrivalTicks = 0;  // steady-clock ms of the arrival at (or last sighting at) the stand
@@ -109,6 +116,7 @@ struct LiveAircraft : SimAircraft {
     double altRate = 0;         // feet per pass
     double segmentVerticalRate = 0;  // feet per minute of the current leg
     double segmentAirspeed = 0;      // knots; negative while pushed back
+    double pathSpeedKt = -1;         // speed moved at in the last pass (negative: not moved yet)
 
     Curve curve{0, 0, 0, 0, 0, 0, std::numeric_limits<double>::quiet_NaN(),
                 std::numeric_limits<double>::quiet_NaN()};  // no curve while the control point is NaN

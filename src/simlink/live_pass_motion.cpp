@@ -12,6 +12,7 @@
 #include "frame/log/log.h"
 #include "simlink/live_traffic.h"
 #include "simlink/motion/pass_motion.h"
+#include "simlink/motion/path_speed.h"
 #include "simlink/motion/track_timing.h"
 #include "simlink/traffic_intake.h"
 #include "simlink/traffic_pass.h"
@@ -23,6 +24,20 @@ namespace {
 
 // A taxi rolls on only while its leg lies within 80 degrees of its nose.
 constexpr double lf_widestRollingTurn = 80.0 * std::numbers::pi / 180.0;
+// A taxi whose reports give less than this is not moved faster than a taxi goes.
+constexpr double lf_taxiReportedBelowKt = 43, lf_fastestTaxiKt = 35;
+constexpr double lf_liningUpBelowKt = 20;
+
+// A taxi comes to a stop at the point it rolls to when it stops there, its
+// reports end there for now, or the leg after it turns back so far that it
+// turns on the spot: it brakes in time rather than stopping at once.
+bool lf_stopsAtFront(const std::deque<TrackPoint>& track, const LatLon& at)
+{
+    if (track.size() < 2 || track[1].stationary) return true;
+    const LatLon to = track[0].position();
+    const double in = gf_initialBearing(at, to), out = gf_initialBearing(to, track[1].position());
+    return std::fabs(gf_angleDiff(in, out)) > lf_widestRollingTurn;
+}
 
 } // namespace
 
@@ -38,6 +53,9 @@ void LiveAircraft::clearCurve()
 void LiveAircraft::movePass()
 {
     constexpr double pi = std::numbers::pi;
+    // A curve run to its end before its point is due: on straight towards it
+    // rather than standing at the end until then.
+    if (hasCurve() && curveT >= 0.999999 && !track.empty()) clearCurve();
     // 1. Heading and position.
     if (!hasCurve()) {
         const int p = static_cast<int>(phase);
@@ -55,7 +73,9 @@ void LiveAircraft::movePass()
         // A taxi does not move sideways or backwards: facing away from its leg
         // it turns on the spot, then goes on towards the leg's end at the pace
         // that still brings it there in time, at most twice the leg's own.
-        const bool behind = phase == MovementPhase::taxi && turnPending && onGround && !departing &&
+        // A departure lining up on its runway turns so too, until it rolls.
+        const bool behind = phase == MovementPhase::taxi && turnPending && onGround &&
+                            (!departing || pathSpeedKt < lf_liningUpBelowKt) &&
                             std::fabs(gf_angleDiff(heading, legBearing)) > lf_widestRollingTurn;
         if (!behind && turningOnTheSpot && !track.empty()) {
             const TrackPoint& to = track.front();
@@ -72,12 +92,49 @@ void LiveAircraft::movePass()
             lonRate = dLon;
         }
         turningOnTheSpot = behind;
-        if (phase != MovementPhase::pushBackDone && !behind) {
+        if (phase == MovementPhase::pushBackDone || behind) {
+            pathSpeedKt = 0;
+        } else if (track.empty()) {
             latitude += latRate;
             longitude += lonRate;
+        } else {
+            // Towards the point flown to, at the speed that brings it there
+            // in time, changed as an aircraft accelerates or brakes.
+            // Reached early, it moves on from there at the next pass.
+            TrackPoint& to = track.front();
+            const std::int64_t now = g_passCounter.load();
+            // A taxi reported slow does not speed up beyond a taxi's pace to
+            // chase a point that receivers put far away.
+            const bool taxiing = onGround && !departing && !landed && to.groundSpeed < lf_taxiReportedBelowKt &&
+                                 (phase == MovementPhase::taxi || phase == MovementPhase::toStand);
+            const PathStep step = gf_pathStep(position(), to.position(), gf_passesLeft(to.duePass, now), pathSpeedKt,
+                                              onGround ? g_groundSpeedChangeKtPerS : g_airSpeedChangeKtPerS,
+                                              taxiing ? std::max(lf_fastestTaxiKt, pathSpeedKt) : -1,
+                                              onGround && lf_stopsAtFront(track, position()));
+            latitude += step.dLat;
+            longitude += step.dLon;
+            pathSpeedKt = step.speedKt;
+            if (step.reached && to.duePass > now + 1) to.duePass = now + 1;
         }
     } else {
-        const double t = std::min(curveT + curveStep, 0.999999);
+        // Along the curve at its timed pace, changed as an aircraft accelerates or brakes.
+        double step = curveStep;
+        double governed = -1;
+        LatLon probe;
+        double probeDirection = 0;
+        if (pathSpeedKt >= 0 && curve.pointAt(probe, probeDirection, std::min(curveT + curveStep, 0.999999))) {
+            const double wanted = gf_distanceNm(position(), probe) * g_passesPerHour;
+            const double change = onGround ? g_groundSpeedChangeKtPerS : g_airSpeedChangeKtPerS;
+            double aim = wanted;
+            if (onGround && !track.empty() && lf_stopsAtFront(track, position()))
+                aim = std::min(aim, gf_brakingSpeedKt(gf_distanceNm(position(), track.front().position()), change));
+            const double speed = gf_governedSpeed(aim, pathSpeedKt, change);
+            if (wanted > 0) {
+                step = curveStep * speed / wanted;
+                governed = speed;
+            }
+        }
+        const double t = std::min(curveT + step, 0.999999);
         LatLon at;
         double direction = 0;
         if (!curve.pointAt(at, direction, t)) {
@@ -97,6 +154,7 @@ void LiveAircraft::movePass()
             turnToward(legBearing);
         } else {
             curveT = t;
+            pathSpeedKt = governed >= 0 ? governed : gf_distanceNm(position(), at) * g_passesPerHour;
             latitude = at.latitude;
             longitude = at.longitude;
             turnToward(direction);

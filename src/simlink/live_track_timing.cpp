@@ -77,6 +77,7 @@ void LiveAircraft::advance()
             flyStep();
     } else {
         latRate = lonRate = 0;
+        pathSpeedKt = 0;
         if (!landed && !departing) {
             dueSlackBack = gf_decayedSlack(dueSlackBack);
             dueSlackAhead = gf_decayedSlack(dueSlackAhead);
@@ -227,3 +228,4 @@ void LiveAircraft::appendHoldPoint(int count)
 }
 
 } // namespace jvt
+

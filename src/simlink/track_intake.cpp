@@ -7,6 +7,7 @@
 #include "frame/util/clock.h"
 #include "frame/util/week_time.h"
 #include "simlink/ai_requests.h"
+#include "simlink/report_filter.h"
 #include "simlink/traffic_intake.h"
 #include "simlink/traffic_pass.h"
 #include "stands/stand_learning.h"
@@ -29,6 +30,7 @@ constexpr std::int64_t lf_stopRecentPasses = 1500;
 constexpr int lf_stopLookBack = 5;
 constexpr double lf_takeOffRunKt = 43.0;
 constexpr double lf_takeOffGainKtPerS = 8.0;
+constexpr double lf_staleByKt = 10, lf_staleByShare = 0.2;
 constexpr std::int64_t lf_weekOfPasses = 60480000;
 
 bool lf_samePosition(const TrackPoint& a, const TrackPoint& b)
@@ -58,13 +60,18 @@ std::int64_t lf_towedBelowPasses(int category)
 
 // A fast roll slower than a point still queued is slowing down: the roll-out
 // of an aircraft first seen after its touchdown. One gaining speed faster
-// than any aircraft accelerates shows a stale or jumping report. Neither is a
-// take-off run.
-bool lf_rollsAsOnATakeOffRun(const std::deque<TrackPoint>& track, const TrackPoint& p)
+// than any aircraft accelerates shows a stale or jumping report, and one
+// whose positions go plainly slower than its speed a stale speed (the
+// touchdown's, kept through the roll-out). None is a take-off run.
+bool lf_rollsAsOnATakeOffRun(const std::deque<TrackPoint>& track, const TrackPoint& p, double recentKt)
 {
     const TrackPoint& last = track.back();
     const double seconds = std::max<std::int64_t>(1, p.duePass - last.duePass) / 100.0;
     if (p.groundSpeed - last.groundSpeed > lf_takeOffGainKtPerS * seconds)
+        return false;
+    const double staleBelow = p.groundSpeed - std::max(lf_staleByKt, lf_staleByShare * p.groundSpeed);
+    if ((recentKt >= 0 && recentKt < staleBelow) ||
+        (p.groundSpeed == last.groundSpeed && gf_shownSpeedKt(last, p) < staleBelow))
         return false;
     return std::none_of(track.begin(), track.end(), [&](const TrackPoint& q) { return q.groundSpeed > p.groundSpeed; });
 }
@@ -321,7 +328,7 @@ void LiveAircraft::addTrackPoint(TrackPoint p)
         } else if (!landed && phase == MovementPhase::taxi &&
                    (p.airborne || (!p.speedShown && !last.speedShown && p.groundSpeed >= lf_takeOffRunKt &&
                                    last.groundSpeed >= lf_takeOffRunKt && gf_shownSpeedKt(last, p) >= lf_takeOffRunKt &&
-                                   lf_rollsAsOnATakeOffRun(track, p)))) {
+                                   lf_rollsAsOnATakeOffRun(track, p, gf_noteWindowKt(recentReports))))) {
             departureSetUp();
         }
     }

@@ -8,6 +8,7 @@
 #include "liveries/type_lookups.h"
 #include "simlink/live_creation.h"
 #include "simlink/live_traffic.h"
+#include "simlink/report_filter.h"
 #include "simlink/sim_event_handling.h"
 #include "simlink/sim_session.h"
 #include "simlink/traffic_intake.h"
@@ -32,18 +33,7 @@ constexpr std::int64_t lf_passesPerUserState = 100;
 constexpr std::int64_t lf_drainWaitPasses = 200;
 constexpr std::size_t lf_burstAbove = 150;
 constexpr double lf_admissibleAltitudeFt = 10000.0;
-constexpr double lf_nearFieldFt = 120.0;
 constexpr double lf_farthestMarginNm = 0.1;
-constexpr double lf_mostFeetPerSecond = 1000.0;                // far beyond any aircraft's climb or descent
-constexpr double lf_airborneThinningNm = 0.2429805615550756;   // 450 m
-constexpr double lf_groundThinningNm = 0.010799136069114472;   // 20 m
-constexpr double lf_groundThinningMaxSeconds = 15.0;
-constexpr double lf_believedTaxiKt = 43.0;
-constexpr double lf_slowTaxiKt = 30.0;
-constexpr double lf_fastestTaxiKt = 50.0;
-constexpr double lf_straightAheadRad = 15.0 * std::numbers::pi / 180.0;
-constexpr double lf_jitterNm = 0.10799136069114472;            // 200 m
-constexpr double lf_rollStraightRad = 10.0 * std::numbers::pi / 180.0;
 constexpr int lf_light = 0;
 constexpr int lf_highPerf = 4;
 constexpr int lf_rotorcraft = 5;
@@ -58,140 +48,6 @@ std::string lf_dbaseType(const std::string& registration)
             return found->type;
     }
     return {};
-}
-
-bool lf_speedJump(double last, double now)
-{
-    return (last > 5 && now >= 10 * last) || (now > 5 && last >= 10 * now) || (last <= 5 && now >= 80) ||
-           (now <= 5 && last >= 80);
-}
-
-// The speed (knots) a report's position shows from `from`, `seconds` later.
-double lf_shownKt(const LiveTrafficRecord& r, const LatLon& from, double seconds)
-{
-    return gf_distanceNm(from, LatLon{r.latitude, r.longitude}) * 3600.0 / seconds;
-}
-
-// Receivers keep sending the last ground speed they decoded while only the
-// positions stay current: on the ground a runway speed where the positions
-// show a taxi or a standstill is not believed, the positions' speed is.
-double lf_groundSpeedShown(const LiveTrafficRecord& r, const LatLon& lastPosition, double seconds)
-{
-    if (r.airborne || r.groundSpeed < lf_believedTaxiKt || seconds <= 0)
-        return r.groundSpeed;
-    const double shown = lf_shownKt(r, lastPosition, seconds);
-    return shown < lf_slowTaxiKt && r.groundSpeed > 1.5 * shown + 10 ? std::round(shown) : r.groundSpeed;
-}
-
-// A ground report farther from the last one than a taxiing aircraft goes in
-// the time between: receivers' positions of a slow aircraft jump by up to a
-// few hundred metres, in any direction. A report straight on along the
-// aircraft's heading, the last two reports or the track's last leg is a fast
-// roll whose speed the receivers left out, and an aircraft rolling on the
-// runway may go as fast as it was going.
-bool lf_groundPositionJump(const LiveTrafficRecord& r, const LiveAircraft& a, double seconds)
-{
-    if (r.airborne || a.simState != SimState::inSim || !a.onGround || a.track.empty() || a.track.back().airborne ||
-        a.departing || a.landed || seconds <= 0)
-        return false;
-    const LatLon at{r.latitude, r.longitude};
-    const double shown = lf_shownKt(r, a.lastReportPosition, seconds);
-    if (shown <= std::max(lf_fastestTaxiKt, 1.5 * a.lastBelievedSpeed + 10))
-        return false;
-    auto same = [](const LatLon& x, const LatLon& y) { return x.latitude == y.latitude && x.longitude == y.longitude; };
-    const LatLon last = a.track.back().position();
-    if (same(last, at)) return false;
-    auto straightOn = [&](const LatLon& from, const LatLon& to) {
-        return !same(from, to) && !same(to, at) &&
-               std::fabs(gf_angleDiff(gf_initialBearing(from, to), gf_initialBearing(to, at))) <= lf_straightAheadRad;
-    };
-    if (std::fabs(gf_angleDiff(gf_initialBearing(last, at), a.heading)) <= lf_straightAheadRad) return false;
-    if (straightOn(a.priorReportPosition, a.lastReportPosition)) return false;
-    const std::size_t n = a.track.size();
-    return n < 2 || !straightOn(a.track[n - 2].position(), last);
-}
-
-// Receivers often report no ground speed (0) for a moving aircraft, even
-// for a fast take-off or landing roll: a missing speed, of the report or of
-// the one before it, is judged by what the positions imply, so that the first
-// airborne report after the roll is no speed jump.
-double lf_judgedSpeed(double reportedKt, double impliedKt)
-{
-    return reportedKt != 0 ? reportedKt : impliedKt;
-}
-
-// After a landing receivers often keep sending the touchdown speed (and
-// track and vertical rate) for minutes: the same speed again on the ground,
-// with a vertical rate no aircraft on the ground has or far above what the
-// positions show, is stale. It counts as no speed at all (0, as when the
-// receivers leave it out), and a report read as airborne only because of it
-// (an altitude just above the field) is on the ground. True when the speed
-// was stale.
-bool lf_dropStaleSpeed(LiveTrafficRecord& r, const LiveAircraft& a, double impliedKt)
-{
-    if (!a.arrivedByLanding || a.track.back().airborne || r.groundSpeed <= 0 ||
-        r.groundSpeed != a.lastReportedSpeed || (r.verticalRate == 0 && impliedKt >= r.groundSpeed / 2))
-        return false;
-    r.groundSpeed = 0;
-    const Airport park = gf_parkAirportCopy();
-    if (r.airborne && !park.code.empty() && r.altitude - park.altitude <= lf_nearFieldFt) {
-        r.altitude = 0;
-        r.airborne = false;
-    }
-    return true;
-}
-
-// A report whose altitude no aircraft could have reached since the last one
-// (a receiver's misread altitude, such as 36,000 ft in the middle of a
-// roll-out). A point on the ground is at the park airport's elevation.
-bool lf_altitudeJump(const LiveTrafficRecord& r, const TrackPoint& last, double seconds)
-{
-    if (r.airborne == last.airborne)
-        return r.airborne && std::fabs(r.altitude - last.altitude) > lf_mostFeetPerSecond * seconds;
-    const Airport park = gf_parkAirportCopy();
-    if (park.code.empty())
-        return false;
-    const double from = last.airborne ? last.altitude : park.altitude;
-    const double to = r.airborne ? r.altitude : park.altitude;
-    return std::fabs(to - from) > lf_mostFeetPerSecond * seconds;
-}
-
-// A ground report without speed far from the last point, straight ahead of
-// the track's last leg: a fast take-off or landing roll whose speed the
-// receivers left out, not a standstill. Receivers' positions of a slow
-// aircraft jitter by up to a few hundred metres, in any direction.
-bool lf_rollWithoutSpeed(const LiveTrafficRecord& r, const std::deque<TrackPoint>& track)
-{
-    if (r.airborne || r.groundSpeed != 0 || track.size() < 2)
-        return false;
-    const TrackPoint& last = track.back();
-    const TrackPoint& before = track[track.size() - 2];
-    const LatLon at{r.latitude, r.longitude};
-    if (gf_distanceNm(last.position(), at) <= lf_jitterNm ||
-        gf_distanceNm(before.position(), last.position()) <= lf_jitterNm)
-        return false;
-    const double turn = gf_angleDiff(gf_initialBearing(before.position(), last.position()),
-                                     gf_initialBearing(last.position(), at));
-    return std::fabs(turn) <= lf_rollStraightRad;
-}
-
-// A report too close in time and place to the last used one; `speed` is the
-// report's ground speed, or for a stale one the speed its positions show.
-bool lf_thinnedOut(const LiveTrafficRecord& r, double speed, const std::deque<TrackPoint>& track, double seconds)
-{
-    const TrackPoint& last = track.back();
-    const double trackDiff = std::fabs(r.track - last.track);
-    if (r.airborne) {
-        if (speed > 120 && trackDiff <= 1.0)
-            return lf_airborneThinningNm / (speed / 3600.0) >= seconds;
-        return false;
-    }
-    if (speed <= 30 && trackDiff <= 2.0 && !lf_rollWithoutSpeed(r, track)) {
-        const double limit = speed == 0 ? lf_groundThinningMaxSeconds
-                                        : std::min(lf_groundThinningNm / (speed / 3600.0), lf_groundThinningMaxSeconds);
-        return limit >= seconds;
-    }
-    return false;
 }
 
 bool lf_categoryAdmitted(int category)
@@ -225,6 +81,7 @@ void lf_considerNewRecord(const LiveTrafficRecord& r)
     aircraftRecord.category = category;
     aircraftRecord.hexid = r.hexid;
     LiveAircraft& a = g_liveAircraft.emplace_back(std::move(aircraftRecord), gf_trackPointOf(r), r.time);
+    gf_noteReport(a, r);
     const CategoryMotion& motion = gf_categoryMotion(category);
     a.baseTurnRate = motion.groundTurnRate;
     a.turnRate = motion.groundTurnRate;
@@ -383,7 +240,7 @@ bool gf_altitudeAdmissible(const LiveTrafficRecord& r)
 {
     if (r.altitude >= lf_admissibleAltitudeFt || r.altitude <= 0)
         return true;
-    return std::fabs(r.altitude - gf_parkAirportReferenceFt()) > lf_nearFieldFt;
+    return std::fabs(r.altitude - gf_parkAirportReferenceFt()) > g_nearFieldFt;
 }
 
 bool gf_matchAndMerge(const LiveTrafficRecord& report, LiveAircraft& a)
@@ -392,34 +249,14 @@ bool gf_matchAndMerge(const LiveTrafficRecord& report, LiveAircraft& a)
         return false;
     if (a.simState == SimState::recreate || a.simState == SimState::removeRequested)
         return true;
-    LiveTrafficRecord r = report;   // its speed and altitude may be corrected below
-    if (!a.track.empty()) {
-        const TrackPoint& last = a.track.back();
-        const double seconds = r.time - a.lastReportTime;
-        if (seconds <= 1.0)
-            return true;
-        const double implied = lf_shownKt(r, last.position(), seconds);
-        const bool stale = lf_dropStaleSpeed(r, a, implied);
-        // A repeated position is queued stopped: a moving report after it is
-        // judged against the speed last reported, not against standstill.
-        const double lastSpeed = stale || a.lastReportedSpeed == 0 ? implied
-                                 : last.stationary                ? a.lastReportedSpeed
-                                                                  : last.groundSpeed;
-        a.lastReportedSpeed = report.groundSpeed;
-        if (lf_speedJump(lastSpeed, lf_judgedSpeed(r.groundSpeed, implied)) ||
-            lf_altitudeJump(r, last, seconds))
-            return true;
-        if (!stale && !a.arrivedByLanding && !a.approach)
-            r.groundSpeed = lf_groundSpeedShown(r, a.lastReportPosition, seconds);
-        if (lf_groundPositionJump(r, a, seconds))
-            return true;
-        if (a.holdCounter <= 0 && lf_thinnedOut(r, stale ? implied : r.groundSpeed, a.track, seconds))
-            return true;
-    }
+    LiveTrafficRecord r = report;   // its speed and altitude may be corrected by the filter
+    if (!a.track.empty() && !gf_reportBelieved(r, a))
+        return true;
     if (a.simState == SimState::notInSim && !gf_altitudeAdmissible(r))
         return true;
     if (a.mergeRecord(r)) {
         a.lastReportTime = r.time;
+        gf_noteReport(a, r);
         const bool shown = r.groundSpeed != report.groundSpeed;
         const LatLon at{r.latitude, r.longitude};
         // A repeated position tells nothing of the speed.

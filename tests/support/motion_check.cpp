@@ -70,7 +70,73 @@ RunwayPlace lf_onRunway(const std::vector<RunwayEnd>& runways, const LatLon& p, 
     return best;
 }
 
+// Seconds with the limits of a person watching, from the traced motion once a second.
+void lf_secondFigures(const std::vector<TracedFix>& traced, MotionFigures& m)
+{
+    const std::vector<SecondFix> seconds = secondsOf(traced);
+    int slide = 0;
+    for (size_t i = 1; i < seconds.size(); ++i) {
+        const SecondFix& a = seconds[i - 1];
+        const SecondFix& b = seconds[i];
+        // b follows a within the same object, one second later, and b's speed was measured.
+        if (a.fix.object != b.fix.object || b.fix.timeS - a.fix.timeS > 1.5) {
+            slide = 0;
+            continue;
+        }
+        if (i >= 2 && seconds[i - 2].fix.object == a.fix.object && a.fix.timeS - seconds[i - 2].fix.timeS <= 1.5) {
+            const double step = std::fabs(b.speedKt - a.speedKt) / std::max(0.5, b.fix.timeS - a.fix.timeS);
+            double& largest = b.fix.onGround ? m.groundSpeedStepKt : m.airSpeedStepKt;
+            largest = std::max(largest, step);
+        }
+        if (b.speedKt > 5 && !b.fix.pushBack && lf_stepDeg(b.travel, b.fix.heading) > 30) {
+            ++m.slidingS;
+            m.longestSlideS = std::max(m.longestSlideS, ++slide);
+        } else {
+            slide = 0;
+        }
+        if (b.speedKt < 1 && lf_stepDeg(a.fix.heading, b.fix.heading) > 1)
+            ++m.spinningS;
+    }
+}
+
 } // namespace
+
+std::vector<SecondFix> secondsOf(const std::vector<TracedFix>& traced)
+{
+    // The objects in the order they first appear, each with its fixes in time order.
+    std::vector<unsigned> order;
+    std::vector<std::vector<const TracedFix*>> byObject;
+    for (const auto& f : traced) {
+        auto at = std::find(order.begin(), order.end(), f.object);
+        if (at == order.end()) {
+            order.push_back(f.object);
+            byObject.emplace_back();
+            at = order.end() - 1;
+        }
+        byObject[static_cast<size_t>(at - order.begin())].push_back(&f);
+    }
+    std::vector<SecondFix> out;
+    for (const auto& fixes : byObject) {
+        double next = std::ceil(fixes.front()->timeS);
+        const SecondFix* before = nullptr;
+        const size_t start = out.size();
+        for (const TracedFix* f : fixes) {
+            if (f->timeS < next)
+                continue;
+            SecondFix s{*f};
+            before = out.size() > start ? &out.back() : nullptr;
+            if (before && f->timeS - before->fix.timeS <= 1.5) {
+                const double dt = std::max(0.01, f->timeS - before->fix.timeS);
+                s.speedKt = gf_distanceNm(before->fix.position, f->position) * 3600 / dt;
+                const Plane plane{before->fix.position};
+                s.travel = std::atan2(plane.x(f->position), plane.y(f->position));
+            }
+            out.push_back(s);
+            next = std::floor(f->timeS) + 1;
+        }
+    }
+    return out;
+}
 
 std::vector<RunwayEnd> readRunways(const std::filesystem::path& file, const std::string& airport)
 {
@@ -162,6 +228,7 @@ MotionFigures measureMotion(const std::vector<ReportedFix>& reported, const std:
             m.liftOffsOnRunway = m.liftOffsOnRunway && ok;
         }
     }
+    lf_secondFigures(traced, m);
     return m;
 }
 

@@ -52,7 +52,24 @@ struct MotionFigures {
     std::vector<std::string> liftOffs;   // "28 at 0.62", or "off runway"
     bool touchdownsInFirstThird = true;
     bool liftOffsOnRunway = true;
+    // Once a second, as a person watching sees it (speed from the traced positions):
+    double groundSpeedStepKt = 0, airSpeedStepKt = 0; // largest change of speed from one second to the next
+    int slidingS = 0, longestSlideS = 0;  // seconds faster than 5 kt with the nose over 30 deg off the way (not pushed)
+    int spinningS = 0;                    // seconds turning on the spot (all objects of the aircraft)
 };
+
+// The motion limits a person watching expects of an aircraft.
+inline constexpr double g_groundSpeedStepLimitKt = 8, g_airSpeedStepLimitKt = 6;
+inline constexpr int g_slideLimitS = 5, g_spinLimitS = 20;
+
+// The traced motion once a second: the fix at each whole second of an object,
+// with the speed and direction of the second before it.
+struct SecondFix {
+    TracedFix fix;
+    double speedKt = 0;   // from the traced positions
+    double travel = 0;    // direction of travel, radians
+};
+std::vector<SecondFix> secondsOf(const std::vector<TracedFix>& traced);
 
 MotionFigures measureMotion(const std::vector<ReportedFix>& reported, const std::vector<TracedFix>& traced,
                             const std::vector<RunwayEnd>& runways, double fieldElevationFt);

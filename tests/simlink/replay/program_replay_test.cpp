@@ -83,6 +83,11 @@ struct TrackCase {
     bool liftsOffOnRunway = true;
     bool removedInTime = true;
     bool oneObject = true;   // never removed while still reported: one simulator object for the whole track
+    // As a person watching sees it, once a second (limits in support/motion_check.h).
+    bool groundSpeedSmooth = true;
+    bool airSpeedSmooth = true;
+    bool noSliding = true;
+    bool noSpinning = true;
 };
 
 void PrintTo(const TrackCase& c, std::ostream* os) { *os << c.file; }
@@ -293,10 +298,13 @@ std::string lf_tableRow(const char* file, const ProgramReplay& r, const MotionFi
         return fixes == 0 ? std::string("-") : fmt::format("{:.1f} / {:.1f}", median, max);
     };
     return fmt::format(
-        "| {} | {} | {} | {} | {} | {} | {} | {} | {:.2f} / {:.2f} / {:.2f} | {} | {} | {} | {} |", file, r.objects,
+        "| {} | {} | {} | {} | {} | {} | {} | {} | {:.2f} / {:.2f} / {:.2f} | {:.1f} / {:.1f} | {} / {} | {} | {} | {} | {} "
+        "| {} |",
+        file, r.objects,
         m.groundFixes, figures(m.groundFixes, m.groundMedianM, m.groundMaxM), m.airFixes,
         figures(m.airFixes, m.airMedianM, m.airMaxM), m.backwardMoves, m.jumps, m.headingStepDeg, m.pitchStepDeg,
-        m.bankStepDeg, m.belowField, join(m.touchdowns), join(m.liftOffs),
+        m.bankStepDeg, m.groundSpeedStepKt, m.airSpeedStepKt, m.slidingS, m.longestSlideS, m.spinningS, m.belowField,
+        join(m.touchdowns), join(m.liftOffs),
         r.removedS < 0 ? std::string("never") : fmt::format("{:.0f} s after the last report", r.removedS - r.lastReportS));
 }
 
@@ -324,9 +332,9 @@ void lf_writeTableRow(const std::string& file, const std::string& row)
     {
         std::ofstream table(outputDir() / "replay-program-table.md.part");
         table << "| track | objects | ground fixes | ground median / max m | air fixes | air median / max m"
-                 " | against heading | jumps | heading / pitch / bank step deg | below field | touchdowns"
-                 " | lift-offs | removed |\n"
-                 "|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
+                 " | against heading | jumps | heading / pitch / bank step deg | speed step ground / air kt/s"
+                 " | sliding / longest s | spinning s | below field | touchdowns | lift-offs | removed |\n"
+                 "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
         for (const auto& f : files)
             table << readFile(f);
     }
@@ -390,6 +398,20 @@ TEST_P(ProgramReplayTest, TheProgramFliesTheRecordedTrackCloseToItsReports)
     EXPECT_LE(m.headingStepDeg, 5);
     EXPECT_LE(m.pitchStepDeg, 5);
     EXPECT_LE(m.bankStepDeg, 5);
+    // As a person watching sees it, once a second: speeds that change as an
+    // aircraft's do, no sliding sideways, no turning on the spot.
+    if (c.groundSpeedSmooth) {
+        EXPECT_LE(m.groundSpeedStepKt, g_groundSpeedStepLimitKt);
+    }
+    if (c.airSpeedSmooth) {
+        EXPECT_LE(m.airSpeedStepKt, g_airSpeedStepLimitKt);
+    }
+    if (c.noSliding) {
+        EXPECT_LE(m.longestSlideS, g_slideLimitS);
+    }
+    if (c.noSpinning) {
+        EXPECT_LE(m.spinningS, g_spinLimitS);
+    }
     // Held and removed once the reports stop: at the latest when the last
     // report, flown 30 s late, and the longest hold (8 x 8 s) are over.
     EXPECT_GE(r.removedS, 0);
@@ -415,14 +437,24 @@ const TrackCase lf_tracks[] = {
     {.file = "lszh-edw229.csv", .qnh = 1019, .groundWithin30m = false, .airWithin150m = false,
      .landsInFirstThird = false, .liftsOffOnRunway = false, .oneObject = false},
     {.file = "lszh-cai3208.csv", .qnh = 1015},
-    {.file = "lszh-aee5zh.csv", .qnh = 1013},
-    {.file = "lszh-swr137h.csv", .qnh = 1013},
+    // Its taxi-out reports stand still for 45 s and then jump 375 m, it stops at points that come due a few
+    // metres before it has braked to them (16 kt to standstill in a second), and it turns on the spot for
+    // 23 s lining up; one second of the climb-out measures 6.1 kt/s.
+    {.file = "lszh-aee5zh.csv", .qnh = 1013, .groundSpeedSmooth = false, .airSpeedSmooth = false,
+     .noSpinning = false},
+    // One second of the climb-out measures 6.4 kt/s, where the path speed changes by at most 4.5 kt/s.
+    {.file = "lszh-swr137h.csv", .qnh = 1013, .airSpeedSmooth = false},
     // Towed backwards and forwards between stands, with positions that jump by up to 165 m in a second,
     // several seconds at a time: the aircraft follows them at a taxi's pace and lags behind the farthest.
-    {.file = "lszh-swr75c.csv", .qnh = 1013, .groundWithin30m = false},
+    // Each jump the filter lets through is a leg the aircraft brakes for, stops at or turns round on the
+    // spot towards: speed steps of up to 96 kt/s, 10 s sliding in a row, 709 s of turning on the spot.
+    {.file = "lszh-swr75c.csv", .qnh = 1013, .groundWithin30m = false, .groundSpeedSmooth = false,
+     .noSliding = false, .noSpinning = false},
     // Parked for 50 minutes while the positions jump around it by up to 300 m, some for seconds at a time,
-    // and the reported speed (180 to 470 kt) is stale: the same lag behind the farthest jumps.
-    {.file = "lszh-swiss.csv", .qnh = 1013, .groundWithin30m = false},
+    // and the reported speed (180 to 470 kt) is stale: the same lag behind the farthest jumps, and the
+    // same steps, sliding and turning on the spot as the towed aircraft's.
+    {.file = "lszh-swiss.csv", .qnh = 1013, .groundWithin30m = false, .groundSpeedSmooth = false,
+     .noSliding = false, .noSpinning = false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Zurich, ProgramReplayTest, ::testing::ValuesIn(lf_tracks),

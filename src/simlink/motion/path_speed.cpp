@@ -1,0 +1,61 @@
+#include "simlink/motion/path_speed.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace jvt {
+
+namespace {
+
+constexpr double lf_passesPerHour = 360000.0;
+constexpr double lf_nmPerDegree = 60.0;
+
+// Degrees of latitude (north) and of a great circle (east, scaled) between two near points.
+struct Offset {
+    double north = 0, east = 0, cosLat = 1;
+    double length() const { return std::hypot(north, east); }
+};
+Offset lf_offset(const LatLon& from, const LatLon& to)
+{
+    const double cosLat = std::max(0.01, std::cos(from.latitude * g_degToRad));
+    double dLon = to.longitude - from.longitude;
+    if (dLon > 180) dLon -= 360;
+    if (dLon < -180) dLon += 360;
+    return {to.latitude - from.latitude, dLon * cosLat, cosLat};
+}
+
+} // namespace
+
+double gf_governedSpeed(double wantedKt, double speedKt, double changeKtPerS)
+{
+    if (speedKt < 0) return wantedKt;
+    const double change = changeKtPerS / 100;
+    return std::clamp(wantedKt, std::max(0.0, speedKt - change), speedKt + change);
+}
+
+double gf_brakingSpeedKt(double distanceNm, double changeKtPerS)
+{
+    // v = sqrt(2 a d), in knots and nautical miles: a kt/s is a * 3600 kt per hour.
+    return std::sqrt(2 * changeKtPerS * 3600 * std::max(0.0, distanceNm));
+}
+
+PathStep gf_pathStep(const LatLon& at, const LatLon& to, int passesLeft, double speedKt, double changeKtPerS,
+                     double mostKt, bool stopsAtTo)
+{
+    const Offset way = lf_offset(at, to);
+    const double remainingNm = way.length() * lf_nmPerDegree;
+    double wantedKt = remainingNm * lf_passesPerHour / std::max(1, passesLeft);
+    if (mostKt >= 0) wantedKt = std::min(wantedKt, mostKt);
+    if (stopsAtTo) wantedKt = std::min(wantedKt, gf_brakingSpeedKt(remainingNm, changeKtPerS));
+    PathStep s;
+    s.speedKt = gf_governedSpeed(wantedKt, speedKt, changeKtPerS);
+    const double stepNm = s.speedKt / lf_passesPerHour;
+    if (remainingNm <= 0) return s;
+    const double share = std::min(1.0, stepNm / remainingNm);
+    s.dLat = way.north * share;
+    s.dLon = way.east * share / way.cosLat;
+    s.reached = share >= 1.0;
+    return s;
+}
+
+} // namespace jvt

@@ -1,0 +1,38 @@
+#pragma once
+// How far an aircraft moves along its leg in one 10 ms pass: towards the
+// point it flies to, at the speed that brings it there when due, but changed
+// from the speed it has by no more than an aircraft accelerates or brakes, so
+// that a leg's speed is reached smoothly rather than at its first pass.
+#include "frame/util/geodesy.h"
+
+namespace jvt {
+
+// The most a live aircraft's speed along its path changes per second: on the
+// ground a take-off run's thrust or a roll-out's braking, in the air less.
+inline constexpr double g_groundSpeedChangeKtPerS = 6;
+inline constexpr double g_airSpeedChangeKtPerS = 4.5;
+
+// The speed of the next pass: `wantedKt`, kept within one pass's change of
+// `speedKt` (negative: not known yet, the wanted speed is taken at once).
+double gf_governedSpeed(double wantedKt, double speedKt, double changeKtPerS);
+
+// The most speed (knots) from which an aircraft braking at `changeKtPerS`
+// still stops within `distanceNm`.
+double gf_brakingSpeedKt(double distanceNm, double changeKtPerS);
+
+struct PathStep {
+    double dLat = 0, dLon = 0;   // degrees to move in this pass
+    double speedKt = 0;          // the speed moved at
+    bool reached = false;        // the step ends at `to`
+};
+
+// One pass from `at` towards `to`, due in `passesLeft` passes, at present
+// `speedKt` (negative: not known yet, the wanted speed is taken at once),
+// wanting no more than `mostKt` when that is not negative, and, when it
+// `stopsAtTo`, no more than it can still brake from before `to`. A
+// step that would pass `to` ends there (`reached`): the aircraft moves on
+// from it early rather than stopping or turning back.
+PathStep gf_pathStep(const LatLon& at, const LatLon& to, int passesLeft, double speedKt, double changeKtPerS,
+                     double mostKt = -1, bool stopsAtTo = false);
+
+} // namespace jvt
