@@ -216,10 +216,8 @@ std::int64_t lf_readEveryField(simdjson::ondemand::parser& parser, const std::st
     return records;
 }
 
-void BM_ParseBufferedRealReplyFloor(benchmark::State& state)
+void lf_floorOf(benchmark::State& state, const std::string& text)
 {
-    const std::string text =
-        test::readFile(test::realdataDir() / "realtraffic" / "traffic-buffered.json");
     simdjson::ondemand::parser parser;
     std::int64_t aircraft = 0;
     double sink = 0;
@@ -228,18 +226,16 @@ void BM_ParseBufferedRealReplyFloor(benchmark::State& state)
     benchmark::DoNotOptimize(sink);
     state.SetItemsProcessed(aircraft);
 }
+
+void BM_ParseBufferedRealReplyFloor(benchmark::State& state)
+{
+    lf_floorOf(state, test::readFile(test::realdataDir() / "realtraffic" / "traffic-buffered.json"));
+}
 BENCHMARK(BM_ParseBufferedRealReplyFloor);
 
 void BM_ParseSynthetic3000Floor(benchmark::State& state)
 {
-    const std::string text = lf_syntheticReply(3000);
-    simdjson::ondemand::parser parser;
-    std::int64_t aircraft = 0;
-    double sink = 0;
-    for (auto _ : state)
-        aircraft += lf_readEveryField(parser, text, sink);
-    benchmark::DoNotOptimize(sink);
-    state.SetItemsProcessed(aircraft);
+    lf_floorOf(state, lf_syntheticReply(3000));
 }
 BENCHMARK(BM_ParseSynthetic3000Floor)->Unit(benchmark::kMillisecond);
 
