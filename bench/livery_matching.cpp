@@ -14,7 +14,11 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include <cstdint>
 #include <random>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -69,6 +73,28 @@ void BM_RegisterInlineRegcodes(benchmark::State& state)
 }
 BENCHMARK(BM_RegisterInlineRegcodes)->Unit(benchmark::kMillisecond);
 
+// Its floor: the same list walked, one hash find of the title and one insert
+// of the registration per livery that has one.
+void BM_RegisterInlineRegcodesFloor(benchmark::State& state)
+{
+    const std::vector<LiveryData> catalogue = lf_catalogue();
+    g_liveries.assign(catalogue.begin(), catalogue.end());
+    std::unordered_set<std::string_view> titles;
+    for (const LiveryData& l : catalogue) titles.insert(l.title);
+    std::unordered_map<std::string, std::string_view> regcodes;
+    for (auto _ : state) {
+        regcodes.clear();
+        for (const LiveryData& l : g_liveries) {
+            if (l.atcid.empty()) continue;
+            const auto title = titles.find(l.title);
+            if (title != titles.end()) regcodes.try_emplace(l.atcid, *title);
+        }
+        benchmark::DoNotOptimize(regcodes.size());
+    }
+    g_liveries.clear();
+}
+BENCHMARK(BM_RegisterInlineRegcodesFloor)->Unit(benchmark::kMillisecond);
+
 void BM_MatchLivery(benchmark::State& state)
 {
     test::ScopedInstalledLiveries installed(lf_catalogue());
@@ -102,5 +128,67 @@ void BM_MatchLivery(benchmark::State& state)
     g_similarGroups.clear();
 }
 BENCHMARK(BM_MatchLivery)->Unit(benchmark::kMicrosecond);
+
+// Its floor: the same chain of look-ups (registration code, registration,
+// airline and type, similar type, generic livery, type alone) as one hash
+// find each on codes packed into an integer, in maps built from the same
+// catalogue, a title drawn from the list found.
+std::uint64_t lf_pack(std::string_view airline, std::string_view type)
+{
+    std::uint64_t key = 0;
+    for (std::string_view code : {airline, type})
+        for (std::size_t i = 0; i < 4; ++i) key = key << 8 | (i < code.size() ? static_cast<unsigned char>(code[i]) : 0u);
+    return key;
+}
+
+void BM_MatchLiveryFloor(benchmark::State& state)
+{
+    const std::vector<LiveryData> catalogue = lf_catalogue();
+    std::unordered_map<std::string, std::string_view> regcodes;
+    std::unordered_map<std::uint64_t, std::vector<std::string_view>> byPair[2], byType[2];
+    std::unordered_map<std::uint64_t, std::string> similar;
+    for (const LiveryData& l : catalogue) {
+        if (!l.atcid.empty()) regcodes.try_emplace(l.atcid, l.title);
+        byPair[l.cargo ? 1 : 0][lf_pack(l.airl, l.type)].push_back(l.title);
+        byType[l.cargo ? 1 : 0][lf_pack({}, l.type)].push_back(l.title);
+    }
+    for (int g = 0; g < 40; ++g)
+        for (int m = 0; m < 3; ++m) similar.emplace(lf_pack({}, lf_type(g * 10 + m)), lf_type(g * 10 + (m + 1) % 3));
+    std::mt19937 random(11);
+    struct Plane {
+        std::string airline, type, registration;
+        bool cargo;
+    };
+    std::vector<Plane> planes;
+    for (int i = 0; i < 10000; ++i) {
+        std::string airline = lf_airline(static_cast<int>(random() % 2600));
+        std::string type = lf_type(static_cast<int>(random() % 480));
+        planes.push_back({airline, type, fmt::format("R-{:05}", static_cast<int>(random() % 100000)), i % 7 == 0});
+    }
+    std::size_t next = 0, matched = 0;
+    for (auto _ : state) {
+        const Plane& p = planes[next++ % planes.size()];
+        std::string_view title;
+        const auto draw = [&](const auto& map, std::uint64_t key) {
+            const auto it = map.find(key);
+            if (it == map.end() || it->second.empty()) return false;
+            title = it->second[random() % it->second.size()];
+            return true;
+        };
+        if (const auto it = regcodes.find(p.registration); it != regcodes.end()) title = it->second;
+        else if (g_registrations.find(p.registration) != g_registrations.end()) title = {};
+        if (title.empty() && !(p.cargo && draw(byPair[1], lf_pack(p.airline, p.type))) &&
+            !draw(byPair[0], lf_pack(p.airline, p.type))) {
+            const auto s = similar.find(lf_pack({}, p.type));
+            if (!(s != similar.end() && draw(byPair[0], lf_pack(p.airline, s->second))) &&
+                !draw(byPair[0], lf_pack("ZZZ", p.type)))
+                draw(byType[0], lf_pack({}, p.type));
+        }
+        matched += title.empty() ? 0 : 1;
+        benchmark::DoNotOptimize(title);
+    }
+    state.counters["matched"] = benchmark::Counter(static_cast<double>(matched) / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_MatchLiveryFloor)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <array>
 
 namespace jvt {
@@ -99,6 +100,85 @@ void lf_splitAirlineIndex()
         for (int i = 0; i < 2; ++i)
             if (!byCargo[i].empty())
                 g_airlineModelTitles[i].emplace(airline, std::move(byCargo[i]));
+    }
+}
+
+// A code pair of at most four bytes each (no zero byte) as one integer:
+// the airline's bytes, then the type's, each zero padded.
+bool lf_packPair(std::string_view airline, std::string_view type, std::uint64_t& key)
+{
+    if (airline.size() > 4 || type.size() > 4) return false;
+    key = 0;
+    for (std::string_view code : {airline, type})
+        for (std::size_t i = 0; i < 4; ++i) {
+            const auto c = i < code.size() ? static_cast<unsigned char>(code[i]) : 0u;
+            if (i < code.size() && c == 0) return false;
+            key = key << 8 | c;
+        }
+    return true;
+}
+
+// Title lists under packed codes in one open table (a probe reads one slot
+// line, not a bucket and a node); the code 0 (both codes empty) apart.
+class PackedTitles {
+public:
+    void clear()
+    {
+        m_slots.clear();
+        m_zero = nullptr;
+    }
+    // All entries at once (keys distinct).
+    void build(const std::vector<std::pair<std::uint64_t, const TitleViews*>>& entries)
+    {
+        clear();
+        std::size_t size = 16;
+        while (size < 2 * entries.size()) size *= 2;
+        m_slots.assign(size, {0, nullptr});
+        for (const auto& [key, titles] : entries) {
+            if (key == 0) {
+                m_zero = titles;
+                continue;
+            }
+            std::size_t at = slot(key);
+            while (m_slots[at].first != 0) at = (at + 1) & (m_slots.size() - 1);
+            m_slots[at] = {key, titles};
+        }
+    }
+    const TitleViews* find(std::uint64_t key) const
+    {
+        if (key == 0) return m_zero;
+        if (m_slots.empty()) return nullptr;
+        for (std::size_t at = slot(key);; at = (at + 1) & (m_slots.size() - 1)) {
+            if (m_slots[at].first == key) return m_slots[at].second;
+            if (m_slots[at].first == 0) return nullptr;
+        }
+    }
+
+private:
+    std::size_t slot(std::uint64_t key) const
+    {
+        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & (m_slots.size() - 1);
+    }
+    std::vector<std::pair<std::uint64_t, const TitleViews*>> m_slots;
+    const TitleViews* m_zero = nullptr;
+};
+
+// [0] passenger, [1] cargo: the titles of g_airlineModelTitles and of
+// g_modelTitles (airline empty) under their packed codes.
+PackedTitles lf_packedAirlineModel[2], lf_packedModel[2];
+
+void lf_buildPackedLookups()
+{
+    for (int i = 0; i < 2; ++i) {
+        std::vector<std::pair<std::uint64_t, const TitleViews*>> pairs, types;
+        std::uint64_t key = 0;
+        for (const auto& [airline, byType] : g_airlineModelTitles[i])
+            for (const auto& [type, titles] : byType)
+                if (lf_packPair(airline, type, key)) pairs.emplace_back(key, &titles);
+        for (const auto& [type, titles] : g_modelTitles[i])
+            if (lf_packPair({}, type, key)) types.emplace_back(key, &titles);
+        lf_packedAirlineModel[i].build(pairs);
+        lf_packedModel[i].build(types);
     }
 }
 
@@ -269,6 +349,7 @@ void gf_processScannedLiveries()
     gf_processRegcodes();
     gf_logLine(fmt::format("{} registration codes", g_regcodeTitles.size()));
     lf_buildModelTitles();
+    lf_buildPackedLookups();
     gf_logLine(fmt::format("{} airlines, {} pax aircraft models and {} cargo aircraft models", g_airlineIndex.size(),
                            g_modelTitles[0].size(), g_modelTitles[1].size()));
 
@@ -290,6 +371,7 @@ void gf_buildLiveryIndexes()
     lf_buildAirlineIndex();
     lf_splitAirlineIndex();
     lf_buildModelTitles();
+    lf_buildPackedLookups();
 }
 
 std::string_view gf_findLiveryTitle(const std::string& title)
@@ -323,12 +405,30 @@ std::vector<std::string> gf_airlinePrefixes()
     return prefixes;
 }
 
+const TitleViews* gf_airlineModelTitleViews(int index, const std::string& airline, const std::string& type)
+{
+    if (std::uint64_t key = 0; lf_packPair(airline, type, key)) return lf_packedAirlineModel[index].find(key);
+    const auto byAirline = g_airlineModelTitles[index].find(airline);
+    if (byAirline == g_airlineModelTitles[index].end()) return nullptr;
+    const auto byType = byAirline->second.find(type);
+    return byType == byAirline->second.end() ? nullptr : &byType->second;
+}
+
+const TitleViews* gf_modelTitleViews(int index, const std::string& type)
+{
+    if (std::uint64_t key = 0; lf_packPair({}, type, key)) return lf_packedModel[index].find(key);
+    const auto it = g_modelTitles[index].find(type);
+    return it == g_modelTitles[index].end() ? nullptr : &it->second;
+}
+
 void gf_clearLiveryIndexes()
 {
     g_airlineIndex.clear();
     for (int i = 0; i < 2; ++i) {
         g_airlineModelTitles[i].clear();
         g_modelTitles[i].clear();
+        lf_packedAirlineModel[i].clear();
+        lf_packedModel[i].clear();
     }
     g_regcodeTitles.clear();
     g_specialTitles.clear();

@@ -30,6 +30,11 @@ extern std::unordered_map<std::string, TypeTitleEntries> g_airlineIndex;
 extern std::unordered_map<std::string, TypeTitleViews> g_airlineModelTitles[2];
 // [0] passenger, [1] cargo: type -> titles over all airlines (only non-empty entries).
 extern TypeTitleViews g_modelTitles[2];
+// The titles of g_airlineModelTitles[index] for the airline and type, and of
+// g_modelTitles[index] for the type, looked up in one step under the codes
+// packed into one integer; null when there are none.
+const TitleViews* gf_airlineModelTitleViews(int index, const std::string& airline, const std::string& type);
+const TitleViews* gf_modelTitleViews(int index, const std::string& type);
 // registration -> title (filled by the registration-code tables).
 extern std::unordered_map<std::string, std::string_view> g_regcodeTitles;
 // Titles of liveries made for one airframe; a title may occur more than once.

@@ -58,25 +58,23 @@ bool lf_matchRegcode(AircraftRecord& ac)
     const std::string& registration = ac.identity.registration;
     if (registration.empty())
         return false;
-    for (const std::string& variant : gf_regVariants(registration)) {
-        const auto it = g_regcodeTitles.find(variant);
-        if (it != g_regcodeTitles.end()) {
-            ac.liveryTitle = it->second;
-            return true;
-        }
-    }
-    return false;
+    const std::string_view* title =
+        gf_firstRegVariant(registration, [](const std::string& spelling) -> const std::string_view* {
+            const auto it = g_regcodeTitles.find(spelling);
+            return it == g_regcodeTitles.end() ? nullptr : &it->second;
+        });
+    if (title == nullptr)
+        return false;
+    ac.liveryTitle = *title;
+    return true;
 }
 
 bool lf_matchAirlineModelIn(AircraftRecord& ac, int index, const std::string& airline, const std::string& type)
 {
-    const auto byAirline = g_airlineModelTitles[index].find(airline);
-    if (byAirline == g_airlineModelTitles[index].end())
+    const TitleViews* titles = gf_airlineModelTitleViews(index, airline, type);
+    if (titles == nullptr)
         return false;
-    const auto byType = byAirline->second.find(type);
-    if (byType == byAirline->second.end())
-        return false;
-    lf_pickLivery(ac, byType->second);
+    lf_pickLivery(ac, *titles);
     return !ac.liveryTitle.empty();
 }
 
@@ -89,11 +87,10 @@ bool lf_matchAirlineModel(AircraftRecord& ac, const std::string& airline, const 
 
 bool lf_matchModel(AircraftRecord& ac, const std::string& type)
 {
-    const TypeTitleViews& index = g_modelTitles[ac.cargo ? 1 : 0];
-    const auto it = index.find(type);
-    if (it == index.end())
+    const TitleViews* titles = gf_modelTitleViews(ac.cargo ? 1 : 0, type);
+    if (titles == nullptr)
         return false;
-    lf_pickLivery(ac, it->second);
+    lf_pickLivery(ac, *titles);
     return !ac.liveryTitle.empty();
 }
 
@@ -117,8 +114,11 @@ int lf_matchBeyondRegistration(AircraftRecord& ac, bool isStatic)
     const std::string& airline = ac.identity.airline;
     const std::string& type = ac.identity.type;
     const std::string& registration = ac.identity.registration;
-    const std::string op = registration.empty() ? std::string() : gf_dbaseOperator(registration);
-    const std::string registrationAirline = op.empty() ? std::string() : gf_dbaseAirline(registration);
+    // The operator and airline of the registration's record (one look-up).
+    static const std::string none;
+    const RegistrationRecord* record = gf_findRegistration(registration);
+    const std::string& op = record ? record->operatorCode : none;
+    const std::string& registrationAirline = op.empty() ? none : record->airline;
     const bool tryAirline = isStatic || !airline.empty();
 
     if (depth >= 2) {

@@ -200,16 +200,17 @@ void gf_processInlineRegcodes()
         if (livery.atcid.empty())
             continue;
         const std::string_view title = gf_findLiveryTitle(livery.title);
-        const std::string airlineType = fmt::format("{:3} {:4}", livery.airl, livery.type);
+        // Only a message names the airline and type.
+        const auto airlineType = [&] { return fmt::format("{:3} {:4}", livery.airl, livery.type); };
         if (title.empty()) {
             gf_logPrefixed(fmt::format("sys error: livery \"{}\" for a [{}] with regcode {} not available",
-                                       livery.title, airlineType, livery.atcid));
+                                       livery.title, airlineType(), livery.atcid));
             continue;
         }
         auto [it, inserted] = g_regcodeTitles.try_emplace(livery.atcid, title);
         if (!inserted && it->second != title)
-            clashes.push_back(
-                fmt::format("[{}] {} \"{}\" => in use by \"{}\"", airlineType, livery.atcid, livery.title, it->second));
+            clashes.push_back(fmt::format("[{}] {} \"{}\" => in use by \"{}\"", airlineType(), livery.atcid,
+                                          livery.title, it->second));
     }
     if (clashes.empty())
         return;

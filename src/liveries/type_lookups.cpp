@@ -65,19 +65,10 @@ bool gf_dbaseLookup(std::optional<RegistrationRecord>& out, const std::string& v
 const RegistrationRecord* gf_findRegistration(const std::string& registration)
 {
     if (registration.empty()) return nullptr;
-    if (auto it = g_registrations.find(registration); it != g_registrations.end()) return &it->second;
-    if (registration.size() <= 4 || registration[0] == 'N' || registration.find('-') != std::string::npos)
-        return nullptr;
-    // The two other spellings of gf_regVariants, in its order.
-    std::string variant;
-    variant.reserve(registration.size() + 1);
-    for (std::size_t prefix : {2, 1}) {
-        variant.assign(registration, 0, prefix);
-        variant += '-';
-        variant.append(registration, prefix);
-        if (auto it = g_registrations.find(variant); it != g_registrations.end()) return &it->second;
-    }
-    return nullptr;
+    return gf_firstRegVariant(registration, [](const std::string& spelling) -> const RegistrationRecord* {
+        const auto it = g_registrations.find(spelling);
+        return it == g_registrations.end() ? nullptr : &it->second;
+    });
 }
 
 std::string gf_dbaseAirline(const std::string& registration)

@@ -35,6 +35,24 @@ std::vector<std::string> gf_regVariants(const std::string& registration);
 // Exact lookup of one spelling; true and out filled when found, else out is
 // unchanged. Callers try gf_regVariants in order and stop at the first hit.
 bool gf_dbaseLookup(std::optional<RegistrationRecord>& out, const std::string& variant);
+// find(spelling) for the spellings of gf_regVariants in turn, without making
+// them up front; the first result that is not null (null when none is).
+template <class Find>
+auto gf_firstRegVariant(const std::string& registration, const Find& find) -> decltype(find(registration))
+{
+    if (auto found = find(registration)) return found;
+    if (registration.size() <= 4 || registration[0] == 'N' || registration.find('-') != std::string::npos)
+        return nullptr;
+    std::string variant;
+    variant.reserve(registration.size() + 1);
+    for (std::size_t prefix : {2, 1}) {
+        variant.assign(registration, 0, prefix);
+        variant += '-';
+        variant.append(registration, prefix);
+        if (auto found = find(variant)) return found;
+    }
+    return nullptr;
+}
 // The record of the first spelling of gf_regVariants found, without making
 // the spellings up front; null when none is (or the registration is empty).
 // The record lives as long as the data base read.

@@ -137,8 +137,19 @@ std::string gf_closestStandName(const LatLon& p)
     return name;
 }
 
+std::vector<StandPlace> gf_standsByLatitude()
+{
+    std::vector<StandPlace> order;
+    order.reserve(g_stands.size());
+    for (std::size_t i = 0; i < g_stands.size(); ++i)
+        if (std::isfinite(g_stands[i].lat) && std::isfinite(g_stands[i].lon))
+            order.push_back({g_stands[i].lat, g_stands[i].lon, static_cast<std::uint32_t>(i)});
+    std::sort(order.begin(), order.end(), [](const StandPlace& x, const StandPlace& y) { return x.lat < y.lat; });
+    return order;
+}
+
 std::vector<Stand>::iterator gf_findFreeStand(const LatLon& p, const AircraftRecord& a, double radiusNm,
-                                              bool byOption)
+                                              bool byOption, const std::vector<StandPlace>* byLatitude)
 {
     const double h = a.halfSpanNm;
     double best = 900.0;
@@ -151,13 +162,19 @@ std::vector<Stand>::iterator gf_findFreeStand(const LatLon& p, const AircraftRec
     // So is the longitude difference scaled at the highest latitude in reach.
     const double reachDeg = std::max(radiusNm, byOption ? lf_byOptionNm : 0.0) / 60.0 * 1.001;
     const double lonScale = std::cos(std::min(90.0, std::abs(p.latitude) + reachDeg) * g_degToRad);
-    for (auto s = g_stands.begin(); s != g_stands.end(); ++s) {
-        if (s->occupied || std::abs(s->lat - p.latitude) > reachDeg)
-            continue;
-        double lonDiff = std::fmod(std::abs(s->lon - p.longitude), 360.0);
+    // Near enough to need the distance (the test the band applies as well).
+    const auto inReach = [&](double lat, double lon) {
+        if (std::abs(lat - p.latitude) > reachDeg)
+            return false;
+        double lonDiff = std::abs(lon - p.longitude);
+        if (lonDiff > 360.0)
+            lonDiff = std::fmod(lonDiff, 360.0);
         lonDiff = std::min(lonDiff, 360.0 - lonDiff);
-        if (lonDiff * lonScale > reachDeg * 1.01)
-            continue;
+        return !(lonDiff * lonScale > reachDeg * 1.01);
+    };
+    const auto consider = [&](std::vector<Stand>::iterator s) {
+        if (s->occupied || !inReach(s->lat, s->lon))
+            return;
         const double d = gf_distanceNm(p, s->position());
         if (d <= radiusNm && d < best) {
             if (lf_fits(*s, h)) {
@@ -175,6 +192,21 @@ std::vector<Stand>::iterator gf_findFreeStand(const LatLon& p, const AircraftRec
             byOptionStand = s;
             bestByOption = d;
         }
+    };
+    if (byLatitude && std::isfinite(p.latitude)) {
+        const auto first = std::lower_bound(byLatitude->begin(), byLatitude->end(), p.latitude - reachDeg,
+                                            [](const StandPlace& s, double lat) { return s.lat < lat; });
+        thread_local std::vector<std::uint32_t> band;
+        band.clear();
+        for (auto it = first; it != byLatitude->end() && it->lat <= p.latitude + reachDeg; ++it)
+            if (inReach(it->lat, it->lon))
+                band.push_back(it->index);
+        std::sort(band.begin(), band.end());   // file order decides between equal distances
+        for (std::uint32_t i : band)
+            consider(g_stands.begin() + i);
+    } else if (!byLatitude) {
+        for (auto s = g_stands.begin(); s != g_stands.end(); ++s)
+            consider(s);
     }
     if (chosen == g_stands.end())
         chosen = byOptionStand;

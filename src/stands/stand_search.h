@@ -7,6 +7,7 @@
 #include "feed/aircraft_record.h"
 #include "stands/stands.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,21 @@ std::string gf_closestStandName(const LatLon& position);
 // aircraft's callsign (or airline and type) is the fall-back. A helipad is
 // only for a rotorcraft and a rotorcraft only for a helipad: a mismatch gives
 // end(). Main-loop thread.
+// With byLatitude (gf_standsByLatitude of g_stands as it is), only the
+// stands of the band of latitudes in reach are looked at, in file order: the
+// same stand comes out.
+struct StandPlace {
+    double lat = 0.0;
+    double lon = 0.0;
+    std::uint32_t index = 0;     // place in g_stands
+};
 std::vector<Stand>::iterator gf_findFreeStand(const LatLon& position, const AircraftRecord& aircraft,
-                                              double radiusNm, bool byOption);
+                                              double radiusNm, bool byOption,
+                                              const std::vector<StandPlace>* byLatitude = nullptr);
+
+// The positions of g_stands ordered by latitude; stands without a finite
+// position are left out (no search finds them).
+std::vector<StandPlace> gf_standsByLatitude();
 
 // The best stand by kind, size and learned options for an aircraft seen near
 // the park airport without a stand (soft learning): passes by kind (helipad

@@ -147,6 +147,9 @@ std::vector<Stand>::iterator gf_findStandByName(const std::string& name)
 
 Stand* gf_findStandById(int id)
 {
+    // Numbered stands have their id at their place (and ids are unique).
+    if (id > 0 && static_cast<std::size_t>(id) <= g_stands.size() && g_stands[static_cast<std::size_t>(id) - 1].id == id)
+        return &g_stands[static_cast<std::size_t>(id) - 1];
     auto it = std::find_if(g_stands.begin(), g_stands.end(), [&](const Stand& s) { return s.id == id; });
     return it == g_stands.end() ? nullptr : &*it;
 }

@@ -2,7 +2,8 @@
 // The stands of the park airport and the learned use of each stand.
 //
 // g_stands holds the stands in stand-file order; a stand's id is its place
-// plus one, but every lookup by id scans for the first stand with that id.
+// plus one once numbered, and a look-up by id takes the stand at that place
+// when it has the id (else the first stand with it).
 // Each stand carries StandOptions: which airline, type, registration and
 // callsigns stood there on which weekday and in which half-hours. An option
 // whose number is 0 is dropped for the current static-parking calculation:
@@ -129,7 +130,8 @@ std::vector<StandOption>::const_iterator gf_findOptionNearSlot(const std::vector
                                                                const std::string& registration);
 
 std::vector<Stand>::iterator gf_findStandByName(const std::string& name);
-// The first stand with that id; nullptr when none.
+// The stand with that id: the one at place id - 1 when it has it, else the
+// first with it; nullptr when none.
 Stand* gf_findStandById(int id);
 
 // "day={} hh={}"

@@ -19,7 +19,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
+#include <unordered_set>
 
 namespace jvt {
 
@@ -55,33 +57,48 @@ bool lf_seen(const std::string& callsign)
     return !callsign.empty() && (g_seenCallsigns.count(callsign) > 0 || g_seenCallsigns.count(callsign + "_") > 0);
 }
 
-bool lf_rejected(const StandOption& o, const std::vector<StandCandidate>& earlier)
-{
-    if (!o.registration.empty() &&
-        std::any_of(earlier.begin(), earlier.end(), [&](const StandCandidate& c) { return c.registration == o.registration; }))
-        return true;
-    if (lf_seen(o.callsign) || lf_seen(o.coupledCallsign))
-        return true;
-    auto sameCallsign = [&](const std::string& cs) {
-        return !cs.empty() && (cs == o.callsign || cs == o.coupledCallsign);
-    };
-    for (const ParkingPosition& p : g_parkingPositions)
-        if (sameCallsign(p.callsign) || (!o.registration.empty() && p.registration == o.registration))
-            return true;
-    for (const LiveParkedEntry& e : g_liveParked)
-        if (sameCallsign(e.callsign))
-            return true;
-    for (const SimAircraft& s : g_staticAircraft) {
-        if (!s.fromParkedTraffic || s.simState != SimState::inSim)
-            continue;
-        const std::string& cs = s.record.identity.callsign;
-        if ((!o.callsign.empty() && gf_isStarredName(o.callsign, cs)) ||
-            (!o.coupledCallsign.empty() && gf_isStarredName(o.coupledCallsign, cs)) ||
-            (!o.registration.empty() && s.record.identity.registration == o.registration))
-            return true;
+// What an option found by the fit search is checked against: the callsigns
+// and registrations already parked, planned, live-parked or found earlier,
+// gathered once per search over the stands (none of them changes during it).
+struct RejectIndex {
+    std::unordered_set<std::string> callsigns;     // planned and live-parked
+    std::unordered_set<std::string> starred;       // parked-traffic statics' callsigns without the '*'
+    std::unordered_set<std::string> registrations;
+
+    explicit RejectIndex(const std::vector<StandCandidate>& earlier)
+    {
+        for (const StandCandidate& c : earlier)
+            registrations.insert(c.registration);
+        for (const ParkingPosition& p : g_parkingPositions) {
+            if (!p.callsign.empty())
+                callsigns.insert(p.callsign);
+            registrations.insert(p.registration);
+        }
+        for (const LiveParkedEntry& e : g_liveParked)
+            if (!e.callsign.empty())
+                callsigns.insert(e.callsign);
+        for (const SimAircraft& st : g_staticAircraft) {
+            if (!st.fromParkedTraffic || st.simState != SimState::inSim)
+                continue;
+            const std::string& cs = st.record.identity.callsign;
+            if (!cs.empty() && cs.back() == '*')
+                starred.insert(cs.substr(0, cs.size() - 1));
+            registrations.insert(st.record.identity.registration);
+        }
     }
-    return false;
-}
+
+    bool rejects(const StandOption& o) const
+    {
+        if (!o.registration.empty() && registrations.count(o.registration) > 0)
+            return true;
+        if (lf_seen(o.callsign) || lf_seen(o.coupledCallsign))
+            return true;
+        for (const std::string* cs : {&o.callsign, &o.coupledCallsign})
+            if (!cs->empty() && (callsigns.count(*cs) > 0 || starred.count(*cs) > 0))
+                return true;
+        return false;
+    }
+};
 
 bool lf_stays(const Stand& s, const StandOption& o, DayHalfHour now)
 {
@@ -96,8 +113,7 @@ bool lf_stays(const Stand& s, const StandOption& o, DayHalfHour now)
 }
 
 void lf_searchStand(Stand& s, DayHalfHour now, DayHalfHour t, bool soft, int offset,
-                    std::vector<StandCandidate>& found, const std::vector<StandCandidate>& earlier,
-                    std::vector<int>& candidates)
+                    std::vector<StandCandidate>& found, const RejectIndex& rejected, std::vector<int>& candidates)
 {
     candidates.clear();
     const int slot = gf_slotOf(t);
@@ -142,7 +158,7 @@ void lf_searchStand(Stand& s, DayHalfHour now, DayHalfHour t, bool soft, int off
                            [&](const StandOption& o) { return chosen > 0 && o.number == chosen; });
     if (it == s.options.end())
         return;
-    if (lf_rejected(*it, earlier)) {
+    if (rejected.rejects(*it)) {
         it->number = 0;
         return;
     }
@@ -208,7 +224,8 @@ bool lf_blockedByNeighbour(const Stand& stand, double halfSpan)
     return false;
 }
 
-void lf_findStandForParkedTraffic(ParkedTrafficRecord r, int wanted, DayHalfHour now)
+void lf_findStandForParkedTraffic(ParkedTrafficRecord r, int wanted, DayHalfHour now,
+                                  const std::vector<StandPlace>& byLatitude)
 {
     if (!RT_PARKTRAFFIC_ONLY.value && static_cast<int>(g_parkingPositions.size()) >= wanted)
         return;
@@ -223,7 +240,7 @@ void lf_findStandForParkedTraffic(ParkedTrafficRecord r, int wanted, DayHalfHour
     record.category = gf_typeCategory(id.type);
     record.halfSpanNm = gf_halfWingspanNm(id.type);
     record.hexid = r.hexid;
-    auto stand = gf_findFreeStand({r.latitude, r.longitude}, record, lf_parkedTrafficRadiusNm, false);
+    auto stand = gf_findFreeStand({r.latitude, r.longitude}, record, lf_parkedTrafficRadiusNm, false, &byLatitude);
     if (stand == g_stands.end()) {
         gf_logIndented(fmt::format("[{:10}: {:8x} {:8} {:12} ===> could not find a stand for PT's {}]", r.stand,
                                    r.hexid, id.callsign, id.registration, gf_latLonText({r.latitude, r.longitude})));
@@ -256,10 +273,19 @@ void lf_findStandForParkedTraffic(ParkedTrafficRecord r, int wanted, DayHalfHour
 
 void lf_orderByAge(bool youngestFirst)
 {
-    std::stable_sort(g_parkingPositions.begin(), g_parkingPositions.end(),
-                     [youngestFirst](const ParkingPosition& a, const ParkingPosition& b) {
-                         return youngestFirst ? a.age < b.age : a.age > b.age;
-                     });
+    // Sorted by place and moved once: the positions are large.
+    std::vector<std::uint32_t> order(g_parkingPositions.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<std::uint32_t>(i);
+    std::stable_sort(order.begin(), order.end(), [youngestFirst](std::uint32_t x, std::uint32_t y) {
+        const int a = g_parkingPositions[x].age, b = g_parkingPositions[y].age;
+        return youngestFirst ? a < b : a > b;
+    });
+    std::vector<ParkingPosition> sorted;
+    sorted.reserve(order.size());
+    for (std::uint32_t i : order)
+        sorted.push_back(std::move(g_parkingPositions[i]));
+    g_parkingPositions = std::move(sorted);
 }
 
 } // namespace
@@ -305,9 +331,10 @@ void gf_searchStands(DayHalfHour now, bool soft, int offset, std::vector<StandCa
     std::vector<int> candidates;
     candidates.reserve(256);
     try {
+        const RejectIndex rejected(earlier);
         for (Stand& s : g_stands)
             if (!s.reserved && !s.taken)
-                lf_searchStand(s, now, t, soft, offset, found, earlier, candidates);
+                lf_searchStand(s, now, t, soft, offset, found, rejected, candidates);
     } catch (const std::exception& e) {
         gf_logPrefixed(fmt::format("exception in lf_searchStands, day: {}, offset {}: {}", gf_dayHalfHourText(now),
                                    offset, e.what()));
@@ -469,8 +496,10 @@ void gf_placeParkedTraffic()
     if (wanted <= 0 && !RT_PARKTRAFFIC_ONLY.value)
         return;
     const DayHalfHour now = g_weekTimeNow;
+    // The stands do not move while the parked traffic is placed.
+    const std::vector<StandPlace> byLatitude = gf_standsByLatitude();
     for (const ParkedTrafficRecord& r : g_trafficReader.parked)
-        lf_findStandForParkedTraffic(r, wanted, now);
+        lf_findStandForParkedTraffic(r, wanted, now, byLatitude);
 }
 
 void gf_calculateStaticParking()

@@ -46,24 +46,7 @@ struct StatusSeen {
     int second = -1;
 };
 
-class ParkingScenarioTest : public SimLinkTest {
-protected:
-    void SetUp() override
-    {
-        resetAllOptions();
-        SimLinkTest::SetUp();
-        m_zurich.setUp(m_dir.path());
-        LOG.value = true;
-    }
-    void TearDown() override
-    {
-        m_zurich.tearDown();
-        SimLinkTest::TearDown();
-        resetAllOptions();
-    }
-
-    ZurichParkAirport m_zurich;
-};
+using ParkingScenarioTest = ZurichScenarioTest;
 
 // The first sample of an object standing still within `nm` of a position
 // (the next sample at the same place); -1 when none.

@@ -28,19 +28,25 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stop_token>
+#include <thread>
 
 namespace jvt::test {
 
 // The program's clock: moved only by the link thread's sleeps. Each sleep
 // moves the simulator's world by the same time and then runs the script's
 // step (not again from a sleep inside the step: the login's pauses only move
-// time on). Read also by the traffic stand-in's server thread.
+// time on). Read also by the traffic stand-in's server thread. While a test
+// has named the thread that drives it (drive), a sleep of any other thread
+// (the exit thread) waits until the driver has moved the clock that far;
+// with no driver running, such a sleep moves the clock itself.
 class ReplayClock : public ClockSource {
 public:
     explicit ReplayClock(std::shared_ptr<platform::SimStandin> standin) : m_standin(std::move(standin)) {}
@@ -52,9 +58,25 @@ public:
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(duration);
         if (ms.count() <= 0)
             return;
-        m_elapsedUs += std::chrono::duration_cast<std::chrono::microseconds>(ms).count();
-        m_standin->advance(ms);
-        if (m_inStep || !m_step)
+        bool driver = true;
+        {
+            std::lock_guard lock(m_waitMutex);
+            driver = !m_driverSet || std::this_thread::get_id() == m_driver;
+        }
+        if (!driver) {
+            const std::int64_t until = m_elapsedUs.load() + ms.count() * 1000;
+            std::unique_lock lock(m_waitMutex);
+            m_moved.wait(lock, [&] { return m_elapsedUs.load() >= until || !m_driving; });
+            if (m_elapsedUs.load() >= until)
+                return;
+        }
+        {
+            std::lock_guard lock(m_waitMutex);
+            m_elapsedUs += std::chrono::duration_cast<std::chrono::microseconds>(ms).count();
+            m_standin->advance(ms);
+        }
+        m_moved.notify_all();
+        if (!driver || m_inStep || !m_step)
             return;
         m_inStep = true;
         if (m_step())
@@ -65,6 +87,19 @@ public:
     // Called after every sleep until it returns true; then the link thread stops.
     void setStep(std::function<bool()> step) { m_step = std::move(step); }
     std::stop_token token() const { return m_stop.get_token(); }
+    // The calling thread drives the clock from now on (on) or no longer (off).
+    void drive(bool on)
+    {
+        {
+            std::lock_guard lock(m_waitMutex);
+            m_driver = std::this_thread::get_id();
+            m_driverSet = true;
+            m_driving = on;
+        }
+        m_moved.notify_all();
+    }
+    // A new stop for the next run of the link thread.
+    void rearm() { m_stop = std::stop_source{}; }
     std::int64_t nowMs() const { return m_elapsedUs.load() / 1000; }
     double systemStartS() const
     {
@@ -79,6 +114,11 @@ private:
     std::function<bool()> m_step;
     bool m_inStep = false;
     std::stop_source m_stop;
+    std::mutex m_waitMutex;
+    std::condition_variable m_moved;
+    std::thread::id m_driver;
+    bool m_driverSet = false;
+    bool m_driving = false;
 };
 
 // The simulator with the user's aircraft parked at a place on a flat field.
@@ -326,6 +366,26 @@ public:
 private:
     ScratchProgram m_program;
     ZurichTraffic m_traffic;
+};
+
+// A test with the user parked at Zurich, its park airport, and the log on.
+class ZurichScenarioTest : public SimLinkTest {
+protected:
+    void SetUp() override
+    {
+        resetAllOptions();
+        SimLinkTest::SetUp();
+        m_zurich.setUp(m_dir.path());
+        LOG.value = true;
+    }
+    void TearDown() override
+    {
+        m_zurich.tearDown();
+        SimLinkTest::TearDown();
+        resetAllOptions();
+    }
+
+    ZurichParkAirport m_zurich;
 };
 
 } // namespace jvt::test
