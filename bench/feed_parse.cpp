@@ -1,12 +1,14 @@
 // Parsing of traffic replies: the JSON text and every record through the live
 // record parser, the way the reader does it (read in place, one pass) and
 // through a tree (the path it replaced). Time per aircraft = 1 /
-// items_per_second.
+// items_per_second. The floor (...Floor) reads the same text with simdjson
+// alone, every field of every record taken and nothing kept.
 #include "feed/live_record.h"
 #include "support/paths.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
+#include <simdjson.h>
 
 #include <string>
 #include <vector>
@@ -174,5 +176,67 @@ void BM_RecordsOnlySynthetic3000(benchmark::State& state)
     state.SetItemsProcessed(aircraft);
 }
 BENCHMARK(BM_RecordsOnlySynthetic3000)->Unit(benchmark::kMicrosecond);
+
+// ---- the floor: the same reply read with simdjson alone, every field of
+// every record taken (numbers as doubles, texts as views), nothing kept ----
+
+std::int64_t lf_readEveryField(simdjson::ondemand::parser& parser, const std::string& text, double& sink)
+{
+    namespace od = simdjson::ondemand;
+    const simdjson::padded_string padded(text);
+    od::document doc = parser.iterate(padded);
+    std::int64_t records = 0;
+    const auto readRecord = [&](od::value record) {
+        ++records;
+        for (od::value v : record.get_array()) {
+            switch (v.type()) {
+            case od::json_type::number: sink += v.get_double(); break;
+            case od::json_type::string: sink += static_cast<double>(v.get_string().value().size()); break;
+            case od::json_type::boolean: sink += v.get_bool() ? 1 : 0; break;
+            default: break;
+            }
+        }
+    };
+    for (auto member : doc.get_object()) {
+        const std::string_view key = member.unescaped_key();
+        if (key == "status") {
+            sink += static_cast<double>(member.value().get_int64());
+        } else if (key == "data") {
+            for (auto record : member.value().get_object()) {
+                const std::string_view id = record.unescaped_key();
+                if (id.starts_with("buffer_")) {
+                    for (auto inner : record.value().get_object())
+                        readRecord(inner.value());
+                } else {
+                    readRecord(record.value());
+                }
+            }
+        }
+    }
+    return records;
+}
+
+void lf_floorOf(benchmark::State& state, const std::string& text)
+{
+    simdjson::ondemand::parser parser;
+    std::int64_t aircraft = 0;
+    double sink = 0;
+    for (auto _ : state)
+        aircraft += lf_readEveryField(parser, text, sink);
+    benchmark::DoNotOptimize(sink);
+    state.SetItemsProcessed(aircraft);
+}
+
+void BM_ParseBufferedRealReplyFloor(benchmark::State& state)
+{
+    lf_floorOf(state, test::readFile(test::realdataDir() / "realtraffic" / "traffic-buffered.json"));
+}
+BENCHMARK(BM_ParseBufferedRealReplyFloor);
+
+void BM_ParseSynthetic3000Floor(benchmark::State& state)
+{
+    lf_floorOf(state, lf_syntheticReply(3000));
+}
+BENCHMARK(BM_ParseSynthetic3000Floor)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -93,11 +93,14 @@ void BM_StaticParkingCalculation(benchmark::State& state)
     parking_percentage.value = 60;   // 300 wanted: the parked traffic and then the fit search
     LOG.value = false;
     for (auto _ : state) {
+        // Every round starts from the same options (a calculation drops some).
+        state.PauseTiming();
         for (Stand& s : g_stands) {
             int number = 0;
             for (StandOption& o : s.options)
                 o.number = ++number;
         }
+        state.ResumeTiming();
         gf_calculateStaticParking();
         benchmark::DoNotOptimize(g_parkingPositions.data());
     }

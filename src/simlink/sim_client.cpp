@@ -9,6 +9,7 @@
 #include "frame/util/sim_version.h"
 #include "frame/util/week_time.h"
 #include "platform/system/timer_resolution.h"
+#include "platform/system/wait_event.h"
 #include "simlink/sim_connection.h"
 #include "simlink/sim_replies.h"
 #include "simlink/sim_session.h"
@@ -30,7 +31,13 @@ using D = DataDefinitionId;
 using E = EventId;
 
 constexpr auto lf_openRetry = std::chrono::seconds(1);
-constexpr auto lf_dispatchPeriod = std::chrono::milliseconds(1);
+// The longest wait for the simulator's records (a stop raises the event).
+constexpr auto lf_longestWait = std::chrono::milliseconds(100);
+
+// Raised by the layer whenever the simulator queues a record for the
+// session. It lives as long as the process, so a session a failure left open
+// never raises a gone event.
+WaitEvent lf_recordsWaiting;
 
 struct Datum {
     D definition;
@@ -207,7 +214,7 @@ void lf_showWaiting()
 bool lf_open()
 {
     SimConnectHandle handle = nullptr;
-    if (SimConnect_Open(&handle, g_productShortName, nullptr, 0, nullptr, 0) != S_OK)
+    if (SimConnect_Open(&handle, g_productShortName, nullptr, 0, &lf_recordsWaiting, 0) != S_OK)
         return false;
     std::lock_guard lock(g_simConnectMutex);
     g_simConnectHandle = handle;
@@ -229,10 +236,10 @@ void lf_runSession(const std::stop_token& stop)
         gf_resetReplyCounters();
         lf_defineSimConnectData();
         TimerResolutionScope resolution;
+        std::stop_callback wake(stop, [] { lf_recordsWaiting.raise(); });
         while (!stop.stop_requested()) {
             gf_dispatchSimConnect();
-            const auto next = gf_steadyNow() + lf_dispatchPeriod;
-            gf_sleepFor(next - gf_steadyNow());
+            gf_waitFor(lf_recordsWaiting, lf_longestWait);
         }
         return;
     }

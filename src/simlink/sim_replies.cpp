@@ -3,6 +3,7 @@
 #include "frame/log/exceptions.h"
 #include "frame/log/log.h"
 #include "frame/parameters/catalogue.h"
+#include "frame/parameters/traffic_range.h"
 #include "frame/run/exit.h"
 #include "frame/util/week_time.h"
 #include "liveries/type_lookups.h"
@@ -31,6 +32,7 @@ constexpr int lf_frameRateEvery = 30;
 constexpr int lf_restartAfterSeconds = 30;
 constexpr double lf_inRangeHeightLimitFt = 2500.0;
 constexpr int lf_staticHexidMax = 10000;
+constexpr int lf_stoppedRangeFrames = 20;
 
 int lf_frameCount = 0;
 // What a handler threw during the current dispatch; rethrown after it.
@@ -398,6 +400,11 @@ void lf_onObjectAddRemove(const SimRecvEventObjectAddRemove& record)
 void lf_onFrame(const SimRecvEventFrame& record)
 {
     gf_flushQueuesOnFrame();
+    // Once an exit is under way the main loop asks for the aircraft in range
+    // no more: objects still announced are asked for here, so that they are
+    // recognised and removed.
+    if (g_aiCreationStopped && !g_newObjectIds.empty() && lf_frameCount % lf_stoppedRangeFrames == 0)
+        gf_requestAircraftInRange(static_cast<std::uint32_t>(std::max(g_trafficRangeMetres.load(), 0)));
     if (++lf_frameCount % lf_frameRateEvery == 0)
         g_simFrameRate = record.frameRate;
 }

@@ -7,6 +7,7 @@
 #include "frame/parameters/traffic_range.h"
 #include "liveries/type_lookups.h"
 #include "simlink/live_creation.h"
+#include "simlink/live_index.h"
 #include "simlink/live_traffic.h"
 #include "simlink/report_filter.h"
 #include "simlink/sim_event_handling.h"
@@ -60,6 +61,20 @@ bool lf_categoryAdmitted(int category)
     }
 }
 
+// The places of the live aircraft by hex id, for the intake.
+LiveHexIndex lf_index;
+
+bool lf_sameAirframeLive(const AircraftIdentity& id)
+{
+    return !id.callsign.empty() &&
+           std::any_of(g_liveAircraft.begin(), g_liveAircraft.end(), [&](const LiveAircraft& a) {
+               return a.record.identity.callsign == id.callsign && a.record.identity.type == id.type;
+           });
+}
+
+// A new aircraft when the admission filters pass (the filters are cheap
+// look-ups, so the search for the same airframe under another hex id runs
+// only for a record that would make one).
 void lf_considerNewRecord(const LiveTrafficRecord& r)
 {
     AircraftIdentity identity = r.identity;
@@ -74,6 +89,8 @@ void lf_considerNewRecord(const LiveTrafficRecord& r)
     const int category = gf_typeCategory(identity.type);
     if (!lf_categoryAdmitted(category) || !gf_altitudeAdmissible(r))
         return;
+    if (lf_sameAirframeLive(r.identity))
+        return;   // one airframe under two hex ids
     identity.coupledCallsign = identity.callsign;
     identity.coupledName.clear();
     identity.flag = false;
@@ -81,6 +98,7 @@ void lf_considerNewRecord(const LiveTrafficRecord& r)
     aircraftRecord.category = category;
     aircraftRecord.hexid = r.hexid;
     LiveAircraft& a = g_liveAircraft.emplace_back(std::move(aircraftRecord), gf_trackPointOf(r), r.time);
+    lf_index.appended(g_liveAircraft);
     gf_noteReport(a, r);
     const CategoryMotion& motion = gf_categoryMotion(category);
     a.baseTurnRate = motion.groundTurnRate;
@@ -177,18 +195,32 @@ void lf_pace(std::int64_t pass)
     }
 }
 
+// One record on the synced index: merged into its aircraft, or a new one.
+void lf_takeIn(const LiveTrafficRecord& r)
+{
+    const std::size_t at = lf_index.find(r.hexid);
+    if (at != LiveHexIndex::npos) {
+        gf_matchAndMerge(r, g_liveAircraft[at]);
+        return;
+    }
+    lf_considerNewRecord(r);
+}
+
 // Under g_trafficMutex.
 void lf_takeInHandedOver()
 {
+    const bool drainDue = g_bufferDrainLeft > 0 && !g_incomingBuffer.empty();
+    if (!g_delayedTraffic.empty() || drainDue)
+        lf_index.sync(g_liveAircraft);
     for (const LiveTrafficRecord& r : g_delayedTraffic)
-        gf_takeInRecord(r);
+        lf_takeIn(r);
     g_delayedTraffic.clear();
     ++g_bufferWaitPasses;
-    if (g_bufferDrainLeft > 0 && !g_incomingBuffer.empty()) {
+    if (drainDue) {
         for (int taken = 0; taken < 2 && g_bufferDrainLeft > 0 && !g_incomingBuffer.empty(); ++taken) {
             if (taken == 1 && !g_bufferBurst)
                 break;
-            gf_takeInRecord(g_incomingBuffer.back());
+            lf_takeIn(g_incomingBuffer.back());
             g_incomingBuffer.pop_back();
             --g_bufferDrainLeft;
         }
@@ -273,16 +305,8 @@ bool gf_matchAndMerge(const LiveTrafficRecord& report, LiveAircraft& a)
 
 void gf_takeInRecord(const LiveTrafficRecord& r)
 {
-    for (LiveAircraft& a : g_liveAircraft)
-        if (gf_matchAndMerge(r, a))
-            return;
-    const AircraftIdentity& id = r.identity;
-    if (!id.callsign.empty() &&
-        std::any_of(g_liveAircraft.begin(), g_liveAircraft.end(), [&](const LiveAircraft& a) {
-            return a.record.identity.callsign == id.callsign && a.record.identity.type == id.type;
-        }))
-        return;   // one airframe under two hex ids
-    lf_considerNewRecord(r);
+    lf_index.sync(g_liveAircraft);
+    lf_takeIn(r);
 }
 
 void gf_trafficPass()

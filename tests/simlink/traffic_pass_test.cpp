@@ -7,6 +7,8 @@
 #include "simlink/sim_events.h"
 #include "stands/static_parking.h"
 
+#include <algorithm>
+#include <functional>
 #include <numbers>
 
 namespace jvt::test {
@@ -359,6 +361,81 @@ TEST_F(TrafficPassTest, OneAirframeUnderTwoHexIdsIsTakenOnce)
     twin.hexid = 0x4ca124;
     takeIn(twin);
     EXPECT_EQ(g_liveAircraft.size(), 1u);
+}
+
+// The intake finds each report's aircraft by hex id through an index of the
+// list; the list changes between batches in other places (removals move the
+// last aircraft into the gap, the exit and tests replace it whole), and a
+// report must still reach its own aircraft, never a neighbour or a new twin.
+TEST_F(TrafficPassTest, ABatchFindsItsAircraftAfterTheListChanged)
+{
+    const auto numbered = [](int n, double time) {
+        LiveTrafficRecord r = report(time, 51.0 + 0.1 * n, 6.0 + (time - 1000.0) * 0.002);
+        r.hexid = 0x200000 + n;
+        r.identity.callsign = "IDX" + std::to_string(n);
+        r.duePass = 100000;
+        return r;
+    };
+    const auto handOver = [&](const std::vector<int>& numbers, double time) {
+        for (int n : numbers)
+            takeIn(numbered(n, time));
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> change;   // between the two batches
+        std::vector<int> expected;      // the aircraft afterwards, in list order
+    };
+    const Case cases[] = {
+        {"nothing changed", [] {}, {1, 2, 3}},
+        {"the first removed, the last moved into its place",
+         [] { g_liveAircraft.front() = std::move(g_liveAircraft.back()); g_liveAircraft.pop_back(); }, {3, 2}},
+        {"one removed and another added: the same size",
+         [&] { g_liveAircraft.erase(g_liveAircraft.begin()); g_liveAircraft.push_back(inSimAircraft(numbered(4, 1000.0))); },
+         {2, 3, 4}},
+        {"the list replaced in another order",
+         [] { std::reverse(g_liveAircraft.begin(), g_liveAircraft.end()); }, {3, 2, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_liveAircraft.clear();
+        for (int n : {1, 2, 3})
+            g_liveAircraft.push_back(inSimAircraft(numbered(n, 1000.0), 1000 + n));
+        handOver({1, 2, 3}, 1005.0);   // the index now describes this list
+        c.change();
+        handOver({1, 2, 3, 4}, 1010.0);
+        // A report whose aircraft is there added a point to it (three
+        // points, or two for one added by hand); one whose aircraft left
+        // made a new aircraft at the end.
+        std::vector<int> order;
+        for (const LiveAircraft& a : g_liveAircraft) {
+            order.push_back(a.record.hexid - 0x200000);
+            EXPECT_EQ(a.record.identity.callsign, "IDX" + std::to_string(order.back()));
+            EXPECT_EQ(a.lastReportTime, 1010.0) << "aircraft " << order.back();
+        }
+        std::vector<int> expected = c.expected;
+        for (int n : {1, 2, 3, 4})
+            if (std::find(expected.begin(), expected.end(), n) == expected.end())
+                expected.push_back(n);
+        EXPECT_EQ(order, expected);
+        for (std::size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_EQ(g_liveAircraft[i].track.size(), c.expected[i] == 4 ? 2u : 3u) << "aircraft " << c.expected[i];
+    }
+}
+
+// Two reports of one new aircraft in the same batch make one aircraft.
+TEST_F(TrafficPassTest, ANewAircraftIsFoundByTheNextReportOfItsBatch)
+{
+    LiveTrafficRecord first = report(1000.0);
+    first.duePass = 100000;
+    LiveTrafficRecord second = report(1010.0, 51.0, 6.05);
+    second.duePass = 100000;
+    {
+        std::lock_guard lock(g_trafficMutex);
+        g_delayedTraffic = {first, second};
+    }
+    gf_trafficPass();
+    ASSERT_EQ(g_liveAircraft.size(), 1u);
+    EXPECT_EQ(trackSize(), 2u);
 }
 
 TEST_F(TrafficPassTest, TheFirstBufferIsDrainedFromItsEndAfter200Passes)

@@ -255,11 +255,13 @@ int gf_requestExit(int reason, int seconds)
 {
     if (g_exitRequested.exchange(true))
         return 1;
+    g_aiCreationStopped = true;   // from the request on, before the exit thread runs
     g_exitReason = reason;
     try {
         std::thread(FinalExit, seconds).detach();
     } catch (...) {
         g_exitRequested = false;
+        g_aiCreationStopped = false;
         throw;
     }
     return 0;

@@ -9,7 +9,7 @@
 // due; SimConnect_CallDispatch then hands them to the client.
 //
 // It records what the client did: the ordered call log (every call but
-// SimConnect_CallDispatch, which runs every millisecond), per AI object its
+// SimConnect_CallDispatch, which runs whenever records wait), per AI object its
 // creation, every position and client event it was given, its releases,
 // flight plans and removal, and a list of violations (calls on a closed
 // session, wrong data sizes, unknown ids, definitions or names) that tests
@@ -19,6 +19,7 @@
 // procedure runs.
 #include "platform/simconnect/sim_scenario.h"
 #include "platform/simconnect/simconnect.h"
+#include "platform/system/wait_event.h"
 
 #include <array>
 #include <chrono>
@@ -207,7 +208,9 @@ public:
     void setRecordLimit(std::size_t limit);
 
     // ---- the client's side: the layer's calls (simconnect.cpp) land here ----
-    HRESULT clientOpen(const std::string& name, std::uint32_t& session);
+    // `event` (may be nullptr) is raised whenever a record is queued for the
+    // session, until it closes.
+    HRESULT clientOpen(const std::string& name, std::uint32_t& session, WaitEvent* event = nullptr);
     HRESULT clientClose(std::uint32_t session);
     HRESULT clientDispatch(std::uint32_t session, SimDispatchProc proc, void* context);
     HRESULT clientSubscribe(std::uint32_t session, std::uint32_t eventId, const std::string& name);

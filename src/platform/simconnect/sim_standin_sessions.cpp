@@ -6,7 +6,7 @@
 
 namespace jvt::platform {
 
-HRESULT SimStandin::clientOpen(const std::string& name, std::uint32_t& sessionId)
+HRESULT SimStandin::clientOpen(const std::string& name, std::uint32_t& sessionId, WaitEvent* event)
 {
     std::lock_guard lock(m_impl->mutex);
     Impl& w = *m_impl;
@@ -18,6 +18,7 @@ HRESULT SimStandin::clientOpen(const std::string& name, std::uint32_t& sessionId
         auto s = std::make_unique<SimSession>();
         s->id = w.nextSessionId++;
         s->name = name;
+        s->event = event;
         SimRecvOpen open;
         std::strncpy(open.applicationName, w.scenario.applicationName.c_str(), sizeof open.applicationName - 1);
         open.applicationVersionMajor = w.scenario.version[0];
@@ -44,6 +45,7 @@ HRESULT SimStandin::clientClose(std::uint32_t sessionId)
     std::lock_guard lock(m_impl->mutex);
     return m_impl->call("SimConnect_Close", sessionId, {}, "", [&](SimSession& s, std::uint32_t) {
         s.open = false;
+        s.event = nullptr;
         s.records.clear();
         s.periodic.clear();
         return S_OK;

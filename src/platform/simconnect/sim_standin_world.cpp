@@ -51,6 +51,8 @@ void SimStandin::Impl::queue(SimSession& s, SimRecord r)
 {
     // a client that stopped dispatching must not make the world grow without end
     s.records.push(std::move(r), 50 * recordLimit);
+    if (s.event)
+        s.event->raise();
 }
 
 void SimStandin::Impl::queueLater(SimSession& s, std::int64_t delayUs, SimRecord r)

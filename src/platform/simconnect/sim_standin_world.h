@@ -62,6 +62,7 @@ struct SimSession {
     bool open = true;
     bool quitDelivered = false;
     SimMessageQueue records;
+    WaitEvent* event = nullptr;   // the client's, raised when a record is queued
     std::uint32_t packetCounter = 0;
     std::uint32_t lastPacket = 0;
     std::map<std::uint32_t, std::string> subscriptions; // client event id -> system event

@@ -38,7 +38,8 @@ HRESULT lf_with(SimConnectHandle handle, F&& f)
 
 } // namespace
 
-HRESULT SimConnect_Open(SimConnectHandle* handle, const char* name, void*, std::uint32_t, void*, std::uint32_t)
+HRESULT SimConnect_Open(SimConnectHandle* handle, const char* name, void*, std::uint32_t, void* eventHandle,
+                        std::uint32_t)
 {
     if (!handle)
         return E_FAIL;
@@ -46,7 +47,7 @@ HRESULT SimConnect_Open(SimConnectHandle* handle, const char* name, void*, std::
     if (!standin)
         standin = gf_installSimStandinFromEnvironment();
     std::uint32_t session = 0;
-    HRESULT result = standin->clientOpen(lf_text(name), session);
+    HRESULT result = standin->clientOpen(lf_text(name), session, static_cast<WaitEvent*>(eventHandle));
     if (result != S_OK)
         return result;
     auto made = std::make_unique<SimConnectSession>();

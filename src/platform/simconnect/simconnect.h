@@ -210,7 +210,10 @@ using SimDispatchProc = void (*)(const SimRecv* record, std::uint32_t size, void
 
 // Opens a session under the client's name. Fails while the simulator is not
 // there (not started yet, or quit). The open record follows at the first
-// dispatch.
+// dispatch. eventHandle: nullptr, or a WaitEvent (platform/system/wait_event.h)
+// of the client's that is raised whenever a record is queued for the session,
+// so the client can wait for it instead of polling; it must outlive the
+// session.
 HRESULT SimConnect_Open(SimConnectHandle* handle, const char* name, void* window, std::uint32_t userMessage,
                         void* eventHandle, std::uint32_t configIndex);
 HRESULT SimConnect_Close(SimConnectHandle handle);

@@ -696,6 +696,56 @@ TEST_F(StandinTest, CallsFromSeveralThreads)
     EXPECT_TRUE(sim->violations().empty());
 }
 
+// A client that gives its session an event sleeps until the simulator has a
+// record for it: every queued record raises it, nothing else does, and a
+// closed session raises it no more.
+TEST(SimStandinEvent, EveryQueuedRecordRaisesTheSessionsEvent)
+{
+    auto sim = std::make_shared<SimStandin>(scenarioAt());
+    ScopedSimStandin installed(sim);
+    WaitEvent event;
+    SimTestClient client;
+    ASSERT_EQ(SimConnect_Open(&client.handle, "QORV_P3D", nullptr, 0, &event, 0), S_OK);
+    EXPECT_TRUE(event.take());   // the open record
+    client.dispatch();
+    SimConnect_SubscribeToSystemEvent(client.handle, 204, "Frame");
+    sim->advance(std::chrono::milliseconds(20));   // less than a frame at 30 per second
+    EXPECT_FALSE(event.take());
+    sim->advance(std::chrono::milliseconds(20));
+    EXPECT_TRUE(event.take());
+    client.dispatch();
+    EXPECT_EQ(client.of(SimRecvId::EventFrame).size(), 1u);
+    EXPECT_FALSE(event.take());   // dispatching raises nothing
+    SimConnect_Close(client.handle);
+    sim->advance(std::chrono::seconds(1));
+    EXPECT_FALSE(event.take());
+}
+
+// The clock seam's wait: the real clock sleeps until the event is raised; a
+// test's clock is moved on by at most a millisecond per wait, as the polling
+// client it stands for.
+TEST(SimStandinEvent, WaitsFollowTheClockSeam)
+{
+    WaitEvent event;
+    std::thread raiser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        event.raise();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(gf_waitFor(event, std::chrono::seconds(30)));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    raiser.join();
+    EXPECT_FALSE(gf_waitFor(event, std::chrono::milliseconds(5)));   // cleared by the wait
+
+    jvt::ManualClock clock;
+    jvt::ScopedClock scoped(clock);
+    const auto before = gf_steadyNow();
+    EXPECT_FALSE(gf_waitFor(event, std::chrono::milliseconds(100)));
+    EXPECT_EQ(gf_steadyNow() - before, std::chrono::milliseconds(1));
+    event.raise();
+    EXPECT_TRUE(gf_waitFor(event, std::chrono::milliseconds(100)));
+}
+
 // ---- real time ----
 
 TEST(SimStandinRealTime, TickerProducesFramesFromTheClock)

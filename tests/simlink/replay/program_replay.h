@@ -303,6 +303,13 @@ inline standin::Scenario gf_zurichArrivalAndDeparture()
         return t.file.filename() != "lszh-cai3208.csv" && t.file.filename() != "lszh-aee5zh.csv";
     });
     EXPECT_EQ(scenario.recordedTracks.size(), 2u);
+    // The arrival from the scenario's start (the demo starts it later, so
+    // that it does not meet the departure on its taxiway): live traffic is
+    // there from the first second, and the departure's static is placed
+    // before the departure goes live.
+    for (standin::RecordedTrack& t : scenario.recordedTracks)
+        if (t.file.filename() == "lszh-cai3208.csv")
+            t.startS = 0;
     scenario.qnh = 1015;
     return scenario;
 }

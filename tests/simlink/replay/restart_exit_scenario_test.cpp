@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <set>
 #include <thread>
 
@@ -179,6 +180,7 @@ TEST_F(RestartExitScenarioTest, CountersStandsAndObjectsAgreeThroughARestartAndA
     const platform::SimScenario sim = gf_userParkedAt(kUser, kFieldFt);
     auto simulator = std::make_shared<platform::SimStandin>(sim, platform::SimClockMode::Stepped);
     simulator->setRecordLimit(8);   // the looks need the poses, not the history
+    simulator->setObjectAddedDelay(std::chrono::milliseconds(800));
     platform::ScopedSimStandin installed(simulator);
     ReplayClock clock(simulator);
     ScopedClock scopedClock(clock);
@@ -247,7 +249,7 @@ TEST_F(RestartExitScenarioTest, CountersStandsAndObjectsAgreeThroughARestartAndA
 
     // ---- the first run: statics placed, the arrival lands and is learned ----
     run(1, [&](std::int64_t ms) { return ms > 1'200'000 || (softLearned && ms > 420'000); }, g_exitRestart);
-    ASSERT_TRUE(exits.waitForEnd(platform::ui::g_msgStart)) << m_zurich.program().logText();
+    ASSERT_TRUE(exits.waitForEnd(platform::ui::g_msgStart)) << logText();
     EXPECT_TRUE(softLearned);
     // The restart left nothing of ours in the simulator and nothing of the park airport behind.
     EXPECT_EQ(simulator->liveObjectCount(), 0u);
@@ -261,15 +263,26 @@ TEST_F(RestartExitScenarioTest, CountersStandsAndObjectsAgreeThroughARestartAndA
     // ---- the second run, as the start-up after a restart begins it ----
     gf_readParkAirports();
     fs::create_directories(g_flightPlanFolder);
-    run(2, [](std::int64_t ms) { return ms > 400'000; }, g_exitUserClosedSim);
-    ASSERT_TRUE(exits.waitForEnd(platform::ui::g_msgEnd)) << m_zurich.program().logText();
-    const std::string log = m_zurich.program().logText();
+    // The exit is asked for while a creation has been sent and its object is
+    // not yet known (the simulator announces new objects 0.8 s late).
+    bool exitWithCreationUnderWay = false;
+    run(2, [&](std::int64_t ms) {
+        for (const LiveAircraft& a : g_liveAircraft)
+            if (ms > 15'000 && a.simState == SimState::createRequested && a.objectId == 0 && a.createSentPass > 0)
+                exitWithCreationUnderWay = true;
+        return exitWithCreationUnderWay || ms > 400'000;
+    }, g_exitUserClosedSim);
+    EXPECT_TRUE(exitWithCreationUnderWay);
+    ASSERT_TRUE(exits.waitForEnd(platform::ui::g_msgEnd)) << logText();
+    const std::string log = logText();
     EXPECT_TRUE(service.rt().violations().empty()) << service.rt().violations().front().text;
     EXPECT_TRUE(simulator->violations().empty()) << ::testing::PrintToString(simulator->violations());
 
     // After the exit no object of ours is left in the simulator.
     EXPECT_EQ(simulator->liveObjectCount(), 0u) << log;
-    EXPECT_EQ(log.find("with objectId=0 ?"), std::string::npos) << log;
+    // Nothing was matched for a creation once the exit was asked for.
+    const std::string afterExit = log.substr(log.rfind("Exiting: "));
+    EXPECT_FALSE(std::regex_search(afterExit, std::regex(" =[0-9c]= "))) << afterExit;
 
     // No stand was ever occupied without an aircraft on it.
     EXPECT_TRUE(m_standFaults.empty()) << ::testing::PrintToString(m_standFaults);
