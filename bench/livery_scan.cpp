@@ -87,7 +87,9 @@ double lf_peakResidentMb()
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-void BM_RawWalk(benchmark::State& state)
+// The floor of the scan: the raw walk. It is the same at every worker count;
+// its argument only pairs it with the scan it runs beside.
+void BM_LiveryScanFloor(benchmark::State& state)
 {
     Installation& inst = lf_installation();
     std::size_t entries = 0, bytes = 0;
@@ -169,7 +171,7 @@ void BM_OneCfgFile(benchmark::State& state)
 }
 
 // Its floor: the same file read whole and cut into lines.
-void BM_OneCfgFileRawRead(benchmark::State& state)
+void BM_OneCfgFileFloor(benchmark::State& state)
 {
     OneCfgFile& cfg = lf_oneCfg(static_cast<int>(state.range(0)));
     std::size_t lines = 0;
@@ -217,11 +219,13 @@ void BM_HostileCfgFile(benchmark::State& state)
 
 BENCHMARK(BM_HostileCfgFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-BENCHMARK(BM_OneCfgFileRawRead)->Arg(12500)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OneCfgFileFloor)->Arg(12500)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OneCfgFile)->Arg(12500)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK(BM_RawWalk)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_LiveryScan)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_RawWalk)->Name("BM_RawWalk/again")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+// Each scan right after its floor, on the same warm tree.
+BENCHMARK(BM_LiveryScanFloor)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_LiveryScan)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_LiveryScanFloor)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_LiveryScan)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace

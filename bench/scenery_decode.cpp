@@ -52,10 +52,11 @@ void lf_run(benchmark::State& state, bool decode)
     state.counters["stands"] = benchmark::Counter(static_cast<double>(stands), benchmark::Counter::kAvgIterations);
 }
 
-void BM_RawRead(benchmark::State& state) { lf_run(state, false); }
+// The floor: the same files read, not decoded.
+void BM_ReadAndDecodeFloor(benchmark::State& state) { lf_run(state, false); }
 void BM_ReadAndDecode(benchmark::State& state) { lf_run(state, true); }
 
-BENCHMARK(BM_RawRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAndDecodeFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAndDecode)->Unit(benchmark::kMillisecond);
 
 } // namespace

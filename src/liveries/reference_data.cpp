@@ -36,7 +36,7 @@ std::array<double, 6> g_categoryHalfSpanNm{};
 double g_maxHalfSpanNm = 0.0;
 CodeSet g_simAddonAirports;
 std::vector<ThirdPartyAirports> g_thirdPartyAirports;
-std::unordered_map<std::string, RegistrationRecord> g_registrations;
+RegistrationTable g_registrations;
 
 namespace {
 
@@ -50,7 +50,7 @@ struct DbaseContents {
     double maxHalfSpan = 0.0;
     CodeSet simAddonAirports;
     std::vector<ThirdPartyAirports> thirdParties;
-    std::unordered_map<std::string, RegistrationRecord> registrations;
+    RegistrationTable registrations;
 };
 
 // The trimmed pieces of a comma list, as gf_splitComma cuts them (empty

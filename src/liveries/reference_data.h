@@ -20,6 +20,7 @@
 //   thirdpartiesP3D/thirdpartieP3D@pub,@arpts   plain
 //   dbase/db@reg,@airl,@type,@opr,@cargo
 #include "liveries/code_set.h"
+#include "liveries/registration_table.h"
 
 #include <array>
 #include <filesystem>
@@ -30,14 +31,6 @@
 #include <vector>
 
 namespace jvt {
-
-// What the data base knows of one registration (the key).
-struct RegistrationRecord {
-    std::string airline;
-    std::string type;
-    std::string operatorCode;   // may be empty
-    bool cargo = false;
-};
 
 // One scenery publisher: its name as written (blanks included) and its
 // airports, each an airport code followed by the number of stands of the
@@ -71,7 +64,7 @@ extern double g_maxHalfSpanNm;
 // Airports whose add-on stand files the archive holds.
 extern CodeSet g_simAddonAirports;
 extern std::vector<ThirdPartyAirports> g_thirdPartyAirports;
-extern std::unordered_map<std::string, RegistrationRecord> g_registrations;
+extern RegistrationTable g_registrations;
 
 // The working copy the data package is unpacked into.
 inline constexpr const char* g_dbaseWorkingCopy = "input/temp2.xml";

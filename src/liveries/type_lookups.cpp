@@ -64,11 +64,7 @@ bool gf_dbaseLookup(std::optional<RegistrationRecord>& out, const std::string& v
 
 const RegistrationRecord* gf_findRegistration(const std::string& registration)
 {
-    if (registration.empty()) return nullptr;
-    return gf_firstRegVariant(registration, [](const std::string& spelling) -> const RegistrationRecord* {
-        const auto it = g_registrations.find(spelling);
-        return it == g_registrations.end() ? nullptr : &it->second;
-    });
+    return registration.empty() ? nullptr : g_registrations.findAnySpelling(registration);
 }
 
 std::string gf_dbaseAirline(const std::string& registration)

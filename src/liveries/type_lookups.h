@@ -53,8 +53,9 @@ auto gf_firstRegVariant(const std::string& registration, const Find& find) -> de
     variant[1] = '-';
     return find(variant);
 }
-// The record of the first spelling of gf_regVariants found, without making
-// the spellings up front; null when none is (or the registration is empty).
+// The record of the first spelling of gf_regVariants found, in one find of
+// the index g_registrations keeps of every spelling (no spelling is made per
+// call); null when none is (or the registration is empty).
 // The record lives as long as the data base read.
 const RegistrationRecord* gf_findRegistration(const std::string& registration);
 // That pattern for one field: the airline, type or operator of the first

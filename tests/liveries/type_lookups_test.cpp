@@ -9,6 +9,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <set>
 
 namespace jvt::test {
@@ -104,6 +105,39 @@ TEST_F(LookupTest, RegistrationsBySpelling)
     EXPECT_FALSE(out.has_value());
     ASSERT_TRUE(gf_dbaseLookup(out, "D-AXYZ"));
     EXPECT_TRUE(out->cargo);
+}
+
+// The one-find look-up answers as trying each spelling in turn does, whatever
+// the order the spellings were stored in, also when several are stored.
+TEST(RegistrationTableTest, OneFindAnswersAsTheChainOfSpellings)
+{
+    const std::vector<std::string> stored{"P-HBXA", "PH-BXA", "GA-BCD", "GABCD",  "NA-BCDE", "N-ABCDE", "D-AXY",
+                                          "DA-XY",  "X-Y-ZZZ", "-QWERT", "AB-",   "EI-DE",  "EIDE",    ""};
+    const std::vector<std::string> queries{"PHBXA", "PH-BXA", "P-HBXA", "GABCD", "GA-BCD", "NABCDE", "NA-BCDE",
+                                           "DAXY",  "D-AXY",  "XYZZZ",  "X-YZZZ", "QWERT", "AB",     "EIDE",
+                                           "EIDE0", "",       "phbxa"};
+    for (bool reversed : {false, true}) {
+        RegistrationTable table;
+        std::vector<std::string> order = stored;
+        if (reversed) std::reverse(order.begin(), order.end());
+        for (const std::string& r : order) table[r] = RegistrationRecord{r, "", "", false};
+        for (const std::string& q : queries) {
+            std::string expected = "none";
+            for (const std::string& spelling : gf_regVariants(q))
+                if (auto it = table.find(spelling); it != table.end()) {
+                    expected = it->first;
+                    break;
+                }
+            const RegistrationRecord* found = table.findAnySpelling(q);
+            EXPECT_EQ(found ? found->airline : "none", expected) << q << (reversed ? " (reversed)" : "");
+        }
+        // Moved, the index still points at the records.
+        RegistrationTable moved = std::move(table);
+        ASSERT_NE(moved.findAnySpelling("PHBXA"), nullptr);
+        EXPECT_EQ(moved.findAnySpelling("PHBXA"), &moved.at("PH-BXA"));
+        moved.clear();
+        EXPECT_EQ(moved.findAnySpelling("PH-BXA"), nullptr);
+    }
 }
 
 TEST_F(LookupTest, PublisherFromFileName)
