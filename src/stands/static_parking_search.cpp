@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdint>
 #include <stdexcept>
+#include <string_view>
 #include <unordered_set>
 
 namespace jvt {
@@ -60,13 +61,16 @@ bool lf_seen(const std::string& callsign)
 // What an option found by the fit search is checked against: the callsigns
 // and registrations already parked, planned, live-parked or found earlier,
 // gathered once per search over the stands (none of them changes during it).
+// The sets hold views of those lists, which outlive the search.
 struct RejectIndex {
-    std::unordered_set<std::string> callsigns;     // planned and live-parked
-    std::unordered_set<std::string> starred;       // parked-traffic statics' callsigns without the '*'
-    std::unordered_set<std::string> registrations;
+    std::unordered_set<std::string_view> callsigns;     // planned and live-parked
+    std::unordered_set<std::string_view> starred;       // parked-traffic statics' callsigns without the '*'
+    std::unordered_set<std::string_view> registrations;
 
     explicit RejectIndex(const std::vector<StandCandidate>& earlier)
     {
+        callsigns.reserve(g_parkingPositions.size() + g_liveParked.size());
+        registrations.reserve(earlier.size() + g_parkingPositions.size() + g_staticAircraft.size());
         for (const StandCandidate& c : earlier)
             registrations.insert(c.registration);
         for (const ParkingPosition& p : g_parkingPositions) {
@@ -82,7 +86,7 @@ struct RejectIndex {
                 continue;
             const std::string& cs = st.record.identity.callsign;
             if (!cs.empty() && cs.back() == '*')
-                starred.insert(cs.substr(0, cs.size() - 1));
+                starred.insert(std::string_view(cs).substr(0, cs.size() - 1));
             registrations.insert(st.record.identity.registration);
         }
     }
@@ -224,18 +228,20 @@ bool lf_blockedByNeighbour(const Stand& stand, double halfSpan)
     return false;
 }
 
-void lf_findStandForParkedTraffic(ParkedTrafficRecord r, int wanted, DayHalfHour now,
+void lf_findStandForParkedTraffic(const ParkedTrafficRecord& r, int wanted, DayHalfHour now,
                                   const std::vector<StandPlace>& byLatitude)
 {
     if (!RT_PARKTRAFFIC_ONLY.value && static_cast<int>(g_parkingPositions.size()) >= wanted)
         return;
-    AircraftIdentity& id = r.identity;
-    if (id.callsign.empty() || g_seenHexIds.count(r.hexid) > 0 || lf_seen(id.callsign) || lf_sameAircraftLive(r))
+    const AircraftIdentity& reported = r.identity;
+    if (reported.callsign.empty() || g_seenHexIds.count(r.hexid) > 0 || lf_seen(reported.callsign) ||
+        lf_sameAircraftLive(r))
         return;
-    const bool cargo = lf_cargoRegistration(id.registration);
+    const bool cargo = lf_cargoRegistration(reported.registration);
+    AircraftRecord record(reported);   // its airline is settled next
+    AircraftIdentity& id = record.identity;
     if (id.airline.empty() && !id.airlineFromCallsign())
         id.airline = "PVT";
-    AircraftRecord record(id);
     record.cargo = cargo;
     record.category = gf_typeCategory(id.type);
     record.halfSpanNm = gf_halfWingspanNm(id.type);
