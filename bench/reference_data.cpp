@@ -103,11 +103,14 @@ void BM_RegistrationLookupsFloor(benchmark::State& state)
 {
     jvt::test::ScratchProgram program;
     jvt::gf_readDbaseFile(lf_dbase().file);
+    // The same records in a plain hash map.
+    const std::unordered_map<std::string, jvt::RegistrationRecord> plain(jvt::g_registrations.begin(),
+                                                                         jvt::g_registrations.end());
     const std::vector<std::string> registrations{"A6EUA", "G-XLEL", "PHEXL", "N12345", "DAIXA", "UNKNOWN"};
     for (auto _ : state)
         for (const std::string& r : registrations) {
-            auto it = jvt::g_registrations.find(r);
-            benchmark::DoNotOptimize(it == jvt::g_registrations.end() ? std::string() : it->second.airline);
+            auto it = plain.find(r);
+            benchmark::DoNotOptimize(it == plain.end() ? std::string() : it->second.airline);
         }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(registrations.size()));
     jvt::gf_clearReferenceData();

@@ -81,7 +81,7 @@ public:
             return;
         bool missing = false;
         guarded([&] {
-            if (const std::string path = gf_missingSectionPath(m_values, m_folder, AtcIdForm::cfg); !path.empty()) {
+            if (const std::string path = gf_missingSectionPath(m_values, m_folder, AtcIdForm::cfg, m_checks); !path.empty()) {
                 m_findings.add(ScanFindings::Kind::incomplete,
                                gf_joinWindowsPath(m_folderText, path) + " " + m_header + " does not exist");
                 missing = true;
@@ -138,6 +138,7 @@ private:
     ScanFindings& m_findings;
     std::string m_header;
     SectionValues m_values;
+    SectionPathChecks m_checks;
     bool m_ended = false;
 };
 

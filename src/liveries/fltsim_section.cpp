@@ -119,18 +119,37 @@ bool gf_takeSectionLine(SectionValues& v, const std::string& line, bool withCode
     return false;
 }
 
-std::string gf_missingSectionPath(const SectionValues& v, const std::filesystem::path& folder, AtcIdForm form)
+bool SectionPathChecks::isDirectory(const std::filesystem::path& folder, const std::string& relative)
+{
+    if (const auto it = m_directories.find(relative); it != m_directories.end())
+        return it->second;
+    const bool is = gf_scanIsDirectory(folder, relative);
+    m_directories.emplace(relative, is);
+    return is;
+}
+
+bool SectionPathChecks::isRegularFile(const std::filesystem::path& folder, const std::string& relative)
+{
+    if (const auto it = m_files.find(relative); it != m_files.end())
+        return it->second;
+    const bool is = gf_scanIsRegularFile(folder, relative);
+    m_files.emplace(relative, is);
+    return is;
+}
+
+std::string gf_missingSectionPath(const SectionValues& v, const std::filesystem::path& folder, AtcIdForm form,
+                                  SectionPathChecks& checks)
 {
     const std::string model = "model." + v.model;
     const std::string texture = "texture." + v.texture;
     const std::string air = v.sim + ".air";
-    if (!gf_scanIsDirectory(folder, model))
+    if (!checks.isDirectory(folder, model))
         return model;
-    if (form == AtcIdForm::mtl && !gf_scanIsRegularFile(folder, air))
+    if (form == AtcIdForm::mtl && !checks.isRegularFile(folder, air))
         return air;
-    if (!gf_scanIsDirectory(folder, texture))
+    if (!checks.isDirectory(folder, texture))
         return texture;
-    if (form == AtcIdForm::cfg && !gf_scanIsRegularFile(folder, air))
+    if (form == AtcIdForm::cfg && !checks.isRegularFile(folder, air))
         return air;
     return {};
 }

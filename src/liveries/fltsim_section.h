@@ -5,6 +5,7 @@
 #include "liveries/cfg_keys.h"
 
 #include <cstdint>
+#include <unordered_map>
 
 #include <string>
 #include <vector>
@@ -69,6 +70,17 @@ bool gf_takeSectionLine(SectionValues& v, const std::string& line, bool withCode
 // the order given by form: the MTL form tests the flight model second) that
 // is missing below the configuration file's folder, as "model.X", "texture.Y"
 // or "Z.air"; empty when all are there.
-std::string gf_missingSectionPath(const SectionValues& v, const std::filesystem::path& folder, AtcIdForm form);
+// The file-system answers for one configuration file's sections, kept for the
+// file: its sections mostly name the same model, texture and flight model.
+class SectionPathChecks {
+public:
+    bool isDirectory(const std::filesystem::path& folder, const std::string& relative);
+    bool isRegularFile(const std::filesystem::path& folder, const std::string& relative);
+
+private:
+    std::unordered_map<std::string, bool> m_directories, m_files;
+};
+std::string gf_missingSectionPath(const SectionValues& v, const std::filesystem::path& folder, AtcIdForm form,
+                                  SectionPathChecks& checks);
 
 } // namespace jvt

@@ -115,7 +115,7 @@ public:
 private:
     void finishSection()
     {
-        if (const std::string missing = gf_missingSectionPath(v, cfgFile.path.parent_path(), AtcIdForm::mtl);
+        if (const std::string missing = gf_missingSectionPath(v, cfgFile.path.parent_path(), AtcIdForm::mtl, checks);
             !missing.empty()) {
             findings.add(ScanFindings::Kind::incomplete, gf_joinWindowsPath(folderText, missing) + " " + header + " does not exist");
             return;
@@ -151,6 +151,7 @@ private:
     ScanFindings& findings;
     std::string header;
     SectionValues v;
+    SectionPathChecks checks;
     bool ended = false;
 };
 

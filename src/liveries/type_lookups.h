@@ -43,15 +43,15 @@ auto gf_firstRegVariant(const std::string& registration, const Find& find) -> de
     if (auto found = find(registration)) return found;
     if (registration.size() <= 4 || registration[0] == 'N' || registration.find('-') != std::string::npos)
         return nullptr;
-    std::string variant;
-    variant.reserve(registration.size() + 1);
-    for (std::size_t prefix : {2, 1}) {
-        variant.assign(registration, 0, prefix);
-        variant += '-';
-        variant.append(registration, prefix);
-        if (auto found = find(variant)) return found;
-    }
-    return nullptr;
+    // "PH-BXA", then "P-HBXA" by moving the '-' one place to the front.
+    std::string variant(registration.size() + 1, '-');
+    variant[0] = registration[0];
+    variant[1] = registration[1];
+    registration.copy(variant.data() + 3, std::string::npos, 2);
+    if (auto found = find(variant)) return found;
+    variant[2] = variant[1];
+    variant[1] = '-';
+    return find(variant);
 }
 // The record of the first spelling of gf_regVariants found, without making
 // the spellings up front; null when none is (or the registration is empty).

@@ -27,6 +27,12 @@ constexpr double lf_widestRollingTurn = 80.0 * std::numbers::pi / 180.0;
 // A taxi whose reports give less than this is not moved faster than a taxi goes.
 constexpr double lf_taxiReportedBelowKt = 43, lf_fastestTaxiKt = 35;
 constexpr double lf_liningUpBelowKt = 20;
+// The most a nose points off the way in the air, how fast it catches up with
+// a way that turned (radians per pass: 9 degrees a second), and the least
+// step a way is read from.
+constexpr double lf_crabAngle = 20.0 * std::numbers::pi / 180.0;
+constexpr double lf_noseCatchUp = 0.09 * std::numbers::pi / 180.0;
+constexpr double lf_leastWayMetres = 0.05;
 
 // A taxi comes to a stop at the point it rolls to when it stops there, its
 // reports end there for now, or the leg after it turns back so far that it
@@ -53,6 +59,7 @@ void LiveAircraft::clearCurve()
 void LiveAircraft::movePass()
 {
     constexpr double pi = std::numbers::pi;
+    const LatLon from = position();
     // A curve run to its end before its point is due: on straight towards it
     // rather than standing at the end until then.
     if (hasCurve() && curveT >= 0.999999 && !track.empty()) clearCurve();
@@ -208,8 +215,17 @@ void LiveAircraft::movePass()
             pitch += pitchRate;
         }
     }
+    // In the air the nose points where the aircraft goes, within a crab
+    // angle: it turns with the way, not ahead of it.
+    if (!onGround && phase != MovementPhase::takeOff && flareStage == 0) keepNoseOnTheWay(from);
     // 4. Across the antimeridian.
     longitude = gf_wrapLongitude(longitude);
+}
+
+void LiveAircraft::keepNoseOnTheWay(const LatLon& from)
+{
+    if (gf_distanceNm(from, position()) * g_metresPerNm < lf_leastWayMetres) return;
+    heading = gf_noseOnTheWay(heading, gf_initialBearing(from, position()), lf_crabAngle, lf_noseCatchUp);
 }
 
 void LiveAircraft::flarePass()

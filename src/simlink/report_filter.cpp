@@ -25,9 +25,6 @@ constexpr double lf_rollStraightRad = 10.0 * std::numbers::pi / 180.0;
 constexpr std::size_t lf_recentKept = 12;
 // A ground speed gives way to the positions' when it is off by more than this.
 constexpr double lf_repeatedRollingKt = 10;
-constexpr double lf_reversingKt = 30;
-constexpr double lf_reversingRad = 90.0 * std::numbers::pi / 180.0;
-constexpr double lf_courseLeastNm = 0.0053995680345572354;   // 10 m
 constexpr double lf_staleAboveKt = 10, lf_staleAboveShare = 0.2;
 
 bool lf_speedJump(double last, double now)
@@ -173,18 +170,6 @@ bool lf_repeatedWhileRolling(const LiveTrafficRecord& r, const LiveAircraft& a)
            r.longitude == a.lastReportPosition.longitude;
 }
 
-// A ground report behind an aircraft that rolls faster than any taxi turns
-// round: a receiver's jump, not a U-turn at that speed.
-bool lf_reversesAtSpeed(const LiveTrafficRecord& r, const LiveAircraft& a, double recentKt)
-{
-    const LatLon at{r.latitude, r.longitude};
-    const LatLon last = a.lastReportPosition, prior = a.priorReportPosition;
-    if (r.airborne || std::max(recentKt, r.groundSpeed) <= lf_reversingKt ||
-        gf_distanceNm(prior, last) < lf_courseLeastNm || gf_distanceNm(last, at) < lf_courseLeastNm)
-        return false;
-    return std::fabs(gf_angleDiff(gf_initialBearing(prior, last), gf_initialBearing(last, at))) > lf_reversingRad;
-}
-
 } // namespace
 
 double gf_recentShownKt(const LiveTrafficRecord& r, const std::deque<ReportPlace>& recent)
@@ -242,7 +227,7 @@ bool gf_reportBelieved(LiveTrafficRecord& r, LiveAircraft& a)
     const double recentKt = gf_recentShownKt(r, a.recentReports);
     if (!stale && sameSpeedAgain)
         r.groundSpeed = gf_judgedGroundSpeed(r.groundSpeed, recentKt);
-    if (recentKt >= 0 && (lf_repeatedWhileRolling(r, a) || lf_reversesAtSpeed(r, a, recentKt)))
+    if (recentKt >= 0 && lf_repeatedWhileRolling(r, a))
         return false;
     if (a.holdCounter <= 0 && lf_thinnedOut(r, stale ? implied : r.groundSpeed, a.track, seconds))
         return false;

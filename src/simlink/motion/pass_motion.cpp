@@ -56,4 +56,14 @@ double gf_wrapLongitude(double lon)
     return lon;
 }
 
+double gf_noseOnTheWay(double heading, double travel, double crab, double catchUp)
+{
+    constexpr double twoPi = 2 * std::numbers::pi;
+    double off = std::remainder(heading - travel, twoPi);   // (-pi, pi]
+    if (off > crab) off = std::max(crab, off - catchUp);
+    else if (off < -crab) off = std::min(-crab, off + catchUp);
+    const double out = std::fmod(travel + off + twoPi, twoPi);
+    return out < 0 ? out + twoPi : out;
+}
+
 } // namespace jvt

@@ -38,6 +38,11 @@ std::optional<FlareStep> gf_nextFlareStage(int stage, double aglFt, double heigh
 // Height (feet) at or below which flaring is considered: 400 ft.
 inline constexpr double g_flareConsideredAglFt = 400;
 
+// A heading (radians) kept within `crab` of the way `travel` an aircraft
+// goes: one further off is turned towards that range by at most `catchUp`.
+// The result stays in [0, 2pi).
+double gf_noseOnTheWay(double heading, double travel, double crab, double catchUp);
+
 // A longitude beyond 180 degrees either way brought back by 360.
 double gf_wrapLongitude(double lon);
 

@@ -97,5 +97,24 @@ TEST(PassMotion, LongitudeAcrossTheAntimeridian)
     EXPECT_DOUBLE_EQ(gf_wrapLongitude(8.5), 8.5);
 }
 
+TEST(PassMotion, InTheAirTheNoseStaysWithinACrabAngleOfTheWay)
+{
+    struct Case {
+        const char* what;
+        double headingDeg, travelDeg, resultDeg;
+    };
+    // A crab angle of 20 degrees, caught up by 1 degree a pass.
+    const Case cases[] = {
+        {"within the crab angle: unchanged", 75, 68, 75},
+        {"just beyond it: back to its edge", 89, 68, 88},
+        {"turned far ahead of a straight way (325 on 068): one degree back", 325, 68, 326},
+        {"across north", 350, 40, 351},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(gf_noseOnTheWay(c.headingDeg * kDeg, c.travelDeg * kDeg, 20 * kDeg, 1 * kDeg) / kDeg, c.resultDeg,
+                    1e-9)
+            << c.what;
+}
+
 } // namespace
 } // namespace jvt

@@ -430,12 +430,7 @@ TEST_P(ProgramReplayTest, TheProgramFliesTheRecordedTrackCloseToItsReports)
 
 // Each track with the checks it cannot pass yet and why (what its trace shows).
 const TrackCase lf_tracks[] = {
-    // One roll-out row reads 36050 ft at 139.8 kt (a receiver glitch the feed keeps): the aircraft, first
-    // created on the runway (the final below 120 ft above the field is not admitted), lifts off towards
-    // it, climbs away from the track and comes back down off the runway.
-    // Its ground and air objects end apart as the track's phases run dry (three objects).
-    {.file = "lszh-edw229.csv", .qnh = 1019, .groundWithin30m = false, .airWithin150m = false,
-     .landsInFirstThird = false, .liftsOffOnRunway = false, .oneObject = false},
+    {.file = "lszh-edw229.csv", .qnh = 1019},
     {.file = "lszh-cai3208.csv", .qnh = 1015},
     // Its taxi-out reports stand still for 45 s and then jump 375 m, it stops at points that come due a few
     // metres before it has braked to them (16 kt to standstill in a second), and it turns on the spot for
@@ -447,7 +442,7 @@ const TrackCase lf_tracks[] = {
     // Towed backwards and forwards between stands, with positions that jump by up to 165 m in a second,
     // several seconds at a time: the aircraft follows them at a taxi's pace and lags behind the farthest.
     // Each jump the filter lets through is a leg the aircraft brakes for, stops at or turns round on the
-    // spot towards: speed steps of up to 96 kt/s, 10 s sliding in a row, 709 s of turning on the spot.
+    // spot towards: speed steps of up to 35 kt/s, 9 s sliding in a row, 753 s of turning on the spot.
     {.file = "lszh-swr75c.csv", .qnh = 1013, .groundWithin30m = false, .groundSpeedSmooth = false,
      .noSliding = false, .noSpinning = false},
     // Parked for 50 minutes while the positions jump around it by up to 300 m, some for seconds at a time,
