@@ -163,14 +163,13 @@ std::vector<Stand>::iterator gf_findFreeStand(const LatLon& p, const AircraftRec
     const double reachDeg = std::max(radiusNm, byOption ? lf_byOptionNm : 0.0) / 60.0 * 1.001;
     const double lonScale = std::cos(std::min(90.0, std::abs(p.latitude) + reachDeg) * g_degToRad);
     // Near enough to need the distance (the test the band applies as well).
+    // Both tests taken without a branch: most stands of a band fail one.
     const auto inReach = [&](double lat, double lon) {
-        if (std::abs(lat - p.latitude) > reachDeg)
-            return false;
         double lonDiff = std::abs(lon - p.longitude);
         if (lonDiff > 360.0)
             lonDiff = std::fmod(lonDiff, 360.0);
         lonDiff = std::min(lonDiff, 360.0 - lonDiff);
-        return !(lonDiff * lonScale > reachDeg * 1.01);
+        return !(std::abs(lat - p.latitude) > reachDeg) & !(lonDiff * lonScale > reachDeg * 1.01);
     };
     const auto consider = [&](std::vector<Stand>::iterator s) {
         if (s->occupied || !inReach(s->lat, s->lon))
@@ -196,11 +195,16 @@ std::vector<Stand>::iterator gf_findFreeStand(const LatLon& p, const AircraftRec
     if (byLatitude && std::isfinite(p.latitude)) {
         const auto first = std::lower_bound(byLatitude->begin(), byLatitude->end(), p.latitude - reachDeg,
                                             [](const StandPlace& s, double lat) { return s.lat < lat; });
+        const auto last = std::upper_bound(first, byLatitude->end(), p.latitude + reachDeg,
+                                           [](double lat, const StandPlace& s) { return lat < s.lat; });
         thread_local std::vector<std::uint32_t> band;
-        band.clear();
-        for (auto it = first; it != byLatitude->end() && it->lat <= p.latitude + reachDeg; ++it)
-            if (inReach(it->lat, it->lon))
-                band.push_back(it->index);
+        band.resize(static_cast<std::size_t>(last - first));
+        std::size_t inBand = 0;
+        for (auto it = first; it != last; ++it) {
+            band[inBand] = it->index;
+            inBand += inReach(it->lat, it->lon) ? 1 : 0;
+        }
+        band.resize(inBand);
         std::sort(band.begin(), band.end());   // file order decides between equal distances
         for (std::uint32_t i : band)
             consider(g_stands.begin() + i);
