@@ -55,7 +55,14 @@ bool lf_adjacentStaticTooClose(const Stand& s, const std::string& type)
 
 bool lf_seen(const std::string& callsign)
 {
-    return !callsign.empty() && (g_seenCallsigns.count(callsign) > 0 || g_seenCallsigns.count(callsign + "_") > 0);
+    if (callsign.empty() || g_seenCallsigns.empty())
+        return false;
+    if (g_seenCallsigns.count(callsign) > 0)
+        return true;
+    thread_local std::string withMark;   // kept: asked for every option looked at
+    withMark.assign(callsign);
+    withMark += '_';
+    return g_seenCallsigns.count(withMark) > 0;
 }
 
 // What an option found by the fit search is checked against: the callsigns
@@ -279,18 +286,21 @@ void lf_findStandForParkedTraffic(const ParkedTrafficRecord& r, int wanted, DayH
 
 void lf_orderByAge(bool youngestFirst)
 {
-    // Sorted by place and moved once: the positions are large.
-    std::vector<std::uint32_t> order(g_parkingPositions.size());
+    // Ages and places sorted, the positions moved once: they are large.
+    struct Key {
+        int age;
+        std::uint32_t place;
+    };
+    std::vector<Key> order(g_parkingPositions.size());
     for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = static_cast<std::uint32_t>(i);
-    std::stable_sort(order.begin(), order.end(), [youngestFirst](std::uint32_t x, std::uint32_t y) {
-        const int a = g_parkingPositions[x].age, b = g_parkingPositions[y].age;
-        return youngestFirst ? a < b : a > b;
+        order[i] = {g_parkingPositions[i].age, static_cast<std::uint32_t>(i)};
+    std::stable_sort(order.begin(), order.end(), [youngestFirst](const Key& x, const Key& y) {
+        return youngestFirst ? x.age < y.age : x.age > y.age;
     });
     std::vector<ParkingPosition> sorted;
     sorted.reserve(order.size());
-    for (std::uint32_t i : order)
-        sorted.push_back(std::move(g_parkingPositions[i]));
+    for (const Key& k : order)
+        sorted.push_back(std::move(g_parkingPositions[k.place]));
     g_parkingPositions = std::move(sorted);
 }
 
@@ -402,9 +412,11 @@ void gf_fillPositionsByFit(DayHalfHour now, int wanted, int have)
     search(false);
     if (have + static_cast<int>(found.size()) < wanted && (PARK_SOFT.value || PARK_FAKE.value))
         search(true);
-    for (const StandCandidate& c : found)
-        g_parkingPositions.push_back({0, c.age, c.airline, c.type, c.standId, c.callsign, c.coupledCallsign,
-                                      c.registration, false, c.stays});
+    g_parkingPositions.reserve(g_parkingPositions.size() + found.size());
+    for (StandCandidate& c : found)
+        g_parkingPositions.push_back({0, c.age, std::move(c.airline), std::move(c.type), c.standId,
+                                      std::move(c.callsign), std::move(c.coupledCallsign), std::move(c.registration),
+                                      false, c.stays});
 }
 
 bool gf_standHasOptionAt(DayHalfHour t, int standId, const StandOption& kind)
