@@ -299,6 +299,8 @@ void BM_MainLoopPass(benchmark::State& state)
     std::vector<double> micros;
     micros.reserve(passes);
     double wallWorst = 0;
+    double worst = -1;
+    int worstPass = 0;
     for (auto _ : state) {
         for (int i = 1; i <= passes; ++i) {
             if (i % lf_reportPasses == 0)
@@ -312,6 +314,10 @@ void BM_MainLoopPass(benchmark::State& state)
                 gf_mainLoopPass();
             }
             micros.push_back(lf_threadMicros() - cpuStart);
+            if (micros.back() > worst) {
+                worst = micros.back();
+                worstPass = i;
+            }
             wallWorst = std::max(
                 wallWorst, std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
         }
@@ -322,6 +328,7 @@ void BM_MainLoopPass(benchmark::State& state)
     state.counters["p99_us"] = at(0.99);
     state.counters["max_us"] = micros.back();
     state.counters["wall_max_us"] = wallWorst;
+    state.counters["max_at_pass"] = worstPass;   // 100, 200, ...: a simulator second; 150, 300, ...: a batch
     state.counters["live"] = static_cast<double>(world.liveInSim());
 }
 BENCHMARK(BM_MainLoopPass)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(1);
