@@ -78,12 +78,15 @@ struct RejectIndex {
     {
         callsigns.reserve(g_parkingPositions.size() + g_liveParked.size());
         registrations.reserve(earlier.size() + g_parkingPositions.size() + g_staticAircraft.size());
+        // An empty registration rejects nothing (rejects asks only for others).
         for (const StandCandidate& c : earlier)
-            registrations.insert(c.registration);
+            if (!c.registration.empty())
+                registrations.insert(c.registration);
         for (const ParkingPosition& p : g_parkingPositions) {
             if (!p.callsign.empty())
                 callsigns.insert(p.callsign);
-            registrations.insert(p.registration);
+            if (!p.registration.empty())
+                registrations.insert(p.registration);
         }
         for (const LiveParkedEntry& e : g_liveParked)
             if (!e.callsign.empty())
@@ -94,7 +97,8 @@ struct RejectIndex {
             const std::string& cs = st.record.identity.callsign;
             if (!cs.empty() && cs.back() == '*')
                 starred.insert(std::string_view(cs).substr(0, cs.size() - 1));
-            registrations.insert(st.record.identity.registration);
+            if (!st.record.identity.registration.empty())
+                registrations.insert(st.record.identity.registration);
         }
     }
 
@@ -185,9 +189,18 @@ int lf_takenCount()
 
 void lf_trimRandom(int n, std::vector<StandCandidate>& list)
 {
-    std::shuffle(list.begin(), list.end(), gf_threadRandom());
-    for (; n > 0 && !list.empty(); --n)
-        list.pop_back();
+    // The places are shuffled (the same draws and order as shuffling the
+    // candidates) and the kept candidates moved once.
+    std::vector<std::uint32_t> order(list.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<std::uint32_t>(i);
+    std::shuffle(order.begin(), order.end(), gf_threadRandom());
+    const std::size_t kept = order.size() - std::min(order.size(), static_cast<std::size_t>(std::max(n, 0)));
+    std::vector<StandCandidate> shuffled;
+    shuffled.reserve(kept);
+    for (std::size_t i = 0; i < kept; ++i)
+        shuffled.push_back(std::move(list[order[i]]));
+    list = std::move(shuffled);
 }
 
 void lf_setFit(std::atomic<float>& field, float value)
