@@ -194,8 +194,11 @@ void gf_readStands(const pugi::xml_document& document, std::vector<Stand>& stand
             names.push_back(s.name);
         return names;
     }();
-    std::unordered_set<std::string_view> ids(earlier.begin(), earlier.end());
-    for (pugi::xml_node pos : positions.children("parkpos")) {
+    const auto elements = positions.children("parkpos");
+    std::unordered_set<std::string_view> ids;
+    ids.reserve(earlier.size() + static_cast<std::size_t>(std::distance(elements.begin(), elements.end())));
+    ids.insert(earlier.begin(), earlier.end());
+    for (pugi::xml_node pos : elements) {
         gf_throwIfExitDuringRead();
         const char* const idText = pos.attribute("id").value();
         // A repeated id or a stand that cannot be is reported and left out;
