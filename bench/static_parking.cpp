@@ -7,7 +7,7 @@
 // parked record looked up there (the nearest free stand within 55 m) and
 // taken, then the free stands searched half-hour by half-hour back for an
 // option of the day with that half-hour until as many are taken; ratio
-// BM_StaticParkingCalculation / BM_StaticParkingFloor at the same size.
+// BM_StaticParking / BM_StaticParkingFloor at the same size.
 #include "feed/rt_readers.h"
 #include "frame/parameters/catalogue.h"
 #include "frame/util/geodesy.h"
@@ -80,7 +80,7 @@ void lf_buildAirport(int standCount, int parkedCount)
     }
 }
 
-void BM_StaticParkingCalculation(benchmark::State& state)
+void BM_StaticParking(benchmark::State& state)
 {
     lf_buildAirport(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     const std::vector<ParkedTrafficRecord> parked = g_trafficReader.parked;
@@ -111,7 +111,7 @@ void BM_StaticParkingCalculation(benchmark::State& state)
     gf_clearStands();
 }
 
-BENCHMARK(BM_StaticParkingCalculation)->Args({500, 200})->Args({5000, 2000})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StaticParking)->Args({500, 200})->Args({5000, 2000})->Unit(benchmark::kMillisecond);
 
 struct PlainOption {
     int day;

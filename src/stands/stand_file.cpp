@@ -18,7 +18,9 @@
 #include <fmt/format.h>
 
 #include <cmath>
-#include <set>
+#include <iterator>
+#include <string_view>
+#include <unordered_set>
 #include <system_error>
 
 namespace jvt {
@@ -182,18 +184,31 @@ void gf_readStands(const pugi::xml_document& document, std::vector<Stand>& stand
     const pugi::xml_node positions = document.child("parkpositions");
     if (!positions)
         return;
-    std::set<std::string> ids;
-    for (const Stand& s : stands)
-        ids.insert(s.name);
-    for (pugi::xml_node pos : positions.children("parkpos")) {
+    // The names seen so far: those of the stands already read (copied, as
+    // the stands move while the vector grows) and this file's own, which
+    // live as long as the document.
+    const std::vector<std::string> earlier = [&] {
+        std::vector<std::string> names;
+        names.reserve(stands.size());
+        for (const Stand& s : stands)
+            names.push_back(s.name);
+        return names;
+    }();
+    const auto elements = positions.children("parkpos");
+    std::unordered_set<std::string_view> ids;
+    ids.reserve(earlier.size() + static_cast<std::size_t>(std::distance(elements.begin(), elements.end())));
+    ids.insert(earlier.begin(), earlier.end());
+    for (pugi::xml_node pos : elements) {
         gf_throwIfExitDuringRead();
-        const std::string id = pos.attribute("id").value();
+        const char* const idText = pos.attribute("id").value();
         // A repeated id or a stand that cannot be is reported and left out;
         // the rest of the file is used.
-        if (!ids.insert(id).second) {
-            lf_reportStandFileError(UserErrorException(94, "Parking position " + id + " appears more than once?"));
+        if (!ids.insert(idText).second) {
+            lf_reportStandFileError(
+                UserErrorException(94, "Parking position " + std::string(idText) + " appears more than once?"));
             continue;
         }
+        const std::string id = idText;
         StandPose pose;
         pose.lat = gf_attrDouble(pos, "latitude");
         pose.lon = gf_attrDouble(pos, "longitude");
@@ -206,8 +221,9 @@ void gf_readStands(const pugi::xml_document& document, std::vector<Stand>& stand
             continue;
         }
         std::vector<StandOption> options;
-        options.reserve(128);
-        for (pugi::xml_node opt : pos.children("opt")) {
+        const auto optionElements = pos.children("opt");
+        options.reserve(static_cast<std::size_t>(std::distance(optionElements.begin(), optionElements.end())));
+        for (pugi::xml_node opt : optionElements) {
             gf_throwIfExitDuringRead();
             StandOption o = gf_readOption(opt);
             if (o.callsign.rfind("TOW ", 0) == 0)
@@ -216,7 +232,8 @@ void gf_readStands(const pugi::xml_document& document, std::vector<Stand>& stand
             o.learnedNow = false;
             options.push_back(std::move(o));
         }
-        options.shrink_to_fit();
+        if (options.size() != options.capacity())
+            options.shrink_to_fit();
         pose.heading = headingDegrees * g_degToRad;
         stands.emplace_back(id, std::move(options), pose, radiusMetres, gf_attrBool(pos, "cargo"),
                             gf_attrBool(pos, "ramp"), gf_attrBool(pos, "heli"));

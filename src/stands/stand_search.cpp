@@ -31,6 +31,11 @@ struct ClosestCache {
 std::mutex lf_cacheMutex;
 ClosestCache lf_cache;
 
+bool lf_placeBefore(const StandPlace& x, const StandPlace& y)
+{
+    return x.strip != y.strip ? x.strip < y.strip : x.wrappedLon < y.wrappedLon;
+}
+
 bool lf_fits(const Stand& s, double halfSpanNm)
 {
     return halfSpanNm - s.radius <= lf_fitMarginNm;
@@ -141,10 +146,13 @@ std::vector<StandPlace> gf_standsByLatitude()
 {
     std::vector<StandPlace> order;
     order.reserve(g_stands.size());
-    for (std::size_t i = 0; i < g_stands.size(); ++i)
-        if (std::isfinite(g_stands[i].lat) && std::isfinite(g_stands[i].lon))
-            order.push_back({g_stands[i].lat, g_stands[i].lon, static_cast<std::uint32_t>(i)});
-    std::sort(order.begin(), order.end(), [](const StandPlace& x, const StandPlace& y) { return x.lat < y.lat; });
+    for (std::size_t i = 0; i < g_stands.size(); ++i) {
+        const Stand& s = g_stands[i];
+        if (std::isfinite(s.lat) && std::isfinite(s.lon))
+            order.push_back({static_cast<std::int64_t>(std::floor(s.lat / g_standStripDeg)),
+                             std::remainder(s.lon, 360.0), s.lat, s.lon, static_cast<std::uint32_t>(i)});
+    }
+    std::sort(order.begin(), order.end(), lf_placeBefore);
     return order;
 }
 
@@ -163,14 +171,13 @@ std::vector<Stand>::iterator gf_findFreeStand(const LatLon& p, const AircraftRec
     const double reachDeg = std::max(radiusNm, byOption ? lf_byOptionNm : 0.0) / 60.0 * 1.001;
     const double lonScale = std::cos(std::min(90.0, std::abs(p.latitude) + reachDeg) * g_degToRad);
     // Near enough to need the distance (the test the band applies as well).
+    // Both tests taken without a branch: most stands of a band fail one.
     const auto inReach = [&](double lat, double lon) {
-        if (std::abs(lat - p.latitude) > reachDeg)
-            return false;
         double lonDiff = std::abs(lon - p.longitude);
         if (lonDiff > 360.0)
             lonDiff = std::fmod(lonDiff, 360.0);
         lonDiff = std::min(lonDiff, 360.0 - lonDiff);
-        return !(lonDiff * lonScale > reachDeg * 1.01);
+        return !(std::abs(lat - p.latitude) > reachDeg) & !(lonDiff * lonScale > reachDeg * 1.01);
     };
     const auto consider = [&](std::vector<Stand>::iterator s) {
         if (s->occupied || !inReach(s->lat, s->lon))
@@ -194,14 +201,40 @@ std::vector<Stand>::iterator gf_findFreeStand(const LatLon& p, const AircraftRec
         }
     };
     if (byLatitude && std::isfinite(p.latitude)) {
-        const auto first = std::lower_bound(byLatitude->begin(), byLatitude->end(), p.latitude - reachDeg,
-                                            [](const StandPlace& s, double lat) { return s.lat < lat; });
+        // The longitudes in reach, as intervals of the wrapped longitude (a
+        // hair wider than the test they stand for); all of them near a pole.
+        const double lonReach = reachDeg * 1.01 / lonScale * (1.0 + 1e-9) + 1e-9;
+        const double centre = std::remainder(p.longitude, 360.0);
+        std::pair<double, double> intervals[3];
+        int intervalCount = 0;
+        if (!(lonReach < 180.0) || !std::isfinite(centre)) {
+            intervals[intervalCount++] = {-1000.0, 1000.0};
+        } else {
+            intervals[intervalCount++] = {centre - lonReach, centre + lonReach};
+            if (centre - lonReach < -180.0)
+                intervals[intervalCount++] = {centre - lonReach + 360.0, 1000.0};
+            if (centre + lonReach > 180.0)
+                intervals[intervalCount++] = {-1000.0, centre + lonReach - 360.0};
+        }
+        const double low = p.latitude - reachDeg;
+        const double high = p.latitude + reachDeg;
         thread_local std::vector<std::uint32_t> band;
         band.clear();
-        for (auto it = first; it != byLatitude->end() && it->lat <= p.latitude + reachDeg; ++it)
-            if (inReach(it->lat, it->lon))
-                band.push_back(it->index);
+        const auto firstStrip = static_cast<std::int64_t>(std::floor(low / g_standStripDeg));
+        const auto lastStrip = static_cast<std::int64_t>(std::floor(high / g_standStripDeg));
+        for (std::int64_t strip = firstStrip; strip <= lastStrip; ++strip) {
+            for (int k = 0; k < intervalCount; ++k) {
+                StandPlace from;
+                from.strip = strip;
+                from.wrappedLon = intervals[k].first;
+                for (auto it = std::lower_bound(byLatitude->begin(), byLatitude->end(), from, lf_placeBefore);
+                     it != byLatitude->end() && it->strip == strip && it->wrappedLon <= intervals[k].second; ++it)
+                    if (it->lat >= low && it->lat <= high && inReach(it->lat, it->lon))
+                        band.push_back(it->index);
+            }
+        }
         std::sort(band.begin(), band.end());   // file order decides between equal distances
+        band.erase(std::unique(band.begin(), band.end()), band.end());
         for (std::uint32_t i : band)
             consider(g_stands.begin() + i);
     } else if (!byLatitude) {

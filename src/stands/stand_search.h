@@ -28,19 +28,22 @@ std::string gf_closestStandName(const LatLon& position);
 // only for a rotorcraft and a rotorcraft only for a helipad: a mismatch gives
 // end(). Main-loop thread.
 // With byLatitude (gf_standsByLatitude of g_stands as it is), only the
-// stands of the band of latitudes in reach are looked at, in file order: the
-// same stand comes out.
+// stands of the strips of latitude in reach, and of those only the ones in
+// reach of longitude, are looked at, in file order: the same stand comes out.
 struct StandPlace {
+    std::int64_t strip = 0;      // latitude strip of g_standStripDeg
+    double wrappedLon = 0.0;     // longitude in -180..180
     double lat = 0.0;
     double lon = 0.0;
     std::uint32_t index = 0;     // place in g_stands
 };
+inline constexpr double g_standStripDeg = 0.001;
 std::vector<Stand>::iterator gf_findFreeStand(const LatLon& position, const AircraftRecord& aircraft,
                                               double radiusNm, bool byOption,
                                               const std::vector<StandPlace>* byLatitude = nullptr);
 
-// The positions of g_stands ordered by latitude; stands without a finite
-// position are left out (no search finds them).
+// The positions of g_stands ordered by latitude strip, then by longitude;
+// stands without a finite position are left out (no search finds them).
 std::vector<StandPlace> gf_standsByLatitude();
 
 // The best stand by kind, size and learned options for an aircraft seen near

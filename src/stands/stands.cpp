@@ -199,20 +199,45 @@ void gf_numberStandsAndAdjacency(std::vector<Stand>& stands)
               [&](std::size_t x, std::size_t y) { return stands[x].lat < stands[y].lat; });
     constexpr double nmPerDegree = 60.0;
     constexpr double slack = 1e-9;
+    const auto reachOf = [&](const Stand& s) { return (s.radius + widest) / 1.1 / nmPerDegree + slack; };
+    const auto overlap = [](const Stand& a, const Stand& b) {
+        return a.radius + b.radius > 1.1 * gf_distanceNm(a.position(), b.position());
+    };
+    // Every stand lists the overlapping stands within its own band. Two
+    // stands of finite radius that overlap lie within each other's band, so
+    // such a pair is measured once, from the stand lower in the order. A
+    // stand of no finite radius (a band of all or none) looks both ways for
+    // itself and fills in the lists of the stands whose band it lies in.
     for (std::size_t k = 0; k < byLatitude.size(); ++k) {
         Stand& a = stands[byLatitude[k]];
-        const double reachDegrees = (a.radius + widest) / 1.1 / nmPerDegree + slack;
+        const double reachDegrees = reachOf(a);
+        if (std::isfinite(a.radius)) {
+            for (std::size_t j = k + 1; j < byLatitude.size() && stands[byLatitude[j]].lat - a.lat <= reachDegrees;
+                 ++j) {
+                Stand& b = stands[byLatitude[j]];
+                if (std::isfinite(b.radius) && overlap(a, b)) {
+                    a.adjacent.push_back(b.id);
+                    b.adjacent.push_back(a.id);
+                }
+            }
+            continue;
+        }
         const auto visit = [&](std::size_t j) {
-            const Stand& b = stands[byLatitude[j]];
-            if (a.radius + b.radius > 1.1 * gf_distanceNm(a.position(), b.position()))
-                a.adjacent.push_back(b.id);
+            Stand& b = stands[byLatitude[j]];
+            if (!overlap(a, b))
+                return;
+            a.adjacent.push_back(b.id);
+            if (std::isfinite(b.radius) && std::abs(a.lat - b.lat) <= reachOf(b))
+                b.adjacent.push_back(a.id);
         };
         for (std::size_t j = k; j-- > 0 && a.lat - stands[byLatitude[j]].lat <= reachDegrees;)
             visit(j);
         for (std::size_t j = k + 1; j < byLatitude.size() && stands[byLatitude[j]].lat - a.lat <= reachDegrees; ++j)
             visit(j);
-        std::sort(a.adjacent.begin(), a.adjacent.end());
-        a.adjacent.shrink_to_fit();
+    }
+    for (Stand& s : stands) {
+        std::sort(s.adjacent.begin(), s.adjacent.end());
+        s.adjacent.shrink_to_fit();
     }
 }
 

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdint>
 #include <stdexcept>
+#include <string_view>
 #include <unordered_set>
 
 namespace jvt {
@@ -54,25 +55,38 @@ bool lf_adjacentStaticTooClose(const Stand& s, const std::string& type)
 
 bool lf_seen(const std::string& callsign)
 {
-    return !callsign.empty() && (g_seenCallsigns.count(callsign) > 0 || g_seenCallsigns.count(callsign + "_") > 0);
+    if (callsign.empty() || g_seenCallsigns.empty())
+        return false;
+    if (g_seenCallsigns.count(callsign) > 0)
+        return true;
+    thread_local std::string withMark;   // kept: asked for every option looked at
+    withMark.assign(callsign);
+    withMark += '_';
+    return g_seenCallsigns.count(withMark) > 0;
 }
 
 // What an option found by the fit search is checked against: the callsigns
 // and registrations already parked, planned, live-parked or found earlier,
 // gathered once per search over the stands (none of them changes during it).
+// The sets hold views of those lists, which outlive the search.
 struct RejectIndex {
-    std::unordered_set<std::string> callsigns;     // planned and live-parked
-    std::unordered_set<std::string> starred;       // parked-traffic statics' callsigns without the '*'
-    std::unordered_set<std::string> registrations;
+    std::unordered_set<std::string_view> callsigns;     // planned and live-parked
+    std::unordered_set<std::string_view> starred;       // parked-traffic statics' callsigns without the '*'
+    std::unordered_set<std::string_view> registrations;
 
     explicit RejectIndex(const std::vector<StandCandidate>& earlier)
     {
+        callsigns.reserve(g_parkingPositions.size() + g_liveParked.size());
+        registrations.reserve(earlier.size() + g_parkingPositions.size() + g_staticAircraft.size());
+        // An empty registration rejects nothing (rejects asks only for others).
         for (const StandCandidate& c : earlier)
-            registrations.insert(c.registration);
+            if (!c.registration.empty())
+                registrations.insert(c.registration);
         for (const ParkingPosition& p : g_parkingPositions) {
             if (!p.callsign.empty())
                 callsigns.insert(p.callsign);
-            registrations.insert(p.registration);
+            if (!p.registration.empty())
+                registrations.insert(p.registration);
         }
         for (const LiveParkedEntry& e : g_liveParked)
             if (!e.callsign.empty())
@@ -82,8 +96,9 @@ struct RejectIndex {
                 continue;
             const std::string& cs = st.record.identity.callsign;
             if (!cs.empty() && cs.back() == '*')
-                starred.insert(cs.substr(0, cs.size() - 1));
-            registrations.insert(st.record.identity.registration);
+                starred.insert(std::string_view(cs).substr(0, cs.size() - 1));
+            if (!st.record.identity.registration.empty())
+                registrations.insert(st.record.identity.registration);
         }
     }
 
@@ -174,9 +189,18 @@ int lf_takenCount()
 
 void lf_trimRandom(int n, std::vector<StandCandidate>& list)
 {
-    std::shuffle(list.begin(), list.end(), gf_threadRandom());
-    for (; n > 0 && !list.empty(); --n)
-        list.pop_back();
+    // The places are shuffled (the same draws and order as shuffling the
+    // candidates) and the kept candidates moved once.
+    std::vector<std::uint32_t> order(list.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<std::uint32_t>(i);
+    std::shuffle(order.begin(), order.end(), gf_threadRandom());
+    const std::size_t kept = order.size() - std::min(order.size(), static_cast<std::size_t>(std::max(n, 0)));
+    std::vector<StandCandidate> shuffled;
+    shuffled.reserve(kept);
+    for (std::size_t i = 0; i < kept; ++i)
+        shuffled.push_back(std::move(list[order[i]]));
+    list = std::move(shuffled);
 }
 
 void lf_setFit(std::atomic<float>& field, float value)
@@ -224,18 +248,20 @@ bool lf_blockedByNeighbour(const Stand& stand, double halfSpan)
     return false;
 }
 
-void lf_findStandForParkedTraffic(ParkedTrafficRecord r, int wanted, DayHalfHour now,
+void lf_findStandForParkedTraffic(const ParkedTrafficRecord& r, int wanted, DayHalfHour now,
                                   const std::vector<StandPlace>& byLatitude)
 {
     if (!RT_PARKTRAFFIC_ONLY.value && static_cast<int>(g_parkingPositions.size()) >= wanted)
         return;
-    AircraftIdentity& id = r.identity;
-    if (id.callsign.empty() || g_seenHexIds.count(r.hexid) > 0 || lf_seen(id.callsign) || lf_sameAircraftLive(r))
+    const AircraftIdentity& reported = r.identity;
+    if (reported.callsign.empty() || g_seenHexIds.count(r.hexid) > 0 || lf_seen(reported.callsign) ||
+        lf_sameAircraftLive(r))
         return;
-    const bool cargo = lf_cargoRegistration(id.registration);
+    const bool cargo = lf_cargoRegistration(reported.registration);
+    AircraftRecord record(reported);   // its airline is settled next
+    AircraftIdentity& id = record.identity;
     if (id.airline.empty() && !id.airlineFromCallsign())
         id.airline = "PVT";
-    AircraftRecord record(id);
     record.cargo = cargo;
     record.category = gf_typeCategory(id.type);
     record.halfSpanNm = gf_halfWingspanNm(id.type);
@@ -273,18 +299,21 @@ void lf_findStandForParkedTraffic(ParkedTrafficRecord r, int wanted, DayHalfHour
 
 void lf_orderByAge(bool youngestFirst)
 {
-    // Sorted by place and moved once: the positions are large.
-    std::vector<std::uint32_t> order(g_parkingPositions.size());
+    // Ages and places sorted, the positions moved once: they are large.
+    struct Key {
+        int age;
+        std::uint32_t place;
+    };
+    std::vector<Key> order(g_parkingPositions.size());
     for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = static_cast<std::uint32_t>(i);
-    std::stable_sort(order.begin(), order.end(), [youngestFirst](std::uint32_t x, std::uint32_t y) {
-        const int a = g_parkingPositions[x].age, b = g_parkingPositions[y].age;
-        return youngestFirst ? a < b : a > b;
+        order[i] = {g_parkingPositions[i].age, static_cast<std::uint32_t>(i)};
+    std::stable_sort(order.begin(), order.end(), [youngestFirst](const Key& x, const Key& y) {
+        return youngestFirst ? x.age < y.age : x.age > y.age;
     });
     std::vector<ParkingPosition> sorted;
     sorted.reserve(order.size());
-    for (std::uint32_t i : order)
-        sorted.push_back(std::move(g_parkingPositions[i]));
+    for (const Key& k : order)
+        sorted.push_back(std::move(g_parkingPositions[k.place]));
     g_parkingPositions = std::move(sorted);
 }
 
@@ -396,9 +425,11 @@ void gf_fillPositionsByFit(DayHalfHour now, int wanted, int have)
     search(false);
     if (have + static_cast<int>(found.size()) < wanted && (PARK_SOFT.value || PARK_FAKE.value))
         search(true);
-    for (const StandCandidate& c : found)
-        g_parkingPositions.push_back({0, c.age, c.airline, c.type, c.standId, c.callsign, c.coupledCallsign,
-                                      c.registration, false, c.stays});
+    g_parkingPositions.reserve(g_parkingPositions.size() + found.size());
+    for (StandCandidate& c : found)
+        g_parkingPositions.push_back({0, c.age, std::move(c.airline), std::move(c.type), c.standId,
+                                      std::move(c.callsign), std::move(c.coupledCallsign), std::move(c.registration),
+                                      false, c.stays});
 }
 
 bool gf_standHasOptionAt(DayHalfHour t, int standId, const StandOption& kind)

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
+
 namespace jvt {
 namespace {
 
@@ -157,6 +160,55 @@ TEST_F(StandSearch, BestStandDrawIsFixedBySeedingTheThreadGenerator)
     const std::string first = found(gf_findBestStand(t, makeAircraft("N123", 5, 0), false));
     gf_threadRandom().seed(11);
     EXPECT_EQ(found(gf_findBestStand(t, makeAircraft("N123", 5, 0), false)), first);
+}
+
+} // namespace
+} // namespace jvt
+
+namespace jvt {
+namespace {
+
+// The strip index gives the stand a look at every stand gives, on a crowded
+// apron, across the date line and near a pole.
+TEST(FreeStandIndex, FindsWhatLookingAtEveryStandFinds)
+{
+    struct Site {
+        const char* name;
+        double lat;
+        double lon;
+    };
+    for (const Site& site : {Site{"apron", 52.3, 4.76}, Site{"date line", -17.75, 179.9995},
+                             Site{"near a pole", 89.999, 0.0}}) {
+        std::mt19937 random(11);
+        std::uniform_real_distribution<double> metres(-300.0, 300.0);
+        std::uniform_real_distribution<double> radius(5.0, 45.0);
+        const double perDegree = 1852.0 * 60.0;
+        const auto near = [&] {
+            const double lat = site.lat + metres(random) / perDegree;
+            const double lon = site.lon + metres(random) / (perDegree * std::cos(site.lat * g_degToRad));
+            return LatLon{lat, std::remainder(lon, 360.0)};
+        };
+        g_stands.clear();
+        for (int i = 0; i < 300; ++i) {
+            const LatLon p = near();
+            g_stands.emplace_back("S" + std::to_string(i), std::vector<StandOption>{},
+                                  StandPose{p.latitude, p.longitude, 0.0}, radius(random), false, false, false);
+        }
+        gf_numberStandsAndAdjacency(g_stands);
+        const std::vector<StandPlace> index = gf_standsByLatitude();
+        const AircraftRecord small = test::makeAircraft("KLM1", 4.0);   // fits every stand: none grows
+        int found = 0;
+        for (int q = 0; q < 300; ++q) {
+            const LatLon p = near();
+            for (const bool byOption : {false, true}) {
+                const auto all = gf_findFreeStand(p, small, 55 / 1852.0, byOption);
+                ASSERT_EQ(gf_findFreeStand(p, small, 55 / 1852.0, byOption, &index), all) << site.name << " " << q;
+                found += all != g_stands.end() ? 1 : 0;
+            }
+        }
+        EXPECT_GT(found, 100) << site.name;   // the case has stands to find
+        gf_clearStands();
+    }
 }
 
 } // namespace
