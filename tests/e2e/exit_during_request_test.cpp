@@ -60,37 +60,19 @@ TEST(ProgramBinary, SigtermDuringANeverEndingLoginEndsPromptlyAndCleanly)
     TempDir dir;
     layOutProgram(dir.path(), builtProgram);
     const fs::path program = dir / "program";
-    const std::string command =
-        "cd " + quoted(program) + " && QORV_HEADLESS=1 QORV_APPDATA=" + quoted(dir / "appdata") +
-        " XDG_RUNTIME_DIR=" + quoted(dir / "runtime") + " QORV_SIM_SCENARIO=" + quoted(dir / "sim-scenario.json") +
-        " QORV_RT_API_URL=http://127.0.0.1:" + std::to_string(port) + " sh -c 'echo $$ > " +
-        (dir / "pid").string() + "; exec ./qorv_p3d' 2> " + quoted(dir / "stderr.txt");
-    std::atomic<bool> ended{false};
-    std::thread running([&] {
-        (void)std::system(command.c_str());
-        ended = true;
-    });
-    struct KillIfRunning {
-        fs::path pidFile;
-        std::thread& thread;
-        ~KillIfRunning()
-        {
-            (void)std::system(("kill -KILL $(cat " + pidFile.string() + ") 2>/dev/null").c_str());
-            thread.join();
-        }
-    } killIfRunning{dir / "pid", running};
+    RunningProgram running(dir.path(), "http://127.0.0.1:" + std::to_string(port));
 
-    for (int i = 0; i < 600 && !loginArrived && !ended; ++i)
+    for (int i = 0; i < 600 && !loginArrived && !running.ended(); ++i)
         std::this_thread::sleep_for(milliseconds(50));
     ASSERT_TRUE(loginArrived) << readFile(program / "Log.txt");
     std::this_thread::sleep_for(seconds(2));
-    ASSERT_FALSE(ended);
-    ASSERT_EQ(std::system(("kill -TERM $(cat " + (dir / "pid").string() + ")").c_str()), 0);
+    ASSERT_FALSE(running.ended());
+    ASSERT_EQ(std::system(("kill -TERM $(cat " + running.pidFile().string() + ")").c_str()), 0);
     const auto signalled = steady_clock::now();
-    while (!ended && steady_clock::now() - signalled < seconds(20))
+    while (!running.ended() && steady_clock::now() - signalled < seconds(20))
         std::this_thread::sleep_for(milliseconds(20));
     const auto took = duration_cast<milliseconds>(steady_clock::now() - signalled);
-    ASSERT_TRUE(ended) << "still running 20 s after SIGTERM";
+    ASSERT_TRUE(running.ended()) << "still running 20 s after SIGTERM";
     EXPECT_LT(took, seconds(6)) << took.count() << " ms";
 
     const std::string errors = readFile(dir / "stderr.txt");

@@ -5,6 +5,7 @@
 // read is cut short, the exit waits for it before it empties the stands, and
 // the files stay as they were. In the sanitizer build a use after free shows
 // as a report on the program's error output.
+#include "program_binary.h"
 #include "rt-standin/rt_standin.h"
 #include "support/paths.h"
 
@@ -26,11 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono;
-
-std::string quoted(const fs::path& p)
-{
-    return "'" + p.string() + "'";
-}
 
 // The resident memory of a process in MB; -1 once it is gone.
 long residentMb(const std::string& pid)
@@ -57,66 +53,35 @@ std::string learnedFile(int stands)
 
 TEST(ProgramBinary, SigtermWhileTheParkAirportsStandFilesAreReadLeavesThemAndNoReport)
 {
-    const char* fromEnvironment = std::getenv("QORV_PROGRAM_DIR");
-    const std::string builtProgram = fromEnvironment != nullptr ? fromEnvironment : QORV_PROGRAM_DIR;
+    const std::string builtProgram = builtProgramDir();
     ASSERT_TRUE(fs::exists(fs::path(builtProgram) / "qorv_p3d")) << builtProgram << " holds no built program";
 
     standin::RtStandIn service(standin::gf_loadScenario(standin::gf_defaultScenarioFile()), standin::StandInOptions{});
     service.start();
 
     TempDir dir;
+    layOutProgram(dir.path(), builtProgram, "standin-demo-license",
+                  R"({"user":{"latitude":51.4700,"longitude":-0.4543,"altitude_ft":83,)"
+                  R"("heading_deg":270,"on_ground":true,"title":"Test Airliner",)"
+                  R"("model":"A320","atc_id":"G-TEST"}})");
     const fs::path program = dir / "program";
-    fs::copy(builtProgram, program, fs::copy_options::recursive);
-    fs::create_directories(dir / "appdata" / "QORV_P3D");
-    fs::create_directories(dir / "runtime");
-    const fs::path sim = dir / "C" / "Program Files" / "Lockheed Martin" / "Prepar3D v5";
-    fs::create_directories(sim / "Scenery");
-    fs::create_directories(sim / "SimObjects" / "Airplanes");
-    fs::create_directories(dir / "C" / "ProgramData" / "Lockheed Martin" / "Prepar3D v5");
-    writeFile(dir / "appdata" / "registry.txt",
-              "HKEY_LOCAL_MACHINE\\SOFTWARE\\Lockheed Martin\\Prepar3D v5|SetupPath|"
-              "C:\\Program Files\\Lockheed Martin\\Prepar3D v5\\\n");
-    writeFile(dir / "appdata" / "drives.txt", "C=" + (dir / "C").string() + "\n");
-    writeMinimalAiPackage(dir / "C");
-    writeFile(program / "RealTraffic.lic", R"({"License":"standin-demo-license","Name":"test"})" "\n");
-    writeFile(dir / "sim-scenario.json", R"({"user":{"latitude":51.4700,"longitude":-0.4543,"altitude_ft":83,)"
-                                         R"("heading_deg":270,"on_ground":true,"title":"Test Airliner",)"
-                                         R"("model":"A320","atc_id":"G-TEST"}})");
     const fs::path learned = program / "airports" / "learned" / "stock" / "EGLL.xml";
     writeFile(learned, learnedFile(300000));
     const std::string learnedBefore = readFile(learned);
     const std::string baseBefore = readFile(program / "archive" / "stock" / "EGLL.xml");
 
-    const std::string command =
-        "cd " + quoted(program) + " && QORV_HEADLESS=1 QORV_APPDATA=" + quoted(dir / "appdata") +
-        " XDG_RUNTIME_DIR=" + quoted(dir / "runtime") + " QORV_SIM_SCENARIO=" + quoted(dir / "sim-scenario.json") +
-        " QORV_RT_API_URL=" + service.baseUrl() + " sh -c 'echo $$ > " + (dir / "pid").string() +
-        "; exec ./qorv_p3d' 2> " + quoted(dir / "stderr.txt");
-    std::atomic<bool> ended{false};
-    std::thread running([&] {
-        (void)std::system(command.c_str());
-        ended = true;
-    });
-    struct KillIfRunning {
-        fs::path pidFile;
-        std::thread& thread;
-        ~KillIfRunning()
-        {
-            (void)std::system(("kill -KILL $(cat " + pidFile.string() + ") 2>/dev/null").c_str());
-            thread.join();
-        }
-    } killIfRunning{dir / "pid", running};
+    RunningProgram running(dir.path(), service.baseUrl());
 
     std::string pid;
-    for (int i = 0; i < 200 && pid.empty() && !ended; ++i) {
+    for (int i = 0; i < 200 && pid.empty() && !running.ended(); ++i) {
         std::this_thread::sleep_for(milliseconds(50));
-        std::istringstream(readFile(dir / "pid")) >> pid;
+        std::istringstream(readFile(running.pidFile())) >> pid;
     }
     ASSERT_FALSE(pid.empty());
     // The parse of the learned file takes well over 100 MB at once.
     long baseline = -1;
     bool reading = false;
-    for (int i = 0; i < 6000 && !ended && !reading; ++i) {
+    for (int i = 0; i < 6000 && !running.ended() && !reading; ++i) {
         const long now = residentMb(pid);
         if (baseline < 0 && now > 0 && i > 20)
             baseline = now;
@@ -126,9 +91,9 @@ TEST(ProgramBinary, SigtermWhileTheParkAirportsStandFilesAreReadLeavesThemAndNoR
     ASSERT_TRUE(reading) << readFile(program / "Log.txt");
     ASSERT_EQ(std::system(("kill -TERM " + pid).c_str()), 0);
     const auto signalled = steady_clock::now();
-    while (!ended && steady_clock::now() - signalled < seconds(60))
+    while (!running.ended() && steady_clock::now() - signalled < seconds(60))
         std::this_thread::sleep_for(milliseconds(20));
-    ASSERT_TRUE(ended) << "still running 60 s after SIGTERM";
+    ASSERT_TRUE(running.ended()) << "still running 60 s after SIGTERM";
 
     const std::string errors = readFile(dir / "stderr.txt");
     EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
