@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 
 namespace jvt::test {
@@ -30,6 +31,11 @@ struct MergeCase {
     std::list<LiveryData> l, w;
     const char* merged;
 };
+
+void PrintTo(const MergeCase& c, std::ostream* os)
+{
+    *os << c.name << ": " << lf_text(c.l) << " + " << lf_text(c.w);
+}
 
 class LiveryMergeTable : public ::testing::TestWithParam<MergeCase> {};
 
