@@ -117,6 +117,7 @@ struct LiveAircraft : SimAircraft {
     double segmentVerticalRate = 0;  // feet per minute of the current leg
     double segmentAirspeed = 0;      // knots; negative while pushed back
     double pathSpeedKt = -1;         // speed moved at in the last pass (negative: not moved yet)
+    TrigPlace placeTrig;             // the sines of the place last measured from, for the next pass
 
     Curve curve{0, 0, 0, 0, 0, 0, std::numeric_limits<double>::quiet_NaN(),
                 std::numeric_limits<double>::quiet_NaN()};  // no curve while the control point is NaN
@@ -224,7 +225,7 @@ struct LiveAircraft : SimAircraft {
     // ---- motion per pass ----
     void turnToward(double target); // one pass of a ground turn
     void flarePass();               // the flare stage by height
-    void keepNoseOnTheWay(const LatLon& from);  // in the air, the nose within a crab angle of the way
+    void keepNoseOnTheWay(const TrigPlace& from);  // in the air, the nose within a crab angle of the way
 
     // ---- flight ----
     void flyStep();

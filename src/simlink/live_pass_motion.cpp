@@ -59,7 +59,8 @@ void LiveAircraft::clearCurve()
 void LiveAircraft::movePass()
 {
     constexpr double pi = std::numbers::pi;
-    const LatLon from = position();
+    // The sines of the place it starts from (kept from the last pass's end).
+    const TrigPlace from = gf_trigPlaceKept(placeTrig, position());
     // A curve run to its end before its point is due: on straight towards it
     // rather than standing at the end until then.
     if (hasCurve() && curveT >= 0.999999 && !track.empty()) clearCurve();
@@ -114,7 +115,7 @@ void LiveAircraft::movePass()
             // chase a point that receivers put far away.
             const bool taxiing = onGround && !departing && !landed && to.groundSpeed < lf_taxiReportedBelowKt &&
                                  (phase == MovementPhase::taxi || phase == MovementPhase::toStand);
-            const PathStep step = gf_pathStep(position(), to.position(), gf_passesLeft(to.duePass, now), pathSpeedKt,
+            const PathStep step = gf_pathStepFrom(from, to.position(), gf_passesLeft(to.duePass, now), pathSpeedKt,
                                               onGround ? g_groundSpeedChangeKtPerS : g_airSpeedChangeKtPerS,
                                               taxiing ? std::max(lf_fastestTaxiKt, pathSpeedKt) : -1,
                                               onGround && lf_stopsAtFront(track, position()));
@@ -222,10 +223,13 @@ void LiveAircraft::movePass()
     longitude = gf_wrapLongitude(longitude);
 }
 
-void LiveAircraft::keepNoseOnTheWay(const LatLon& from)
+void LiveAircraft::keepNoseOnTheWay(const TrigPlace& from)
 {
-    if (gf_distanceNm(from, position()) * g_metresPerNm < lf_leastWayMetres) return;
-    heading = gf_noseOnTheWay(heading, gf_initialBearing(from, position()), lf_crabAngle, lf_noseCatchUp);
+    const TrigPlace& at = gf_trigPlaceKept(placeTrig, position());
+    if (!gf_surelyAtLeastMetres(from, at, lf_leastWayMetres) &&
+        gf_trigDistanceNm(from, at) * g_metresPerNm < lf_leastWayMetres)
+        return;
+    heading = gf_noseOnTheWay(heading, gf_trigBearing(from, at), lf_crabAngle, lf_noseCatchUp);
 }
 
 void LiveAircraft::flarePass()

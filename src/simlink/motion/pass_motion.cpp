@@ -59,10 +59,14 @@ double gf_wrapLongitude(double lon)
 double gf_noseOnTheWay(double heading, double travel, double crab, double catchUp)
 {
     constexpr double twoPi = 2 * std::numbers::pi;
-    double off = std::remainder(heading - travel, twoPi);   // (-pi, pi]
+    // Both remainders are exact: within a turn either way they are known
+    // without the library's division.
+    const double d = heading - travel;
+    double off = std::fabs(d) <= std::numbers::pi ? d : std::remainder(d, twoPi);   // (-pi, pi]
     if (off > crab) off = std::max(crab, off - catchUp);
     else if (off < -crab) off = std::min(-crab, off + catchUp);
-    const double out = std::fmod(travel + off + twoPi, twoPi);
+    const double sum = travel + off + twoPi;
+    const double out = sum >= 0 && sum < twoPi ? sum : sum >= twoPi && sum < 2 * twoPi ? sum - twoPi : std::fmod(sum, twoPi);
     return out < 0 ? out + twoPi : out;
 }
 

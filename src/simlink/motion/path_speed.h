@@ -34,5 +34,8 @@ struct PathStep {
 // from it early rather than stopping or turning back.
 PathStep gf_pathStep(const LatLon& at, const LatLon& to, int passesLeft, double speedKt, double changeKtPerS,
                      double mostKt = -1, bool stopsAtTo = false);
+// The same from a place whose sines are known.
+PathStep gf_pathStepFrom(const TrigPlace& at, const LatLon& to, int passesLeft, double speedKt, double changeKtPerS,
+                     double mostKt = -1, bool stopsAtTo = false);
 
 } // namespace jvt

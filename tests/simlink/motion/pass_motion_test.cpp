@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
+#include <vector>
 
 #include "frame/util/geodesy.h"
 #include "simlink/motion/pass_motion.h"
@@ -114,6 +117,29 @@ TEST(PassMotion, InTheAirTheNoseStaysWithinACrabAngleOfTheWay)
         EXPECT_NEAR(gf_noseOnTheWay(c.headingDeg * kDeg, c.travelDeg * kDeg, 20 * kDeg, 1 * kDeg) / kDeg, c.resultDeg,
                     1e-9)
             << c.what;
+}
+
+// The nose is worked out without the library's remainders where they are
+// known; the result is the library's bit for bit, at the half turns too.
+TEST(PassMotion, TheNoseIsTheRemaindersResultBitForBit)
+{
+    constexpr double pi = std::numbers::pi, twoPi = 2 * pi;
+    auto library = [&](double heading, double travel, double crab, double catchUp) {
+        double off = std::remainder(heading - travel, twoPi);
+        if (off > crab) off = std::max(crab, off - catchUp);
+        else if (off < -crab) off = std::min(-crab, off + catchUp);
+        const double out = std::fmod(travel + off + twoPi, twoPi);
+        return out < 0 ? out + twoPi : out;
+    };
+    std::vector<double> angles = {0.0, -0.0, pi, -pi, twoPi, std::nextafter(pi, 0.0), std::nextafter(pi, 4.0),
+                                  std::nextafter(twoPi, 0.0), 3 * pi, -3 * pi, 1e-300};
+    for (int i = -700; i <= 700; ++i) angles.push_back(i * 0.01);
+    for (double heading : angles)
+        for (double travel : angles) {
+            const double got = gf_noseOnTheWay(heading, travel, 20 * kDeg, 0.09 * kDeg);
+            const double want = library(heading, travel, 20 * kDeg, 0.09 * kDeg);
+            ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << heading << " on " << travel;
+        }
 }
 
 } // namespace
