@@ -434,11 +434,9 @@ const TrackCase lf_tracks[] = {
     {.file = "lszh-cai3208.csv", .qnh = 1015},
     // Its taxi-out reports stand still for 45 s and then jump 375 m, it stops at points that come due a few
     // metres before it has braked to them (16 kt to standstill in a second), and it turns on the spot for
-    // 23 s lining up; one second of the climb-out measures 6.1 kt/s.
-    {.file = "lszh-aee5zh.csv", .qnh = 1013, .groundSpeedSmooth = false, .airSpeedSmooth = false,
-     .noSpinning = false},
-    // One second of the climb-out measures 6.4 kt/s, where the path speed changes by at most 4.5 kt/s.
-    {.file = "lszh-swr137h.csv", .qnh = 1013, .airSpeedSmooth = false},
+    // 23 s lining up.
+    {.file = "lszh-aee5zh.csv", .qnh = 1013, .groundSpeedSmooth = false, .noSpinning = false},
+    {.file = "lszh-swr137h.csv", .qnh = 1013},
     // Towed backwards and forwards between stands, with positions that jump by up to 165 m in a second,
     // several seconds at a time: the aircraft follows them at a taxi's pace and lags behind the farthest.
     // Each jump the filter lets through is a leg the aircraft brakes for, stops at or turns round on the
