@@ -40,7 +40,7 @@ double gf_brakingSpeedKt(double distanceNm, double changeKtPerS)
 }
 
 PathStep gf_pathStep(const LatLon& at, const LatLon& to, int passesLeft, double speedKt, double changeKtPerS,
-                     double mostKt, bool stopsAtTo)
+                     double mostKt, bool stopsAtTo, double carriedNm)
 {
     const Offset way = lf_offset(at, to);
     const double remainingNm = way.length() * lf_nmPerDegree;
@@ -49,12 +49,13 @@ PathStep gf_pathStep(const LatLon& at, const LatLon& to, int passesLeft, double 
     if (stopsAtTo) wantedKt = std::min(wantedKt, gf_brakingSpeedKt(remainingNm, changeKtPerS));
     PathStep s;
     s.speedKt = gf_governedSpeed(wantedKt, speedKt, changeKtPerS);
-    const double stepNm = s.speedKt / lf_passesPerHour;
+    const double stepNm = s.speedKt / lf_passesPerHour + std::max(0.0, carriedNm);
     if (remainingNm <= 0) return s;
     const double share = std::min(1.0, stepNm / remainingNm);
     s.dLat = way.north * share;
     s.dLon = way.east * share / way.cosLat;
     s.reached = share >= 1.0;
+    if (s.reached) s.leftOverNm = stepNm - remainingNm;
     return s;
 }
 
