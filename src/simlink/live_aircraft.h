@@ -117,6 +117,7 @@ struct LiveAircraft : SimAircraft {
     double segmentVerticalRate = 0;  // feet per minute of the current leg
     double segmentAirspeed = 0;      // knots; negative while pushed back
     double pathSpeedKt = -1;         // speed moved at in the last pass (negative: not moved yet)
+    double carriedNm = 0;            // what the last pass, ending early on its point, did not move
     TrigPlace placeTrig;             // the sines of the place last measured from, for the next pass
 
     Curve curve{0, 0, 0, 0, 0, 0, std::numeric_limits<double>::quiet_NaN(),

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -61,6 +62,9 @@ void LiveAircraft::movePass()
     constexpr double pi = std::numbers::pi;
     // The sines of the place it starts from (kept from the last pass's end).
     const TrigPlace from = gf_trigPlaceKept(placeTrig, position());
+    // A pass in the air that reached its point early hands on what it did
+    // not move; only the straight leg or curve that follows moves it.
+    const double carried = std::exchange(carriedNm, 0.0);
     // A curve run to its end before its point is due: on straight towards it
     // rather than standing at the end until then.
     if (hasCurve() && curveT >= 0.999999 && !track.empty()) clearCurve();
@@ -115,14 +119,16 @@ void LiveAircraft::movePass()
             // chase a point that receivers put far away.
             const bool taxiing = onGround && !departing && !landed && to.groundSpeed < lf_taxiReportedBelowKt &&
                                  (phase == MovementPhase::taxi || phase == MovementPhase::toStand);
+            const bool stops = onGround && lf_stopsAtFront(track, position());
             const PathStep step = gf_pathStepFrom(from, to.position(), gf_passesLeft(to.duePass, now), pathSpeedKt,
-                                              onGround ? g_groundSpeedChangeKtPerS : g_airSpeedChangeKtPerS,
-                                              taxiing ? std::max(lf_fastestTaxiKt, pathSpeedKt) : -1,
-                                              onGround && lf_stopsAtFront(track, position()));
+                                                  onGround ? g_groundSpeedChangeKtPerS : g_airSpeedChangeKtPerS,
+                                                  taxiing ? std::max(lf_fastestTaxiKt, pathSpeedKt) : -1, stops, carried);
             latitude += step.dLat;
             longitude += step.dLon;
             pathSpeedKt = step.speedKt;
             if (step.reached && to.duePass > now + 1) to.duePass = now + 1;
+            // Flying on from the point, the rest of this pass's way is moved in the next.
+            if (step.reached && !onGround) carriedNm = std::min(step.leftOverNm, 2 * step.speedKt / g_passesPerHour);
         }
     } else {
         // Along the curve at its timed pace, changed as an aircraft accelerates or brakes.
@@ -138,7 +144,7 @@ void LiveAircraft::movePass()
                 aim = std::min(aim, gf_brakingSpeedKt(gf_distanceNm(position(), track.front().position()), change));
             const double speed = gf_governedSpeed(aim, pathSpeedKt, change);
             if (wanted > 0) {
-                step = curveStep * speed / wanted;
+                step = curveStep * (speed + carried * g_passesPerHour) / wanted;
                 governed = speed;
             }
         }

@@ -138,6 +138,28 @@ std::vector<SecondFix> secondsOf(const std::vector<TracedFix>& traced)
     return out;
 }
 
+std::vector<std::string> secondLimitsPassed(const MotionFigures& m, const SecondLimits& held)
+{
+    std::vector<std::string> passed;
+    if (held.groundSpeedSmooth && m.groundSpeedStepKt > g_groundSpeedStepLimitKt)
+        passed.push_back(fmt::format("ground speed step {:.1f} kt/s over {} kt/s", m.groundSpeedStepKt,
+                                     g_groundSpeedStepLimitKt));
+    if (held.airSpeedSmooth && m.airSpeedStepKt > g_airSpeedStepLimitKt)
+        passed.push_back(
+            fmt::format("air speed step {:.1f} kt/s over {} kt/s", m.airSpeedStepKt, g_airSpeedStepLimitKt));
+    if (held.noSliding && m.longestSlideS > g_slideLimitS)
+        passed.push_back(fmt::format("sliding {} s in a row, over {} s", m.longestSlideS, g_slideLimitS));
+    if (held.noSpinning && m.spinningS > g_spinLimitS)
+        passed.push_back(fmt::format("turning on the spot {} s, over {} s", m.spinningS, g_spinLimitS));
+    return passed;
+}
+
+std::string secondFigureCells(const MotionFigures& m)
+{
+    return fmt::format("{:.1f} / {:.1f} | {} / {} | {}", m.groundSpeedStepKt, m.airSpeedStepKt, m.slidingS,
+                       m.longestSlideS, m.spinningS);
+}
+
 std::vector<RunwayEnd> readRunways(const std::filesystem::path& file, const std::string& airport)
 {
     std::ifstream in(file);

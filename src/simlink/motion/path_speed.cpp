@@ -40,13 +40,13 @@ double gf_brakingSpeedKt(double distanceNm, double changeKtPerS)
 }
 
 PathStep gf_pathStep(const LatLon& at, const LatLon& to, int passesLeft, double speedKt, double changeKtPerS,
-                     double mostKt, bool stopsAtTo)
+                     double mostKt, bool stopsAtTo, double carriedNm)
 {
-    return gf_pathStepFrom(gf_trigPlace(at), to, passesLeft, speedKt, changeKtPerS, mostKt, stopsAtTo);
+    return gf_pathStepFrom(gf_trigPlace(at), to, passesLeft, speedKt, changeKtPerS, mostKt, stopsAtTo, carriedNm);
 }
 
 PathStep gf_pathStepFrom(const TrigPlace& at, const LatLon& to, int passesLeft, double speedKt, double changeKtPerS,
-                     double mostKt, bool stopsAtTo)
+                         double mostKt, bool stopsAtTo, double carriedNm)
 {
     const Offset way = lf_offset(at, to);
     const double remainingNm = way.length() * lf_nmPerDegree;
@@ -55,12 +55,13 @@ PathStep gf_pathStepFrom(const TrigPlace& at, const LatLon& to, int passesLeft, 
     if (stopsAtTo) wantedKt = std::min(wantedKt, gf_brakingSpeedKt(remainingNm, changeKtPerS));
     PathStep s;
     s.speedKt = gf_governedSpeed(wantedKt, speedKt, changeKtPerS);
-    const double stepNm = s.speedKt / lf_passesPerHour;
+    const double stepNm = s.speedKt / lf_passesPerHour + std::max(0.0, carriedNm);
     if (remainingNm <= 0) return s;
     const double share = std::min(1.0, stepNm / remainingNm);
     s.dLat = way.north * share;
     s.dLon = way.east * share / way.cosLat;
     s.reached = share >= 1.0;
+    if (s.reached) s.leftOverNm = stepNm - remainingNm;
     return s;
 }
 
