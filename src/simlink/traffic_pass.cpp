@@ -41,14 +41,8 @@ constexpr int lf_rotorcraft = 5;
 
 std::string lf_dbaseType(const std::string& registration)
 {
-    if (registration.empty())
-        return {};
-    for (const std::string& variant : gf_regVariants(registration)) {
-        std::optional<RegistrationRecord> found;
-        if (gf_dbaseLookup(found, variant) && found)
-            return found->type;
-    }
-    return {};
+    const RegistrationRecord* found = gf_findRegistration(registration);
+    return found ? found->type : std::string();
 }
 
 bool lf_categoryAdmitted(int category)
