@@ -62,6 +62,7 @@ void LiveAircraft::movePass()
     constexpr double pi = std::numbers::pi;
     // The sines of the place it starts from (kept from the last pass's end).
     const TrigPlace from = gf_trigPlaceKept(placeTrig, position());
+    const double headingBefore = heading;
     // A pass in the air that reached its point early hands on what it did
     // not move; only the straight leg or curve that follows moves it.
     const double carried = std::exchange(carriedNm, 0.0);
@@ -223,19 +224,20 @@ void LiveAircraft::movePass()
         }
     }
     // In the air the nose points where the aircraft goes, within a crab
-    // angle: it turns with the way, not ahead of it.
-    if (!onGround && phase != MovementPhase::takeOff && flareStage == 0) keepNoseOnTheWay(from);
+    // angle: it turns with the way, not ahead of it, nor away from it
+    // towards a reported heading the way does not follow.
+    if (!onGround && phase != MovementPhase::takeOff && flareStage == 0) keepNoseOnTheWay(from, headingBefore);
     // 4. Across the antimeridian.
     longitude = gf_wrapLongitude(longitude);
 }
 
-void LiveAircraft::keepNoseOnTheWay(const TrigPlace& from)
+void LiveAircraft::keepNoseOnTheWay(const TrigPlace& from, double headingBefore)
 {
     const TrigPlace& at = gf_trigPlaceKept(placeTrig, position());
     if (!gf_surelyAtLeastMetres(from, at, lf_leastWayMetres) &&
         gf_trigDistanceNm(from, at) * g_metresPerNm < lf_leastWayMetres)
         return;
-    heading = gf_noseOnTheWay(heading, gf_trigBearing(from, at), lf_crabAngle, lf_noseCatchUp);
+    heading = gf_noseOnTheWay(headingBefore, heading, gf_trigBearing(from, at), lf_crabAngle, lf_noseCatchUp);
 }
 
 void LiveAircraft::flarePass()
