@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 
 namespace jvt {
@@ -38,6 +39,32 @@ double lf_shownKt(const LiveTrafficRecord& r, const LatLon& from, double seconds
 {
     return gf_distanceNm(from, LatLon{r.latitude, r.longitude}) * 3600.0 / seconds;
 }
+
+// The speed (knots) a report's position shows from the track's last point,
+// worked out when a rule first asks for it (most reports need none). The
+// report's position is never corrected, so the value is the same whenever.
+class ImpliedSpeed {
+public:
+    ImpliedSpeed(const LiveTrafficRecord& r, const LatLon& from, double seconds)
+        : m_report(r), m_from(from), m_seconds(seconds)
+    {
+    }
+    double operator()()
+    {
+        if (!m_known) {
+            m_kt = lf_shownKt(m_report, m_from, m_seconds);
+            m_known = true;
+        }
+        return m_kt;
+    }
+
+private:
+    const LiveTrafficRecord& m_report;
+    LatLon m_from;
+    double m_seconds;
+    double m_kt = 0;
+    bool m_known = false;
+};
 
 // Receivers keep sending the last ground speed they decoded while only the
 // positions stay current: on the ground a runway speed where the positions
@@ -82,9 +109,9 @@ bool lf_groundPositionJump(const LiveTrafficRecord& r, const LiveAircraft& a, do
 // for a fast take-off or landing roll: a missing speed, of the report or of
 // the one before it, is judged by what the positions imply, so that the first
 // airborne report after the roll is no speed jump.
-double lf_judgedSpeed(double reportedKt, double impliedKt)
+double lf_judgedSpeed(double reportedKt, ImpliedSpeed& impliedKt)
 {
-    return reportedKt != 0 ? reportedKt : impliedKt;
+    return reportedKt != 0 ? reportedKt : impliedKt();
 }
 
 // After a landing receivers often keep sending the touchdown speed (and
@@ -94,10 +121,10 @@ double lf_judgedSpeed(double reportedKt, double impliedKt)
 // receivers leave it out), and a report read as airborne only because of it
 // (an altitude just above the field) is on the ground. True when the speed
 // was stale.
-bool lf_dropStaleSpeed(LiveTrafficRecord& r, const LiveAircraft& a, double impliedKt)
+bool lf_dropStaleSpeed(LiveTrafficRecord& r, const LiveAircraft& a, ImpliedSpeed& impliedKt)
 {
     if (!a.arrivedByLanding || a.track.back().airborne || r.groundSpeed <= 0 ||
-        r.groundSpeed != a.lastReportedSpeed || (r.verticalRate == 0 && impliedKt >= r.groundSpeed / 2))
+        r.groundSpeed != a.lastReportedSpeed || (r.verticalRate == 0 && impliedKt() >= r.groundSpeed / 2))
         return false;
     r.groundSpeed = 0;
     const Airport park = gf_parkAirportCopy();
@@ -172,24 +199,32 @@ bool lf_repeatedWhileRolling(const LiveTrafficRecord& r, const LiveAircraft& a)
 
 } // namespace
 
-double gf_recentShownKt(const LiveTrafficRecord& r, const std::deque<ReportPlace>& recent)
+namespace {
+
+// The speed (knots) shown from the newest of the places [q, end), newest
+// first, at least the window's seconds before `timeS` at `at`; -1 for none.
+template <class Places>
+double lf_windowKt(double timeS, const LatLon& at, Places q, Places end)
 {
-    for (auto q = recent.rbegin(); q != recent.rend(); ++q) {
-        const double seconds = r.time - q->timeS;
+    for (; q != end; ++q) {
+        const double seconds = timeS - q->timeS;
         if (seconds > g_recentLongestS) break;
-        if (seconds >= g_recentWindowS) return lf_shownKt(r, q->position, seconds);
+        if (seconds >= g_recentWindowS) return gf_distanceNm(q->position, at) * 3600.0 / seconds;
     }
     return -1;
+}
+
+} // namespace
+
+double gf_recentShownKt(const LiveTrafficRecord& r, const std::deque<ReportPlace>& recent)
+{
+    return lf_windowKt(r.time, LatLon{r.latitude, r.longitude}, recent.rbegin(), recent.rend());
 }
 
 double gf_noteWindowKt(const std::deque<ReportPlace>& recent)
 {
     if (recent.empty()) return -1;
-    LiveTrafficRecord newest;
-    newest.time = recent.back().timeS;
-    newest.latitude = recent.back().position.latitude;
-    newest.longitude = recent.back().position.longitude;
-    return gf_recentShownKt(newest, std::deque<ReportPlace>(recent.begin(), recent.end() - 1));
+    return lf_windowKt(recent.back().timeS, recent.back().position, std::next(recent.rbegin()), recent.rend());
 }
 
 double gf_judgedGroundSpeed(double reportedKt, double shownKt)
@@ -206,11 +241,11 @@ bool gf_reportBelieved(LiveTrafficRecord& r, LiveAircraft& a)
     const double seconds = r.time - a.lastReportTime;
     if (seconds <= 1.0)
         return false;
-    const double implied = lf_shownKt(r, last.position(), seconds);
+    ImpliedSpeed implied(r, last.position(), seconds);
     const bool stale = lf_dropStaleSpeed(r, a, implied);
     // A repeated position is queued stopped: a moving report after it is
     // judged against the speed last reported, not against standstill.
-    const double lastSpeed = stale || a.lastReportedSpeed == 0 ? implied
+    const double lastSpeed = stale || a.lastReportedSpeed == 0 ? implied()
                              : last.stationary                ? a.lastReportedSpeed
                                                               : last.groundSpeed;
     // Receivers that keep a speed send the same one again.
@@ -223,13 +258,13 @@ bool gf_reportBelieved(LiveTrafficRecord& r, LiveAircraft& a)
     if (lf_groundPositionJump(r, a, seconds))
         return false;
     if (r.airborne)
-        return !(a.holdCounter <= 0 && lf_thinnedOut(r, stale ? implied : r.groundSpeed, a.track, seconds));
+        return !(a.holdCounter <= 0 && lf_thinnedOut(r, stale ? implied() : r.groundSpeed, a.track, seconds));
     const double recentKt = gf_recentShownKt(r, a.recentReports);
     if (!stale && sameSpeedAgain)
         r.groundSpeed = gf_judgedGroundSpeed(r.groundSpeed, recentKt);
     if (recentKt >= 0 && lf_repeatedWhileRolling(r, a))
         return false;
-    if (a.holdCounter <= 0 && lf_thinnedOut(r, stale ? implied : r.groundSpeed, a.track, seconds))
+    if (a.holdCounter <= 0 && lf_thinnedOut(r, stale ? implied() : r.groundSpeed, a.track, seconds))
         return false;
     return true;
 }
