@@ -225,7 +225,7 @@ struct LiveAircraft : SimAircraft {
     // ---- motion per pass ----
     void turnToward(double target); // one pass of a ground turn
     void flarePass();               // the flare stage by height
-    void keepNoseOnTheWay(const LatLon& from);  // in the air, the nose within a crab angle of the way
+    void keepNoseOnTheWay(const LatLon& from, double headingBefore);  // in the air, the nose within a crab angle of the way
 
     // ---- flight ----
     void flyStep();

@@ -61,6 +61,7 @@ void LiveAircraft::movePass()
 {
     constexpr double pi = std::numbers::pi;
     const LatLon from = position();
+    const double headingBefore = heading;
     // A pass in the air that reached its point early hands on what it did
     // not move; only the straight leg or curve that follows moves it.
     const double carried = std::exchange(carriedNm, 0.0);
@@ -222,16 +223,18 @@ void LiveAircraft::movePass()
         }
     }
     // In the air the nose points where the aircraft goes, within a crab
-    // angle: it turns with the way, not ahead of it.
-    if (!onGround && phase != MovementPhase::takeOff && flareStage == 0) keepNoseOnTheWay(from);
+    // angle: it turns with the way, not ahead of it, nor away from it
+    // towards a reported heading the way does not follow.
+    if (!onGround && phase != MovementPhase::takeOff && flareStage == 0) keepNoseOnTheWay(from, headingBefore);
     // 4. Across the antimeridian.
     longitude = gf_wrapLongitude(longitude);
 }
 
-void LiveAircraft::keepNoseOnTheWay(const LatLon& from)
+void LiveAircraft::keepNoseOnTheWay(const LatLon& from, double headingBefore)
 {
     if (gf_distanceNm(from, position()) * g_metresPerNm < lf_leastWayMetres) return;
-    heading = gf_noseOnTheWay(heading, gf_initialBearing(from, position()), lf_crabAngle, lf_noseCatchUp);
+    heading = gf_noseOnTheWay(headingBefore, heading, gf_initialBearing(from, position()), lf_crabAngle,
+                              lf_noseCatchUp);
 }
 
 void LiveAircraft::flarePass()

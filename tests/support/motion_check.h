@@ -80,7 +80,7 @@ std::string secondFigureCells(const MotionFigures& m);
 // with the speed and direction of the second before it.
 struct SecondFix {
     TracedFix fix;
-    double speedKt = 0;   // from the traced positions
+    double speedKt = 0;   // along the traced positions of the second before
     double travel = 0;    // direction of travel, radians
 };
 std::vector<SecondFix> secondsOf(const std::vector<TracedFix>& traced);

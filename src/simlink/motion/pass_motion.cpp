@@ -56,12 +56,18 @@ double gf_wrapLongitude(double lon)
     return lon;
 }
 
-double gf_noseOnTheWay(double heading, double travel, double crab, double catchUp)
+double gf_noseOnTheWay(double before, double heading, double travel, double crab, double catchUp)
 {
     constexpr double twoPi = 2 * std::numbers::pi;
-    double off = std::remainder(heading - travel, twoPi);   // (-pi, pi]
-    if (off > crab) off = std::max(crab, off - catchUp);
-    else if (off < -crab) off = std::min(-crab, off + catchUp);
+    const double was = std::remainder(before - travel, twoPi);   // (-pi, pi]
+    double off = std::remainder(heading - travel, twoPi);
+    if (std::fabs(off) > crab) {
+        // Beyond the crab angle on the side it already was: no further off than
+        // it was, less the catch-up; turned across the way: to the crab angle.
+        const bool sameSide = (off > 0) == (was > 0);
+        const double most = sameSide ? std::max(crab, std::fabs(was) - catchUp) : crab;
+        off = std::copysign(std::min(std::fabs(off), most), off);
+    }
     const double out = std::fmod(travel + off + twoPi, twoPi);
     return out < 0 ? out + twoPi : out;
 }

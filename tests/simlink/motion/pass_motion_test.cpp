@@ -101,18 +101,25 @@ TEST(PassMotion, InTheAirTheNoseStaysWithinACrabAngleOfTheWay)
 {
     struct Case {
         const char* what;
-        double headingDeg, travelDeg, resultDeg;
+        double beforeDeg, headingDeg, travelDeg, resultDeg;
     };
     // A crab angle of 20 degrees, caught up by 1 degree a pass.
     const Case cases[] = {
-        {"within the crab angle: unchanged", 75, 68, 75},
-        {"just beyond it: back to its edge", 89, 68, 88},
-        {"turned far ahead of a straight way (325 on 068): one degree back", 325, 68, 326},
-        {"across north", 350, 40, 351},
+        {"within the crab angle: unchanged", 74, 75, 68, 75},
+        {"turned just beyond it: held at its edge", 88, 89, 68, 88},
+        {"turned further off from its edge (a reported heading the way does not follow): held there", 48, 46, 68,
+         48},
+        {"the way turned under it: one degree back", 90, 90, 68, 89},
+        {"turned far ahead of a straight way (325 on 068): one degree back", 325, 325, 68, 326},
+        {"turning off further while caught up: one degree back all the same", 330, 325, 68, 331},
+        {"turned from within it to far beyond: to its edge", 60, 40, 68, 48},
+        {"turned across the way from beyond one edge to beyond the other: to the other edge", 90, 40, 68, 48},
+        {"across north", 350, 350, 40, 351},
     };
     for (const Case& c : cases)
-        EXPECT_NEAR(gf_noseOnTheWay(c.headingDeg * kDeg, c.travelDeg * kDeg, 20 * kDeg, 1 * kDeg) / kDeg, c.resultDeg,
-                    1e-9)
+        EXPECT_NEAR(gf_noseOnTheWay(c.beforeDeg * kDeg, c.headingDeg * kDeg, c.travelDeg * kDeg, 20 * kDeg, 1 * kDeg) /
+                        kDeg,
+                    c.resultDeg, 1e-9)
             << c.what;
 }
 
