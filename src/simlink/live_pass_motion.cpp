@@ -60,7 +60,8 @@ void LiveAircraft::clearCurve()
 void LiveAircraft::movePass()
 {
     constexpr double pi = std::numbers::pi;
-    const LatLon from = position();
+    // The sines of the place it starts from (kept from the last pass's end).
+    const TrigPlace from = gf_trigPlaceKept(placeTrig, position());
     const double headingBefore = heading;
     // A pass in the air that reached its point early hands on what it did
     // not move; only the straight leg or curve that follows moves it.
@@ -120,9 +121,9 @@ void LiveAircraft::movePass()
             const bool taxiing = onGround && !departing && !landed && to.groundSpeed < lf_taxiReportedBelowKt &&
                                  (phase == MovementPhase::taxi || phase == MovementPhase::toStand);
             const bool stops = onGround && lf_stopsAtFront(track, position());
-            const PathStep step = gf_pathStep(position(), to.position(), gf_passesLeft(to.duePass, now), pathSpeedKt,
-                                              onGround ? g_groundSpeedChangeKtPerS : g_airSpeedChangeKtPerS,
-                                              taxiing ? std::max(lf_fastestTaxiKt, pathSpeedKt) : -1, stops, carried);
+            const PathStep step = gf_pathStepFrom(from, to.position(), gf_passesLeft(to.duePass, now), pathSpeedKt,
+                                                  onGround ? g_groundSpeedChangeKtPerS : g_airSpeedChangeKtPerS,
+                                                  taxiing ? std::max(lf_fastestTaxiKt, pathSpeedKt) : -1, stops, carried);
             latitude += step.dLat;
             longitude += step.dLon;
             pathSpeedKt = step.speedKt;
@@ -230,11 +231,13 @@ void LiveAircraft::movePass()
     longitude = gf_wrapLongitude(longitude);
 }
 
-void LiveAircraft::keepNoseOnTheWay(const LatLon& from, double headingBefore)
+void LiveAircraft::keepNoseOnTheWay(const TrigPlace& from, double headingBefore)
 {
-    if (gf_distanceNm(from, position()) * g_metresPerNm < lf_leastWayMetres) return;
-    heading = gf_noseOnTheWay(headingBefore, heading, gf_initialBearing(from, position()), lf_crabAngle,
-                              lf_noseCatchUp);
+    const TrigPlace& at = gf_trigPlaceKept(placeTrig, position());
+    if (!gf_surelyAtLeastMetres(from, at, lf_leastWayMetres) &&
+        gf_trigDistanceNm(from, at) * g_metresPerNm < lf_leastWayMetres)
+        return;
+    heading = gf_noseOnTheWay(headingBefore, heading, gf_trigBearing(from, at), lf_crabAngle, lf_noseCatchUp);
 }
 
 void LiveAircraft::flarePass()
