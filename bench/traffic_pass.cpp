@@ -11,7 +11,9 @@
 //                               included), batches every 1.5 s: median, 99th
 //                               percentile and worst pass as counters (us)
 #include "frame/run/main_loop.h"
+#include "frame/run/memory_settings.h"
 #include "frame/util/geodesy.h"
+#include "simlink/ai_requests.h"
 #include "simlink/live_traffic.h"
 #include "simlink/sim_session.h"
 #include "simlink/traffic_intake.h"
@@ -30,9 +32,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include <sys/resource.h>
+
 namespace {
 
 using namespace jvt;
+
+// The program's heap settings, as its start sets them.
+[[maybe_unused]] const bool lf_heapSet = gf_applyMemorySettings();
 
 constexpr int lf_statics = 500;
 constexpr double lf_reportSeconds = 1.5;
@@ -288,6 +295,15 @@ double lf_threadMicros()
     return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
 }
 
+// The page faults of this thread so far (the kernel's work when a pass
+// touches memory the heap took from the system anew).
+long lf_threadFaults()
+{
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return u.ru_minflt + u.ru_majflt;
+}
+
 // Every pass of the main loop over 62 simulator seconds: a simulator second
 // every 100 passes, a batch every 150. Each pass is timed on its own (CPU
 // time of the loop's thread); the wall-clock worst is given beside it.
@@ -301,6 +317,8 @@ void BM_MainLoopPass(benchmark::State& state)
     double wallWorst = 0;
     double worst = -1;
     int worstPass = 0;
+    long worstFaults = 0;
+    long faults = 0;
     for (auto _ : state) {
         for (int i = 1; i <= passes; ++i) {
             if (i % lf_reportPasses == 0)
@@ -309,17 +327,25 @@ void BM_MainLoopPass(benchmark::State& state)
                 g_oneSecondTick = true;
             const auto start = std::chrono::steady_clock::now();
             const double cpuStart = lf_threadMicros();
+            const long faultsStart = lf_threadFaults();
             {
                 std::lock_guard lock(g_mainLoopPassMutex);
                 gf_mainLoopPass();
             }
             micros.push_back(lf_threadMicros() - cpuStart);
+            const long passFaults = lf_threadFaults() - faultsStart;
+            faults += passFaults;
             if (micros.back() > worst) {
                 worst = micros.back();
                 worstPass = i;
+                worstFaults = passFaults;
             }
             wallWorst = std::max(
                 wallWorst, std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+            // The link thread empties the request queues at each of the
+            // simulator's 30 frames a second (untimed: not the loop's work).
+            if (i % 3 == 0)
+                gf_flushQueuesOnFrame();
         }
     }
     std::sort(micros.begin(), micros.end());
@@ -329,6 +355,8 @@ void BM_MainLoopPass(benchmark::State& state)
     state.counters["max_us"] = micros.back();
     state.counters["wall_max_us"] = wallWorst;
     state.counters["max_at_pass"] = worstPass;   // 100, 200, ...: a simulator second; 150, 300, ...: a batch
+    state.counters["max_faults"] = static_cast<double>(worstFaults);   // page faults in the worst pass
+    state.counters["faults"] = static_cast<double>(faults);            // over all passes
     state.counters["live"] = static_cast<double>(world.liveInSim());
 }
 BENCHMARK(BM_MainLoopPass)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -2,6 +2,7 @@
 // message and the message loop.
 #include "frame/log/log.h"
 #include "frame/run/exit.h"
+#include "frame/run/memory_settings.h"
 #include "frame/run/run_flags.h"
 #include "frame/util/folders.h"
 #include "platform/system/single_instance.h"
@@ -99,6 +100,7 @@ int initInstance()
 // The process entry of the program (its WinMain on the simulator's platform).
 int wWinMain()
 {
+    const bool heapSet = gf_applyMemorySettings();
     gf_initFolders();
     std::string problem;
     const platform::InstanceLockStatus lock =
@@ -114,6 +116,8 @@ int wWinMain()
     }
     if (lock == platform::InstanceLockStatus::Unavailable)
         gf_logPrefixed(fmt::format("single instance not assured: {}", problem));
+    if (!heapSet)
+        gf_logPrefixed("the heap settings were not taken: the main loop may fault its memory in afresh");
 
     try {
         return initInstance();

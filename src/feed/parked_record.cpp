@@ -75,17 +75,11 @@ ParkedDrop gf_parseParkedRecord(std::string_view key, const RecordFields& value,
     out.identity.callsign = callsign;
 
     // 7. Airline and type from the registration.
-    if (!registration.empty()) {
-        std::optional<RegistrationRecord> found;
-        for (const std::string& variant : gf_regVariants(registration))
-            if (gf_dbaseLookup(found, variant))
-                break;
-        if (found) {
-            out.identity.airline = found->operatorCode.empty() ? found->airline : found->operatorCode;
-            out.identity.type = found->type;
-            if (out.identity.callsign.empty())
-                out.identity.callsign = registration;
-        }
+    if (const RegistrationRecord* found = gf_findRegistration(registration)) {
+        out.identity.airline = found->operatorCode.empty() ? found->airline : found->operatorCode;
+        out.identity.type = found->type;
+        if (out.identity.callsign.empty())
+            out.identity.callsign = registration;
     }
 
     // 8. - 9. Type and category.

@@ -61,7 +61,7 @@ bool TrafficReader::readParkedTraffic(int& status)
                                               {"right", fmt::format("{:.2F}", parkedBox.right)},
                                               {"querytype", "parkedtraffic"},
                                               {"toffset", fmt::format("{}", toffset.load())}});
-        const PostOutcome post = gf_servicePost(&parkedCurl, &stop, "/v4/traffic", body, parkedReply);
+        const PostOutcome post = gf_servicePost(&parkedCurl, stop.flag(), "/v4/traffic", body, parkedReply);
         if (post.result == PostResult::noHandle) {
             gf_logPrefixed("curl init error ?");
             status = lf_statusLost;

@@ -28,7 +28,6 @@ TrafficReader g_trafficReader;
 
 namespace {
 
-constexpr int lf_pauseSliceMs = 100;
 
 std::int64_t lf_nowSeconds()
 {
@@ -127,10 +126,12 @@ void RtReader::setGuid(std::string guid)
 
 void RtReader::pause(int ms) const
 {
-    while (ms > 0 && !stop) {
-        const int slice = std::min(ms, lf_pauseSliceMs);
-        gf_sleepMs(slice);
-        ms -= slice;
+    const auto until = gf_steadyNow() + std::chrono::milliseconds(ms);
+    while (!stop) {
+        const auto left = until - gf_steadyNow();
+        if (left <= std::chrono::nanoseconds::zero())
+            break;
+        platform::gf_waitFor(stop.raised(), left);
     }
 }
 
@@ -148,7 +149,7 @@ bool WeatherReader::authenticate(int& status)
     try {
         const std::string body = gf_formBody({{"license", g_rtLicense},
                                               {"software", fmt::format("{}_{}", g_productShortName, g_softwareVersion)}});
-        const PostOutcome post = gf_servicePost(&curlHandle, &stop, "/v4/auth", body, sessionReply, 0, true);
+        const PostOutcome post = gf_servicePost(&curlHandle, stop.flag(), "/v4/auth", body, sessionReply, 0, true);
         if (post.result == PostResult::transportFailed || post.result == PostResult::refusedAddress) {
             gf_logLine(fmt::format("{} Authentication code: {}", gf_utcNowText(), post.error));
         } else if (post.result == PostResult::ok) {

@@ -14,6 +14,7 @@
 #include "feed/traffic_records.h"
 #include "frame/util/geodesy.h"
 #include "frame/util/shared_value.h"
+#include "platform/system/wait_event.h"
 
 #include <array>
 #include <atomic>
@@ -48,6 +49,29 @@ inline constexpr std::size_t g_maxSeenAircraft = 20000;
 inline constexpr int g_statusAbsent = 100;
 inline constexpr int g_statusStopped = 9999;
 
+// A reader's stop flag: set by the exit or the other reader, looked at by
+// the reader's loop and its requests, and raising an event as it is set so
+// that a reader pausing between two requests wakes at once instead of
+// looking at the flag every few milliseconds.
+class ReaderStop {
+public:
+    ReaderStop& operator=(bool value)
+    {
+        m_flag = value;
+        if (value)
+            m_raised.raise();
+        return *this;
+    }
+    operator bool() const { return m_flag.load(); }
+    // The flag itself, for a request that looks at it while under way.
+    const std::atomic<bool>* flag() const { return &m_flag; }
+    platform::WaitEvent& raised() const { return m_raised; }
+
+private:
+    std::atomic<bool> m_flag{false};
+    mutable platform::WaitEvent m_raised;
+};
+
 class RtReader {
 public:
     RtReader();
@@ -68,11 +92,11 @@ public:
     std::atomic<int> toffset{0};
     std::atomic<int> rrl{g_defaultRateLimitMs};
     std::atomic<int> wrrl{g_defaultRateLimitMs};
-    std::atomic<bool> stop{false};
+    ReaderStop stop;
     std::string sessionReply;
 
 protected:
-    // Sleeps ms in short slices; ends early once stop is raised.
+    // Sleeps ms (program time); ends as soon as stop is set.
     void pause(int ms) const;
 
 private:

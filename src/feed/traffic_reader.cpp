@@ -15,6 +15,7 @@
 #include "stands/park_airports_state.h"
 #include "window/main_window.h"
 #include "window/status_line.h"
+#include "platform/system/thread_name.h"
 
 #include <fmt/format.h>
 
@@ -48,6 +49,7 @@ std::string lf_boxBody(const std::string& guid, const TrafficBox& box, int toffs
 void gf_startTrafficReader()
 {
     std::thread([] {
+        platform::gf_nameThisThread("traffic-reader");
         gf_runReaderThread("Traffic Reader", "Traffic", g_mainWindow.trafficLamp, g_weatherReader,
                            [](int& status) { g_trafficReader.run(status); });
     }).detach();
@@ -177,7 +179,7 @@ bool TrafficReader::readBufferedTraffic(int& status)
     try {
         const std::string body =
             lf_boxBody(guid, box(), toffset) + "&" + gf_formBody({{"buffercount", "5"}, {"buffertime", "6"}});
-        const PostOutcome post = gf_servicePost(&curlHandle, &stop, "/v4/traffic", body, reply);
+        const PostOutcome post = gf_servicePost(&curlHandle, stop.flag(), "/v4/traffic", body, reply);
         if (post.result == PostResult::noHandle) {
             gf_logPrefixed("curl init error ?");
         } else if (post.result == PostResult::stopped) {
@@ -232,7 +234,7 @@ bool TrafficReader::pollLiveTraffic(int& status)
     const std::string guid = guidCopy();
     reply.clear();
     try {
-        const PostOutcome post = gf_servicePost(&curlHandle, &stop, "/v4/traffic", lf_boxBody(guid, box(), toffset), reply);
+        const PostOutcome post = gf_servicePost(&curlHandle, stop.flag(), "/v4/traffic", lf_boxBody(guid, box(), toffset), reply);
         if (post.result == PostResult::noHandle) {
             gf_logPrefixed("curl init error ?");
             return true;

@@ -11,6 +11,7 @@
 #include "simlink/qnh.h"
 #include "simlink/user_state.h"
 #include "window/main_window.h"
+#include "platform/system/thread_name.h"
 
 #include <fmt/format.h>
 
@@ -38,6 +39,7 @@ void lf_publishQnh(WeatherReader& reader, int q)
 void gf_startWeatherReader()
 {
     std::thread([] {
+        platform::gf_nameThisThread("weather-reader");
         gf_runReaderThread("Weather Reader", "Weather", g_mainWindow.weatherLamp, g_trafficReader,
                            [](int& status) { g_weatherReader.run(status); });
     }).detach();
@@ -98,7 +100,7 @@ bool WeatherReader::readNearestMetar(int& status)
                                               {"toffset", fmt::format("{}", toffset.load())},
                                               {"lat", fmt::format("{:.4F}", user.latitude)},
                                               {"lon", fmt::format("{:.4F}", user.longitude)}});
-        const PostOutcome post = gf_servicePost(&curlHandle, &stop, "/v4/nearestmetar", body, reply);
+        const PostOutcome post = gf_servicePost(&curlHandle, stop.flag(), "/v4/nearestmetar", body, reply);
         if (post.result == PostResult::transportFailed || post.result == PostResult::refusedAddress) {
             gf_logPrefixed(fmt::format("{} nearestmetar code_w: {}", gf_utcNowText(), post.error));
         } else if (post.result == PostResult::ok) {
@@ -154,7 +156,7 @@ bool WeatherReader::readWeather(int& status, bool& endLoop)
                                               {"lon", fmt::format("{:.4F}", user.longitude)},
                                               {"alt", fmt::format("{}", alt)},
                                               {"airports", metarStation}});
-        const PostOutcome post = gf_servicePost(&curlHandle, &stop, "/v4/weather", body, reply);
+        const PostOutcome post = gf_servicePost(&curlHandle, stop.flag(), "/v4/weather", body, reply);
         if (post.result == PostResult::noHandle) {
             gf_logPrefixed("curl init error ?");
             return false;

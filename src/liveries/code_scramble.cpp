@@ -34,7 +34,7 @@ struct Positions {
         at.fill(-1);
         for (std::size_t k = 0; k < text.size(); ++k) at[static_cast<unsigned char>(text[k])] = static_cast<signed char>(k);
     }
-    int operator()(char c) const { return at[static_cast<unsigned char>(c)]; }
+    constexpr int operator()(char c) const { return at[static_cast<unsigned char>(c)]; }
 };
 
 constexpr Positions g_codePositions{g_codeAlphabet}, g_regPositions{g_regAlphabet}, g_typePositions{g_typeTable},
@@ -50,7 +50,7 @@ char lf_forward(char c, const Positions& fromAt, std::string_view to, std::size_
 }
 
 // The inverse of lf_forward (toAt: the positions in to).
-char lf_backward(char c, std::string_view from, std::string_view to, const Positions& toAt, std::size_t shift)
+constexpr char lf_backward(char c, std::string_view from, std::string_view to, const Positions& toAt, std::size_t shift)
 {
     const int m = toAt(c);
     if (m < 0) return c;
@@ -58,16 +58,49 @@ char lf_backward(char c, std::string_view from, std::string_view to, const Posit
     return from[(static_cast<std::size_t>(m) + n - shift % n) % n];
 }
 
+// lf_backward of every byte at a number of positions, worked out once: the
+// readers turn thousands of codes per data base.
+template <std::size_t Count>
+using BackwardTables = std::array<std::array<char, 256>, Count>;
+
+template <std::size_t Count>
+constexpr BackwardTables<Count> lf_backwardTables(std::string_view from, std::string_view to, const Positions& toAt,
+                                                  std::size_t firstShift, std::size_t step)
+{
+    BackwardTables<Count> tables{};
+    for (std::size_t i = 0; i < Count; ++i)
+        for (std::size_t b = 0; b < 256; ++b)
+            tables[i][b] = lf_backward(static_cast<char>(b), from, to, toAt, firstShift + step * i);
+    return tables;
+}
+
+// A plain type code has at most 4 characters; a plain airline code 3, read
+// from the even places of its stored form.
+constexpr auto g_plainType = lf_backwardTables<4>(g_codeAlphabet, g_typeTable, g_typePositions, 0, g_typeStep);
+constexpr auto g_plainAirline = lf_backwardTables<3>(g_codeAlphabet, g_airlineTable, g_airlinePositions, 7, g_airlineStep);
+
+char lf_turn(const std::array<char, 256>& table, char c) { return table[static_cast<unsigned char>(c)]; }
+
 } // namespace
 
-std::string gf_encryptCode(std::string_view stored)
+ShortCode gf_plainTypeCode(std::string_view stored)
 {
     if (stored.size() > 4) stored = stored.substr(0, 2);
-    std::string plain(stored);
-    for (std::size_t i = 0; i < plain.size(); ++i)
-        plain[i] = lf_backward(plain[i], g_codeAlphabet, g_typeTable, g_typePositions, g_typeStep * i);
+    ShortCode plain;
+    plain.size = static_cast<std::uint8_t>(stored.size());
+    for (std::size_t i = 0; i < stored.size(); ++i) plain.bytes[i] = lf_turn(g_plainType[i], stored[i]);
     return plain;
 }
+
+ShortCode gf_plainAirlineOf6(std::string_view stored)
+{
+    ShortCode plain;
+    plain.size = 3;
+    for (std::size_t i = 0; i < 3; ++i) plain.bytes[i] = lf_turn(g_plainAirline[i], stored[2 * i]);
+    return plain;
+}
+
+std::string gf_encryptCode(std::string_view stored) { return std::string(gf_plainTypeCode(stored).view()); }
 
 std::string gf_storedTypeCode(std::string_view plain)
 {
@@ -86,10 +119,7 @@ std::string gf_decryptAirline(std::string_view stored)
     }
     if (stored.size() != 6) throw std::runtime_error(fmt::format("decrypt airl \"{}\" error", stored));
     // Every plain character is the first of a pair; the second is a decoy.
-    std::string plain(3, ' ');
-    for (std::size_t i = 0; i < 3; ++i)
-        plain[i] = lf_backward(stored[2 * i], g_codeAlphabet, g_airlineTable, g_airlinePositions, g_airlineStep * i + 7);
-    return plain;
+    return std::string(gf_plainAirlineOf6(stored).view());
 }
 
 std::string gf_storedAirline(std::string_view plain)

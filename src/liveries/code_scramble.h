@@ -9,6 +9,8 @@
 //
 // Characters are scrambled within the alphabet A-Z, 0-9 (registrations also
 // '-'), depending on their position; any other character passes unchanged.
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -23,6 +25,18 @@ std::string gf_encryptCode(std::string_view stored);
 // warning prefix as "Unencrypted airline {} in decrypt airl?"). Any other
 // length throws std::runtime_error "decrypt airl \"{}\" error" (the stored form).
 std::string gf_decryptAirline(std::string_view stored);
+
+// A plain code of at most 8 characters held in place (the readers of long
+// lists of codes turn each one without making a string of it).
+struct ShortCode {
+    std::array<char, 8> bytes{};
+    std::uint8_t size = 0;
+    std::string_view view() const { return {bytes.data(), size}; }
+};
+// What gf_encryptCode gives, held in place.
+ShortCode gf_plainTypeCode(std::string_view stored);
+// What gf_decryptAirline gives for a stored code of exactly 6 characters.
+ShortCode gf_plainAirlineOf6(std::string_view stored);
 
 // A stored registration to its plain form, as long as the stored one.
 std::string gf_decryptRegcode(std::string_view stored);

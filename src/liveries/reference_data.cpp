@@ -12,6 +12,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <iterator>
 #include <string_view>
@@ -63,8 +64,9 @@ void lf_forEachPiece(std::string_view text, const Take& take)
     static_assert(g_trimChars == " \t\n\r");
     std::size_t start = 0;
     while (start < text.size()) {
-        std::size_t end = text.find(',', start);
-        if (end == std::string_view::npos) end = text.size();
+        // Pieces are short: a plain walk beats a library search per piece.
+        std::size_t end = start;
+        while (end < text.size() && text[end] != ',') ++end;
         std::size_t first = start, last = end;
         while (first < last && lf_isTrimmed(text[first])) ++first;
         while (last > first && lf_isTrimmed(text[last - 1])) --last;
@@ -75,7 +77,7 @@ void lf_forEachPiece(std::string_view text, const Take& take)
 
 // A code of at most 8 bytes as an integer that orders as the text does
 // (bytes big end first, zero padded); codes hold no zero byte.
-std::uint64_t lf_packed(const std::string& code)
+std::uint64_t lf_packed(std::string_view code)
 {
     std::uint64_t key = 0;
     for (std::size_t i = 0; i < 8; ++i)
@@ -83,45 +85,44 @@ std::uint64_t lf_packed(const std::string& code)
     return key;
 }
 
-std::vector<std::string> lf_sortedUnique(std::vector<std::string> codes)
+bool lf_packable(std::string_view code) { return code.size() <= 8 && code.find('\0') == std::string_view::npos; }
+
+// Packed codes as the set of their texts: sorted (the data base lists its
+// codes in order, so mostly only checked), repeats dropped, each text made once.
+CodeSet lf_setOfPacked(std::vector<std::uint64_t>&& keys)
 {
-    // The data base lists its codes in order: then only the repeats go.
-    if (std::is_sorted(codes.begin(), codes.end())) {
-        codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
-        return codes;
-    }
-    const bool packable = std::all_of(codes.begin(), codes.end(), [](const std::string& c) {
-        return c.size() <= 8 && c.find('\0') == std::string::npos;
-    });
-    if (!packable) {
-        std::sort(codes.begin(), codes.end());
-        codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
-        return codes;
-    }
-    // The data base's codes are short: sorted as integers.
-    std::vector<std::uint64_t> keys(codes.size());
-    std::transform(codes.begin(), codes.end(), keys.begin(), lf_packed);
-    std::sort(keys.begin(), keys.end());
+    if (!std::is_sorted(keys.begin(), keys.end())) std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    codes.resize(keys.size());
-    for (std::size_t k = 0; k < keys.size(); ++k) {
+    std::vector<std::string> codes;
+    codes.reserve(keys.size());
+    for (const std::uint64_t key : keys) {
+        // The text's bytes are the key's from the big end down to its last
+        // byte that is not zero.
         char bytes[8];
-        std::size_t size = 0;
-        for (std::size_t i = 0; i < 8; ++i)
-            if ((bytes[i] = static_cast<char>(keys[k] >> (56 - 8 * i))) != 0) size = i + 1;
-        codes[k].assign(bytes, size);
+        for (std::size_t i = 0; i < 8; ++i) bytes[i] = static_cast<char>(key >> (56 - 8 * i));
+        const std::size_t size = key == 0 ? 0 : 8 - static_cast<std::size_t>(std::countr_zero(key)) / 8;
+        codes.emplace_back(bytes, size);
     }
-    return codes;
+    return CodeSet::fromSorted(std::move(codes));
 }
 
-CodeSet lf_setOfSorted(std::vector<std::string>&& codes) { return CodeSet::fromSorted(std::move(codes)); }
+CodeSet lf_setOf(std::vector<std::string> codes)
+{
+    if (std::all_of(codes.begin(), codes.end(), [](const std::string& c) { return lf_packable(c); })) {
+        std::vector<std::uint64_t> keys(codes.size());
+        std::transform(codes.begin(), codes.end(), keys.begin(), [](const std::string& c) { return lf_packed(c); });
+        return lf_setOfPacked(std::move(keys));
+    }
+    return CodeSet(codes);
+}
 
 // Every piece of the comma list attribute of every item of the first
-// top-level section element, in file order; error 61 when none.
-std::vector<std::string> lf_readXmlSection(const pugi::xml_document& doc, const char* section, const char* item,
-                                           const char* attribute)
+// top-level section element, in file order, as views of the document;
+// error 61 when none.
+std::vector<std::string_view> lf_readXmlSection(const pugi::xml_document& doc, const char* section, const char* item,
+                                                const char* attribute)
 {
-    std::vector<std::string> codes;
+    std::vector<std::string_view> codes;
     const pugi::xml_node parent = doc.child(section);
     std::size_t room = 0;
     for (pugi::xml_node node : parent.children(item)) {
@@ -130,7 +131,7 @@ std::vector<std::string> lf_readXmlSection(const pugi::xml_document& doc, const 
     }
     codes.reserve(room);
     for (pugi::xml_node node : parent.children(item))
-        lf_forEachPiece(node.attribute(attribute).value(), [&](std::string_view piece) { codes.emplace_back(piece); });
+        lf_forEachPiece(node.attribute(attribute).value(), [&](std::string_view piece) { codes.push_back(piece); });
     if (codes.empty())
         throw UserErrorException(61, fmt::format("In an xml file section {} {} {} is empty ", section, item, attribute));
     return codes;
@@ -138,9 +139,12 @@ std::vector<std::string> lf_readXmlSection(const pugi::xml_document& doc, const 
 
 CodeSet lf_readTypeSection(const pugi::xml_document& doc, const char* section, const char* item)
 {
-    std::vector<std::string> codes = lf_readXmlSection(doc, section, item, "types");
-    for (std::string& code : codes) code = gf_encryptCode(code);
-    return lf_setOfSorted(lf_sortedUnique(std::move(codes)));
+    const std::vector<std::string_view> stored = lf_readXmlSection(doc, section, item, "types");
+    std::vector<std::uint64_t> keys(stored.size());
+    // A plain type code has at most 4 characters, none of them a zero byte.
+    std::transform(stored.begin(), stored.end(), keys.begin(),
+                   [](std::string_view code) { return lf_packed(gf_plainTypeCode(code).view()); });
+    return lf_setOfPacked(std::move(keys));
 }
 
 // The plain airline codes. Turning a code has a word to say only for a code
@@ -149,14 +153,20 @@ CodeSet lf_readTypeSection(const pugi::xml_document& doc, const char* section, c
 // order, as a turn of every distinct code in ascending order would meet them.
 CodeSet lf_readAirlineSection(const pugi::xml_document& doc, const char* section)
 {
-    std::vector<std::string> codes = lf_readXmlSection(doc, section, "ICAO", "codes");
-    std::vector<std::string> odd;
-    for (const std::string& code : codes)
+    const std::vector<std::string_view> stored = lf_readXmlSection(doc, section, "ICAO", "codes");
+    std::vector<std::string_view> odd;
+    for (const std::string_view code : stored)
         if (!code.empty() && code.size() != 6) odd.push_back(code);
-    for (const std::string& code : lf_sortedUnique(std::move(odd))) gf_decryptAirline(code);
-    for (std::string& code : codes)
-        if (code.size() == 6) code = gf_decryptAirline(code);
-    return lf_setOfSorted(lf_sortedUnique(std::move(codes)));
+    std::sort(odd.begin(), odd.end());
+    odd.erase(std::unique(odd.begin(), odd.end()), odd.end());
+    for (const std::string_view code : odd) gf_decryptAirline(code);
+    // Only empty codes and plain ones of three characters are left besides
+    // the stored ones.
+    std::vector<std::uint64_t> keys(stored.size());
+    std::transform(stored.begin(), stored.end(), keys.begin(), [](std::string_view code) {
+        return lf_packed(code.size() == 6 ? gf_plainAirlineOf6(code).view() : code);
+    });
+    return lf_setOfPacked(std::move(keys));
 }
 
 void lf_readSimilarTypes(const pugi::xml_document& doc, DbaseContents& out)
@@ -244,7 +254,8 @@ DbaseContents lf_readContents(const pugi::xml_document& doc, const fs::path& fil
     c.cargoOperators = lf_readAirlineSection(doc, "cargo_operators");
     lf_readPublishers(doc, file, c);
     lf_readWingspans(doc, file, c);
-    c.simAddonAirports = lf_setOfSorted(lf_sortedUnique(lf_readXmlSection(doc, "simaddonsP3D", "simaddonP3D", "arpts")));
+    const std::vector<std::string_view> airports = lf_readXmlSection(doc, "simaddonsP3D", "simaddonP3D", "arpts");
+    c.simAddonAirports = lf_setOf({airports.begin(), airports.end()});
     lf_readThirdParties(doc, c);
     lf_readRegistrations(doc, c);
     return c;

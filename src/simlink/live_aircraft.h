@@ -121,6 +121,8 @@ struct LiveAircraft : SimAircraft {
     double segmentVerticalRate = 0;  // feet per minute of the current leg
     double segmentAirspeed = 0;      // knots; negative while pushed back
     double pathSpeedKt = -1;         // speed moved at in the last pass (negative: not moved yet)
+    double carriedNm = 0;            // what the last pass, ending early on its point, did not move
+    TrigPlace placeTrig;             // the sines of the place last measured from, for the next pass
 
     Curve curve{0, 0, 0, 0, 0, 0, std::numeric_limits<double>::quiet_NaN(),
                 std::numeric_limits<double>::quiet_NaN()};  // no curve while the control point is NaN
@@ -228,7 +230,7 @@ struct LiveAircraft : SimAircraft {
     // ---- motion per pass ----
     void turnToward(double target); // one pass of a ground turn
     void flarePass();               // the flare stage by height
-    void keepNoseOnTheWay(const LatLon& from);  // in the air, the nose within a crab angle of the way
+    void keepNoseOnTheWay(const TrigPlace& from, double headingBefore);  // in the air, the nose within a crab angle of the way
 
     // ---- flight ----
     void flyStep();

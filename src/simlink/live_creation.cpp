@@ -121,12 +121,7 @@ bool lf_mixedTrack(const LiveAircraft& a)
 void lf_takeRegistrationData(LiveAircraft& a)
 {
     AircraftIdentity& id = a.record.identity;
-    if (id.registration.empty())
-        return;
-    for (const std::string& variant : gf_regVariants(id.registration)) {
-        std::optional<RegistrationRecord> found;
-        if (!gf_dbaseLookup(found, variant) || !found)
-            continue;
+    if (const RegistrationRecord* found = gf_findRegistration(id.registration)) {
         id.airline = found->operatorCode.empty() ? found->airline : found->operatorCode;
         if (!found->type.empty() && found->type != id.type) {
             // Another type: its category, span and motion constants with it.
@@ -141,7 +136,6 @@ void lf_takeRegistrationData(LiveAircraft& a)
         a.record.cargo = found->cargo;
         if (!id.hasUsableCallsign())
             id.callsign = id.registration;
-        return;
     }
 }
 

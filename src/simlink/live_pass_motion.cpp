@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -61,7 +62,12 @@ void LiveAircraft::clearCurve()
 void LiveAircraft::movePass()
 {
     constexpr double pi = std::numbers::pi;
-    const LatLon from = position();
+    // The sines of the place it starts from (kept from the last pass's end).
+    const TrigPlace from = gf_trigPlaceKept(placeTrig, position());
+    const double headingBefore = heading;
+    // A pass in the air that reached its point early hands on what it did
+    // not move; only the straight leg or curve that follows moves it.
+    const double carried = std::exchange(carriedNm, 0.0);
     // A curve run to its end before its point is due: on straight towards it
     // rather than standing at the end until then.
     if (hasCurve() && curveT >= 0.999999 && !track.empty()) clearCurve();
@@ -116,16 +122,19 @@ void LiveAircraft::movePass()
             // chase a point that receivers put far away.
             const bool taxiing = onGround && !departing && !landed && to.groundSpeed < lf_taxiReportedBelowKt &&
                                  (phase == MovementPhase::taxi || phase == MovementPhase::toStand);
+            const bool stops = onGround && lf_stopsAtFront(track, position());
             const double cap = to.shifted ? std::max(lf_shiftKt, pathSpeedKt)
                                : taxiing  ? std::max(lf_fastestTaxiKt, pathSpeedKt)
                                           : -1;
-            const PathStep step = gf_pathStep(position(), to.position(), gf_passesLeft(to.duePass, now), pathSpeedKt,
-                                              onGround ? g_groundSpeedChangeKtPerS : g_airSpeedChangeKtPerS, cap,
-                                              onGround && lf_stopsAtFront(track, position()));
+            const PathStep step = gf_pathStepFrom(from, to.position(), gf_passesLeft(to.duePass, now), pathSpeedKt,
+                                                  onGround ? g_groundSpeedChangeKtPerS : g_airSpeedChangeKtPerS, cap,
+                                                  stops, carried);
             latitude += step.dLat;
             longitude += step.dLon;
             pathSpeedKt = step.speedKt;
             if (step.reached && to.duePass > now + 1) to.duePass = now + 1;
+            // Flying on from the point, the rest of this pass's way is moved in the next.
+            if (step.reached && !onGround) carriedNm = std::min(step.leftOverNm, 2 * step.speedKt / g_passesPerHour);
         }
     } else {
         // Along the curve at its timed pace, changed as an aircraft accelerates or brakes.
@@ -141,7 +150,7 @@ void LiveAircraft::movePass()
                 aim = std::min(aim, gf_brakingSpeedKt(gf_distanceNm(position(), track.front().position()), change));
             const double speed = gf_governedSpeed(aim, pathSpeedKt, change);
             if (wanted > 0) {
-                step = curveStep * speed / wanted;
+                step = curveStep * (speed + carried * g_passesPerHour) / wanted;
                 governed = speed;
             }
         }
@@ -220,16 +229,20 @@ void LiveAircraft::movePass()
         }
     }
     // In the air the nose points where the aircraft goes, within a crab
-    // angle: it turns with the way, not ahead of it.
-    if (!onGround && phase != MovementPhase::takeOff && flareStage == 0) keepNoseOnTheWay(from);
+    // angle: it turns with the way, not ahead of it, nor away from it
+    // towards a reported heading the way does not follow.
+    if (!onGround && phase != MovementPhase::takeOff && flareStage == 0) keepNoseOnTheWay(from, headingBefore);
     // 4. Across the antimeridian.
     longitude = gf_wrapLongitude(longitude);
 }
 
-void LiveAircraft::keepNoseOnTheWay(const LatLon& from)
+void LiveAircraft::keepNoseOnTheWay(const TrigPlace& from, double headingBefore)
 {
-    if (gf_distanceNm(from, position()) * g_metresPerNm < lf_leastWayMetres) return;
-    heading = gf_noseOnTheWay(heading, gf_initialBearing(from, position()), lf_crabAngle, lf_noseCatchUp);
+    const TrigPlace& at = gf_trigPlaceKept(placeTrig, position());
+    if (!gf_surelyAtLeastMetres(from, at, lf_leastWayMetres) &&
+        gf_trigDistanceNm(from, at) * g_metresPerNm < lf_leastWayMetres)
+        return;
+    heading = gf_noseOnTheWay(headingBefore, heading, gf_trigBearing(from, at), lf_crabAngle, lf_noseCatchUp);
 }
 
 void LiveAircraft::flarePass()

@@ -15,6 +15,7 @@
 #include "simlink/sim_session.h"
 #include "window/main_window.h"
 #include "window/status_line.h"
+#include "platform/system/thread_name.h"
 
 #include <fmt/format.h>
 
@@ -249,6 +250,7 @@ void lf_runSession(const std::stop_token& stop)
 
 void SimClient(std::stop_token stop)
 {
+    platform::gf_nameThisThread("sim-link");
     ++g_threadCount;
     try {
         lf_runSession(stop);

@@ -41,14 +41,8 @@ constexpr int lf_rotorcraft = 5;
 
 std::string lf_dbaseType(const std::string& registration)
 {
-    if (registration.empty())
-        return {};
-    for (const std::string& variant : gf_regVariants(registration)) {
-        std::optional<RegistrationRecord> found;
-        if (gf_dbaseLookup(found, variant) && found)
-            return found->type;
-    }
-    return {};
+    const RegistrationRecord* found = gf_findRegistration(registration);
+    return found ? found->type : std::string();
 }
 
 bool lf_categoryAdmitted(int category)
@@ -362,14 +356,7 @@ void gf_enforceMaxLive()
 
 double gf_initialBearing(const LatLon& from, const LatLon& to)
 {
-    const double phi1 = from.latitude * g_degToRad;
-    const double phi2 = to.latitude * g_degToRad;
-    const double dLambda = (to.longitude - from.longitude) * g_degToRad;
-    double theta = std::atan2(std::sin(dLambda) * std::cos(phi2),
-                              std::cos(phi1) * std::sin(phi2) - std::sin(phi1) * std::cos(phi2) * std::cos(dLambda));
-    if (theta < 0)
-        theta += 2 * std::numbers::pi;
-    return theta;
+    return gf_trigBearing(gf_trigPlace(from), gf_trigPlace(to));
 }
 
 } // namespace jvt

@@ -92,6 +92,7 @@ bool lf_addOption(int k, const AircraftRecord& a, bool bridge, DayHalfHour t, bo
     if (!found->learnedNow)
         return false;
     found->slots.set(slot);
+    stand->optionsChanged();
     const int m = found->number;   // the option may move when another is added
 
     if (bridge) {

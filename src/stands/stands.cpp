@@ -7,9 +7,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <mutex>
-#include <optional>
 #include <stdexcept>
 
 namespace jvt {
@@ -60,6 +60,29 @@ bool Stand::hasMatchingOption(const std::string& callsign, const AircraftIdentit
                        [&](const StandOption& o) { return o.matches(callsign, aircraft); });
 }
 
+const HalfHourSlots& Stand::slotsOfDay(int day) const
+{
+    const auto workOut = [this] {
+        SlotsByDay slots;
+        for (const StandOption& o : options) {
+            slots.days[0] |= o.slots;
+            if (o.day >= 1 && o.day <= 7)
+                slots.days[static_cast<std::size_t>(o.day)] |= o.slots;
+        }
+        return slots.days;
+    };
+    SlotsByDay& cached = m_slotsByDay;
+    if (!cached.valid || cached.options != options.data() || cached.count != options.size()) {
+        cached.days = workOut();
+        cached.options = options.data();
+        cached.count = options.size();
+        cached.valid = true;
+    }
+    // Debug builds check that no change of the options went unannounced.
+    assert(cached.days == workOut());
+    return cached.days[day >= 1 && day <= 7 ? static_cast<std::size_t>(day) : 0];
+}
+
 int Stand::addOption(const AircraftIdentity& aircraft, bool soft, DayHalfHour now, std::string callsign,
                      const std::string& registration)
 {
@@ -77,6 +100,7 @@ int Stand::addOption(const AircraftIdentity& aircraft, bool soft, DayHalfHour no
     o.learnedNow = true;
     o.soft = soft;
     options.push_back(std::move(o));
+    optionsChanged();
     return options.back().number;
 }
 
@@ -89,6 +113,7 @@ bool Stand::markOptionSlot(DayHalfHour t, int number, std::string callsign)
         if (it == options.end())
             return false;
         it->slots.set(static_cast<std::size_t>(gf_slotOf(t)));
+        optionsChanged();
         if (!callsign.empty()) {
             if (it->callsign.empty())
                 it->callsign = callsign;
@@ -243,17 +268,12 @@ void gf_numberStandsAndAdjacency(std::vector<Stand>& stands)
 
 bool gf_registrationAirlineType(const std::string& registration, std::string& airline, std::string& type)
 {
-    if (registration.empty())
+    const RegistrationRecord* record = gf_findRegistration(registration);
+    if (record == nullptr)
         return false;
-    for (const std::string& variant : gf_regVariants(registration)) {
-        std::optional<RegistrationRecord> record;
-        if (gf_dbaseLookup(record, variant) && record) {
-            airline = record->operatorCode.empty() ? record->airline : record->operatorCode;
-            type = record->type;
-            return true;
-        }
-    }
-    return false;
+    airline = record->operatorCode.empty() ? record->airline : record->operatorCode;
+    type = record->type;
+    return true;
 }
 
 void gf_publishStands()

@@ -18,6 +18,7 @@
 #include "frame/util/geodesy.h"
 #include "frame/util/week_time.h"
 
+#include <array>
 #include <bitset>
 #include <memory>
 #include <string>
@@ -94,6 +95,15 @@ struct Stand {
           bool cargo, bool ramp, bool heli);
 
     LatLon position() const { return {lat, lon}; }
+    // The half-hours set in any option of a weekday (1..7; 0 and any other
+    // value: of every day), active or not, soft or not, so a search over all
+    // stands passes over a stand whose options cannot have the half-hour
+    // without reading them. Worked out again when the list is another or of
+    // another size; whoever sets the slots or the day of an option already in
+    // the list, or empties and refills it, calls optionsChanged (addOption and
+    // markOptionSlot do).
+    const HalfHourSlots& slotsOfDay(int day) const;
+    void optionsChanged() const { m_slotsByDay.valid = false; }
     bool hasMatchingOption(const std::string& callsign, const AircraftIdentity& aircraft) const;
     // Appends an option of the day of now with only now's slot set and returns
     // its number (count + 1). Airline and type come from the registration data
@@ -107,6 +117,16 @@ struct Stand {
     bool markOptionSlot(DayHalfHour t, int number, std::string callsign);
     // Sets taken and blocks every adjacent stand.
     void markTaken();
+
+private:
+    // What slotsOfDay answers, and the list it was worked out for.
+    struct SlotsByDay {
+        std::array<HalfHourSlots, 8> days;   // [0] every day
+        const StandOption* options = nullptr;
+        std::size_t count = 0;
+        bool valid = false;
+    };
+    mutable SlotsByDay m_slotsByDay;
 };
 
 extern std::vector<Stand> g_stands;

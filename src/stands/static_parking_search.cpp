@@ -136,6 +136,8 @@ void lf_searchStand(Stand& s, DayHalfHour now, DayHalfHour t, bool soft, int off
         throw std::out_of_range(fmt::format("slot {}", slot));
     if (s.blocked || (s.heli && !HELICOPTERS.value))
         return;
+    if (!s.slotsOfDay(WEEK.value ? 0 : gf_weekdayOf(t)).test(static_cast<std::size_t>(slot)))
+        return;   // no option has the half-hour
     for (const StandOption& o : s.options) {
         if (!o.active() || o.soft != soft || (!WEEK.value && o.day != gf_weekdayOf(t)) ||
             !o.slots.test(static_cast<std::size_t>(slot)))
@@ -221,14 +223,8 @@ bool lf_sameAircraftLive(const ParkedTrafficRecord& r)
 
 bool lf_cargoRegistration(const std::string& registration)
 {
-    if (registration.empty())
-        return false;
-    for (const std::string& variant : gf_regVariants(registration)) {
-        std::optional<RegistrationRecord> record;
-        if (gf_dbaseLookup(record, variant) && record)
-            return record->cargo;
-    }
-    return false;
+    const RegistrationRecord* record = gf_findRegistration(registration);
+    return record != nullptr && record->cargo;
 }
 
 bool lf_blockedByNeighbour(const Stand& stand, double halfSpan)
@@ -560,9 +556,14 @@ void gf_calculateStaticParking()
         const int have = static_cast<int>(n);
         if (wanted - have > 0)
             gf_fillPositionsByFit(now, wanted, have);
-        lf_orderByAge(true);
-        while (static_cast<int>(g_parkingPositions.size()) > wanted)
-            g_parkingPositions.pop_back();
+        // The oldest beyond the wanted number go. Both orderings are stable,
+        // so when none goes the youngest-first one leaves no trace in the
+        // oldest-first order below and is not needed.
+        if (static_cast<int>(g_parkingPositions.size()) > wanted) {
+            lf_orderByAge(true);
+            while (static_cast<int>(g_parkingPositions.size()) > wanted)
+                g_parkingPositions.pop_back();
+        }
     }
     const int count = static_cast<int>(g_parkingPositions.size());
     const int percentage = g_stands.empty() ? 0 : static_cast<int>(std::lround(count * 100.0 / g_stands.size()));

@@ -4,6 +4,7 @@
 // on an accelerated clock through the clock seam, so the program's waits
 // (holds, pauses, countdowns) pass quickly while the threads keep their
 // order.
+#include "feed/rt_readers.h"
 #include "frame/log/log.h"
 #include "frame/parameters/catalogue.h"
 #include "frame/run/exit.h"
@@ -14,6 +15,7 @@
 #include "frame/update/download.h"
 #include "frame/util/clock.h"
 #include "frame/util/folders.h"
+#include "frame/util/week_time.h"
 #include "liveries/livery_indexes.h"
 #include "platform/simconnect/sim_standin.h"
 #include "platform/system/scoped_env.h"
@@ -68,13 +70,39 @@ public:
     void sleepFor(nanoseconds d) override
     {
         if (d > nanoseconds::zero())
-            std::this_thread::sleep_for(d / m_factor);
+            patientSleep(d);
         else
             std::this_thread::yield();
         advanceStandin();
     }
 
 private:
+    // The start-up waits a number of sleeps for the services' first answers
+    // (the first QNH, the first traffic), which come in real time: on a
+    // loaded machine (sanitizers, parallel builds) they may take longer than
+    // the accelerated sleeps add up to. While such an answer is awaited a
+    // sleep lasts up to its real length, and ends as soon as the answer came
+    // (never sooner than its accelerated length), so the green path keeps
+    // its pace.
+    static int lf_awaitedAnswer()
+    {
+        if (g_weatherReader.guidCopy().empty())
+            return 0;   // no session yet: nothing the services owe
+        if (g_mainWindow.qnh == 0)
+            return 1;
+        if (g_lastRecordTime == 0.0)
+            return 2;
+        return 0;
+    }
+    void patientSleep(nanoseconds d)
+    {
+        const auto start = steady_clock::now();
+        const int awaited = lf_awaitedAnswer();
+        std::this_thread::sleep_for(d / m_factor);
+        while (awaited != 0 && lf_awaitedAnswer() == awaited && steady_clock::now() - start < d)
+            std::this_thread::sleep_for(milliseconds(1));
+    }
+
     steady_clock::duration elapsed() const { return (steady_clock::now() - m_realStart) * m_factor; }
     void advanceStandin()
     {
@@ -176,6 +204,8 @@ protected:
         m_cwd = std::make_unique<ScopedCurrentDir>(folder);
         gf_openLog();
         m_window = std::make_unique<HeadlessWindow>();
+        // A restart's statuses are looked for among the paints after it.
+        m_window->setKeptFrames(256);
         ASSERT_TRUE(g_mainWindow.create(*m_window));
         m_window->startLoopThread();
         g_mainWindow.post(platform::ui::g_msgStart);

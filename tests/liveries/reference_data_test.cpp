@@ -99,18 +99,24 @@ TEST_F(DbaseTest, SectionRules)
     EXPECT_EQ(g_halfSpanByType.at("A320"), 0.009719222462203024);
     EXPECT_THAT(g_publishers, ElementsAre(ElementsAre("Empty", "", "Name")));
 
-    // A list with a leading comma inserts an empty code; missing optional
-    // sections leave their containers empty; no valid span leaves the means 0.
+    // A list with a leading comma inserts an empty code; lists out of order
+    // or with repeats give each code once, in order; a stored type of more
+    // than 4 characters gives its first two; missing optional sections leave
+    // their containers empty; no valid span leaves the means 0.
+    const std::string types = "," + gf_storedTypeCode("B738") + "," + gf_storedTypeCode("A320") + "," +
+                              gf_storedTypeCode("B738") + "," + gf_storedTypeCode("A320") + "X";
+    const std::string airlines = gf_storedAirline("KLM") + "," + gf_storedAirline("BAW") + ",KLM," + gf_storedAirline("AAL");
     const std::string minimal =
-        "<aircrafts><aircraft types=\"," + gf_storedTypeCode("A320") + "\"/></aircrafts>"
+        "<aircrafts><aircraft types=\"" + types + "\"/></aircrafts>"
         "<high_performance><hpf types=\"X\"/></high_performance><heavy><hvy types=\"X\"/></heavy>"
         "<large><lar types=\"X\"/></large><buzjet><bzj types=\"X\"/></buzjet><rotorcraft><rot types=\"X\"/></rotorcraft>"
         "<cargo_types><cargo_type types=\"X\"/></cargo_types>"
-        "<ICAO_airlines><ICAO codes=\"KLM\"/></ICAO_airlines><cargo_operators><ICAO codes=\"BOX\"/></cargo_operators>"
+        "<ICAO_airlines><ICAO codes=\"" + airlines + "\"/></ICAO_airlines><cargo_operators><ICAO codes=\"BOX\"/></cargo_operators>"
         "<wingspans><wingspan type=\"ZZZZ\" meters=\"30\"/></wingspans>"
         "<simaddonsP3D><simaddonP3D arpts=\"EGLL\"/></simaddonsP3D>";
     readText(minimal);
-    EXPECT_THAT(g_validTypes, ElementsAre("", "A320"));
+    EXPECT_THAT(g_validTypes, ElementsAre("", "A3", "A320", "B738"));
+    EXPECT_THAT(g_icaoAirlines, ElementsAre("AAL", "BAW", "KLM"));
     EXPECT_TRUE(g_similarGroups.empty());
     EXPECT_TRUE(g_publishers.empty());
     EXPECT_TRUE(g_thirdPartyAirports.empty());

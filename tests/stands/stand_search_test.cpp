@@ -180,33 +180,66 @@ TEST(FreeStandIndex, FindsWhatLookingAtEveryStandFinds)
     for (const Site& site : {Site{"apron", 52.3, 4.76}, Site{"date line", -17.75, 179.9995},
                              Site{"near a pole", 89.999, 0.0}}) {
         std::mt19937 random(11);
-        std::uniform_real_distribution<double> metres(-300.0, 300.0);
+        std::uniform_real_distribution<double> metres(-600.0, 600.0);
         std::uniform_real_distribution<double> radius(5.0, 45.0);
         const double perDegree = 1852.0 * 60.0;
         const auto near = [&] {
-            const double lat = site.lat + metres(random) / perDegree;
-            const double lon = site.lon + metres(random) / (perDegree * std::cos(site.lat * g_degToRad));
+            double lat = site.lat + metres(random) / perDegree;
+            double lon = site.lon + metres(random) / (perDegree * std::cos(site.lat * g_degToRad));
+            if (lat > 90.0) {   // over the pole: on the other side of it
+                lat = 180.0 - lat;
+                lon += 180.0;
+            }
             return LatLon{lat, std::remainder(lon, 360.0)};
         };
         g_stands.clear();
         for (int i = 0; i < 300; ++i) {
             const LatLon p = near();
-            g_stands.emplace_back("S" + std::to_string(i), std::vector<StandOption>{},
-                                  StandPose{p.latitude, p.longitude, 0.0}, radius(random), false, false, false);
+            std::vector<StandOption> options;
+            if (i % 3 == 0)
+                options.push_back(makeOption(1, 1, {0}, "", "KLM1"));
+            g_stands.emplace_back("S" + std::to_string(i), std::move(options), StandPose{p.latitude, p.longitude, 0.0},
+                                  radius(random), false, false, false);
+            g_stands.back().occupied = i % 7 == 0;
         }
         gf_numberStandsAndAdjacency(g_stands);
         const std::vector<StandPlace> index = gf_standsByLatitude();
         const AircraftRecord small = test::makeAircraft("KLM1", 4.0);   // fits every stand: none grows
-        int found = 0;
+        const double radiusNm = 55 / 1852.0;
+        // The rule itself, a distance to every stand: the nearest free one in
+        // the radius (the first of equals), else, by option, the nearest free
+        // one within 85 m whose options know the callsign.
+        const auto rule = [&](const LatLon& p, bool byOption) {
+            auto chosen = g_stands.end(), known = g_stands.end();
+            double best = 900.0, bestKnown = 900.0;
+            for (auto s = g_stands.begin(); s != g_stands.end(); ++s) {
+                const double d = gf_distanceNm(p, s->position());
+                if (s->occupied)
+                    continue;
+                if (d <= radiusNm && d < best) {
+                    chosen = s;
+                    best = d;
+                }
+                if (byOption && d <= 85 / 1852.0 && d < bestKnown && s->hasMatchingOption("KLM1", small.identity)) {
+                    known = s;
+                    bestKnown = d;
+                }
+            }
+            return chosen != g_stands.end() ? chosen : known;
+        };
+        int found = 0, foundByOption = 0;
         for (int q = 0; q < 300; ++q) {
             const LatLon p = near();
             for (const bool byOption : {false, true}) {
-                const auto all = gf_findFreeStand(p, small, 55 / 1852.0, byOption);
-                ASSERT_EQ(gf_findFreeStand(p, small, 55 / 1852.0, byOption, &index), all) << site.name << " " << q;
+                const auto all = gf_findFreeStand(p, small, radiusNm, byOption);
+                ASSERT_EQ(all, rule(p, byOption)) << site.name << " " << q;
+                ASSERT_EQ(gf_findFreeStand(p, small, radiusNm, byOption, &index), all) << site.name << " " << q;
                 found += all != g_stands.end() ? 1 : 0;
+                foundByOption += byOption && all != g_stands.end() && gf_distanceNm(p, all->position()) > radiusNm;
             }
         }
         EXPECT_GT(found, 100) << site.name;   // the case has stands to find
+        EXPECT_GT(foundByOption, 3) << site.name;
         gf_clearStands();
     }
 }

@@ -102,6 +102,34 @@ TEST_F(StandsTest, MarkOptionSlotKeepsOrReplacesTheCoupledCallsign)
     EXPECT_EQ(s.options[1].callsign, "KLM1");
 }
 
+// The searches pass over a stand whose slots of the day lack the half-hour:
+// those follow every way options come and change.
+TEST_F(StandsTest, SlotsOfTheDayFollowTheOptions)
+{
+    Stand s = makeStand("A1", 0, 0, 30);
+    EXPECT_TRUE(s.slotsOfDay(2).none());
+    s.options.push_back(makeOption(1, 2, {5}));
+    EXPECT_TRUE(s.slotsOfDay(2).test(5));
+    EXPECT_TRUE(s.slotsOfDay(0).test(5));   // every day
+    EXPECT_TRUE(s.slotsOfDay(3).none());
+    s.options.front().number = 0;            // dropped options still count
+    EXPECT_TRUE(s.slotsOfDay(2).test(5));
+    s.options.front().number = 1;
+    ASSERT_TRUE(s.markOptionSlot(gf_makeDayHalfHour(2, 9), 1, ""));
+    EXPECT_TRUE(s.slotsOfDay(2).test(9));
+    s.addOption(AircraftIdentity{}, false, gf_makeDayHalfHour(3, 40), "KLM1", "");
+    EXPECT_TRUE(s.slotsOfDay(3).test(40));
+    s.options.reserve(8);                    // another list
+    s.options[1].slots.set(41);
+    s.optionsChanged();                      // a slot set in place is announced
+    EXPECT_TRUE(s.slotsOfDay(3).test(41));
+    const Stand copy = s;                    // a copy holds a list of its own
+    EXPECT_EQ(copy.slotsOfDay(3), s.slotsOfDay(3));
+    s.options.clear();
+    EXPECT_TRUE(s.slotsOfDay(3).none());
+    EXPECT_TRUE(copy.slotsOfDay(3).test(41));
+}
+
 TEST_F(StandsTest, TestRangeWalksBackAndTellsWhereThePreviousDayGoesOn)
 {
     struct Case {

@@ -120,22 +120,53 @@ std::vector<SecondFix> secondsOf(const std::vector<TracedFix>& traced)
         double next = std::ceil(fixes.front()->timeS);
         const SecondFix* before = nullptr;
         const size_t start = out.size();
+        // The way gone along the traced positions since the last second's fix:
+        // the speed of a second that rounds a corner of the path is its
+        // length, not the shorter chord across the corner.
+        const TracedFix* last = nullptr;
+        double wayNm = 0;
         for (const TracedFix* f : fixes) {
+            if (last)
+                wayNm += gf_distanceNm(last->position, f->position);
+            last = f;
             if (f->timeS < next)
                 continue;
             SecondFix s{*f};
             before = out.size() > start ? &out.back() : nullptr;
             if (before && f->timeS - before->fix.timeS <= 1.5) {
                 const double dt = std::max(0.01, f->timeS - before->fix.timeS);
-                s.speedKt = gf_distanceNm(before->fix.position, f->position) * 3600 / dt;
+                s.speedKt = wayNm * 3600 / dt;
                 const Plane plane{before->fix.position};
                 s.travel = std::atan2(plane.x(f->position), plane.y(f->position));
             }
             out.push_back(s);
+            wayNm = 0;
             next = std::floor(f->timeS) + 1;
         }
     }
     return out;
+}
+
+std::vector<std::string> secondLimitsPassed(const MotionFigures& m, const SecondLimits& held)
+{
+    std::vector<std::string> passed;
+    if (held.groundSpeedSmooth && m.groundSpeedStepKt > g_groundSpeedStepLimitKt)
+        passed.push_back(fmt::format("ground speed step {:.1f} kt/s over {} kt/s", m.groundSpeedStepKt,
+                                     g_groundSpeedStepLimitKt));
+    if (held.airSpeedSmooth && m.airSpeedStepKt > g_airSpeedStepLimitKt)
+        passed.push_back(
+            fmt::format("air speed step {:.1f} kt/s over {} kt/s", m.airSpeedStepKt, g_airSpeedStepLimitKt));
+    if (held.noSliding && m.longestSlideS > g_slideLimitS)
+        passed.push_back(fmt::format("sliding {} s in a row, over {} s", m.longestSlideS, g_slideLimitS));
+    if (held.noSpinning && m.spinningS > g_spinLimitS)
+        passed.push_back(fmt::format("turning on the spot {} s, over {} s", m.spinningS, g_spinLimitS));
+    return passed;
+}
+
+std::string secondFigureCells(const MotionFigures& m)
+{
+    return fmt::format("{:.1f} / {:.1f} | {} / {} | {}", m.groundSpeedStepKt, m.airSpeedStepKt, m.slidingS,
+                       m.longestSlideS, m.spinningS);
 }
 
 std::vector<RunwayEnd> readRunways(const std::filesystem::path& file, const std::string& airport)

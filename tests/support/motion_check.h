@@ -62,11 +62,25 @@ struct MotionFigures {
 inline constexpr double g_groundSpeedStepLimitKt = 8, g_airSpeedStepLimitKt = 6;
 inline constexpr int g_slideLimitS = 5, g_spinLimitS = 20;
 
+// Which of those limits a track is held to: each is lifted only by its own
+// named flag, with the reason beside it where the track is listed.
+struct SecondLimits {
+    bool groundSpeedSmooth = true;
+    bool airSpeedSmooth = true;
+    bool noSliding = true;
+    bool noSpinning = true;
+};
+// The held limits the figures pass, one line each; empty when all hold.
+std::vector<std::string> secondLimitsPassed(const MotionFigures& m, const SecondLimits& held);
+// The once-a-second figures as table cells, under the heads below (no outer bars).
+inline constexpr const char* g_secondFigureHeads = "speed step ground / air kt/s | sliding / longest s | spinning s";
+std::string secondFigureCells(const MotionFigures& m);
+
 // The traced motion once a second: the fix at each whole second of an object,
 // with the speed and direction of the second before it.
 struct SecondFix {
     TracedFix fix;
-    double speedKt = 0;   // from the traced positions
+    double speedKt = 0;   // along the traced positions of the second before
     double travel = 0;    // direction of travel, radians
 };
 std::vector<SecondFix> secondsOf(const std::vector<TracedFix>& traced);

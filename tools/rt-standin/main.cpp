@@ -14,6 +14,8 @@
 
 #include "rt-standin/rt_standin.h"
 
+#include <fmt/format.h>
+
 namespace {
 
 std::atomic<bool> g_stopRequested{false};
@@ -82,6 +84,7 @@ int main(int argc, char** argv)
     try {
         Scenario scenario = gf_loadScenario(scenarioFile);
         if (license) scenario.license = *license;
+        const bool recordedTracks = !scenario.recordedTracks.empty();
         RtStandIn standIn(std::move(scenario), options);
         std::signal(SIGINT, lf_onSignal);
         std::signal(SIGTERM, lf_onSignal);
@@ -89,6 +92,9 @@ int main(int argc, char** argv)
         {
             std::lock_guard lock(outMutex);
             std::cout << "listening on " << options.bindAddress << ":" << standIn.port() << std::endl;
+            // When the recorded tracks begin, in system seconds: their rows' report times follow from it.
+            if (recordedTracks)
+                std::cout << fmt::format("recorded tracks begin at {:.3f}", standIn.trackEpoch()) << std::endl;
         }
         while (!g_stopRequested) std::this_thread::sleep_for(std::chrono::milliseconds(100));
         standIn.stop();

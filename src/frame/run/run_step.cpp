@@ -5,6 +5,7 @@
 #include "frame/parameters/catalogue.h"
 #include "frame/run/exit.h"
 #include "frame/run/main_loop.h"
+#include "frame/run/memory_settings.h"
 #include "frame/run/run_flags.h"
 #include "frame/run/run_services.h"
 #include "frame/util/clock.h"
@@ -176,6 +177,7 @@ void lf_runSteps()
     // (which empties the stands under that lock) waits for the read.
     gf_withMainLoopData([&services] { services.staticParkingCheck(1); });
     gf_flushLog();
+    gf_releaseStartUpMemory();
     mainLoop();
 }
 

@@ -21,6 +21,7 @@
 #include "window/main_window.h"
 #include "window/option_services.h"
 #include "window/status_line.h"
+#include "platform/system/thread_name.h"
 
 #include <fmt/format.h>
 
@@ -333,6 +334,7 @@ void gf_prepareDataFolders()
 
 void gf_startUpThreadBody()
 {
+    platform::gf_nameThisThread("main-loop");
     lf_startUpQORV();
 }
 

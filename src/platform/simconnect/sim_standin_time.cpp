@@ -1,5 +1,6 @@
 #include "platform/simconnect/sim_standin_world.h"
 #include "platform/system/clock.h"
+#include "platform/system/thread_name.h"
 
 #include <algorithm>
 #include <cmath>
@@ -127,6 +128,7 @@ SimStandin::~SimStandin()
 // later than the next frame.
 void SimStandin::runTicker(std::stop_token stop)
 {
+    gf_nameThisThread("sim-standin");
     constexpr std::int64_t maxSleepUs = 50'000;
     while (!stop.stop_requested()) {
         std::int64_t sleepUs = 0;

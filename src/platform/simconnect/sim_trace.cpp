@@ -2,7 +2,11 @@
 
 #include "platform/simconnect/sim_standin.h"
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <iterator>
 
 namespace jvt::platform {
 
@@ -54,20 +58,31 @@ void SimTrace::create(std::int64_t timeMs, std::int64_t simSeconds, std::uint32_
     m_out << j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
 }
 
+// A position is traced for every aircraft at every frame: written straight
+// out rather than built as a JSON object first (the same line).
 void SimTrace::position(std::int64_t timeMs, std::int64_t simSeconds, std::uint32_t object, const SimPose& pose,
                         bool onGround)
 {
-    nlohmann::json j = lf_line("position", timeMs, simSeconds);
-    j["object"] = object;
-    j["lat"] = pose.latitude;
-    j["lon"] = pose.longitude;
-    j["alt_ft"] = pose.altitudeFt;
-    j["heading_deg"] = pose.headingRad * lf_radToDeg;
-    j["pitch_deg"] = pose.pitchRad * lf_radToDeg;
-    j["bank_deg"] = pose.bankRad * lf_radToDeg;
-    j["on_ground"] = onGround;
-    j["gs_kt"] = pose.groundSpeedKt;
-    m_out << j.dump() << '\n';
+    fmt::memory_buffer line;
+    const auto number = [&line](const char* key, double v) {
+        if (std::isfinite(v))
+            fmt::format_to(std::back_inserter(line), ",\"{}\":{}", key, v);
+        else
+            fmt::format_to(std::back_inserter(line), ",\"{}\":null", key);
+    };
+    fmt::format_to(std::back_inserter(line), "{{\"kind\":\"position\",\"t\":{},\"sim\":{},\"object\":{}", timeMs,
+                   simSeconds, object);
+    number("lat", pose.latitude);
+    number("lon", pose.longitude);
+    number("alt_ft", pose.altitudeFt);
+    number("heading_deg", pose.headingRad * lf_radToDeg);
+    number("pitch_deg", pose.pitchRad * lf_radToDeg);
+    number("bank_deg", pose.bankRad * lf_radToDeg);
+    fmt::format_to(std::back_inserter(line), ",\"on_ground\":{}", onGround);
+    number("gs_kt", pose.groundSpeedKt);
+    line.push_back('}');
+    line.push_back('\n');
+    m_out.write(line.data(), static_cast<std::streamsize>(line.size()));
 }
 
 void SimTrace::event(std::int64_t timeMs, std::int64_t simSeconds, std::uint32_t object, const std::string& name,

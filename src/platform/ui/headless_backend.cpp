@@ -1,5 +1,9 @@
 #include "platform/ui/headless_backend.h"
 
+#include "platform/system/thread_name.h"
+
+#include <algorithm>
+
 namespace jvt::platform::ui {
 
 namespace {
@@ -105,6 +109,9 @@ void HeadlessWindow::invalidate(const Rect& rect)
 {
     {
         std::lock_guard lock(m_recordMutex);
+        if (m_invalidations.size() >= 2 * g_keptInvalidations)
+            m_invalidations.erase(m_invalidations.begin(),
+                                  m_invalidations.end() - static_cast<std::ptrdiff_t>(g_keptInvalidations) + 1);
         m_invalidations.push_back(rect);
     }
     ModelWindow::invalidate(rect);
@@ -136,7 +143,7 @@ void HeadlessWindow::paintArea(const Rect& area)
     {
         std::lock_guard lock(m_recordMutex);
         m_frames.push_back(std::move(frame));
-        if (m_frames.size() > g_keptFrames) {
+        while (m_frames.size() > m_keptFrames) {
             m_frames.pop_front();
         }
         ++m_paintCount;
@@ -183,7 +190,10 @@ int HeadlessWindow::run()
 
 void HeadlessWindow::startLoopThread()
 {
-    m_loopThread = std::thread([this] { m_loopCode = run(); });
+    m_loopThread = std::thread([this] {
+        gf_nameThisThread("window");
+        m_loopCode = run();
+    });
 }
 
 int HeadlessWindow::joinLoop()
@@ -235,6 +245,14 @@ void HeadlessWindow::pressClose()
 }
 
 // ---- records ----
+
+void HeadlessWindow::setKeptFrames(std::size_t count)
+{
+    std::lock_guard lock(m_recordMutex);
+    m_keptFrames = std::max<std::size_t>(count, 1);
+    while (m_frames.size() > m_keptFrames)
+        m_frames.pop_front();
+}
 
 std::vector<PaintFrame> HeadlessWindow::frames() const
 {

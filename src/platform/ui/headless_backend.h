@@ -65,13 +65,17 @@ public:
     void pressClose();
 
     // ---- what happened ----
-    // The last g_keptFrames paints (a long headless run must not grow with
-    // every paint); paintCount() counts them all.
-    static constexpr std::size_t g_keptFrames = 256;
+    // The last g_keptFrames paints, or as many as setKeptFrames asked for (a
+    // long headless run must not grow with every paint, and what it keeps is
+    // filled within its first minutes); paintCount() counts them all.
+    static constexpr std::size_t g_keptFrames = 32;
+    void setKeptFrames(std::size_t count);
     std::vector<PaintFrame> frames() const;
     std::optional<PaintFrame> lastFrame() const;
     std::size_t paintCount() const;
-    // Every invalidate() call since the last take, in order.
+    // The invalidate() calls since the last take, in order: at least the last
+    // g_keptInvalidations of them (a run that never takes them must not grow).
+    static constexpr std::size_t g_keptInvalidations = 1024;
     std::vector<Rect> takeInvalidations();
     WindowProps props() const;
 
@@ -84,6 +88,7 @@ private:
     mutable std::mutex m_recordMutex;
     std::condition_variable m_recordCv;
     std::deque<PaintFrame> m_frames;
+    std::size_t m_keptFrames = g_keptFrames;
     std::size_t m_paintCount = 0;
     std::vector<Rect> m_invalidations;
     WindowProps m_applied;

@@ -4,6 +4,7 @@
 #include "platform/ui/window_layer.h"
 
 #include "platform/system/report.h"
+#include "platform/system/thread_name.h"
 
 #include <atomic>
 #include <cerrno>
@@ -67,6 +68,7 @@ StopSignals::StopSignals(Window& window) : m_state(std::make_unique<State>())
     }
 
     s.watcher = std::thread([&s] {
+        gf_nameThisThread("stop-signals");
         for (;;) {
             char byte = 0;
             ssize_t got = ::read(s.pipeRead, &byte, 1);

@@ -24,6 +24,7 @@ struct PathStep {
     double dLat = 0, dLon = 0;   // degrees to move in this pass
     double speedKt = 0;          // the speed moved at
     bool reached = false;        // the step ends at `to`
+    double leftOverNm = 0;       // reached: the part of the step beyond `to`, not moved
 };
 
 // One pass from `at` towards `to`, due in `passesLeft` passes, at present
@@ -31,8 +32,13 @@ struct PathStep {
 // wanting no more than `mostKt` when that is not negative, and, when it
 // `stopsAtTo`, no more than it can still brake from before `to`. A
 // step that would pass `to` ends there (`reached`): the aircraft moves on
-// from it early rather than stopping or turning back.
+// from it early rather than stopping or turning back; what it did not move
+// there (`leftOverNm`) is handed to the next pass as `carriedNm`, moved on top
+// of its own step, so the distance covered keeps to the speed across a point.
 PathStep gf_pathStep(const LatLon& at, const LatLon& to, int passesLeft, double speedKt, double changeKtPerS,
-                     double mostKt = -1, bool stopsAtTo = false);
+                     double mostKt = -1, bool stopsAtTo = false, double carriedNm = 0);
+// The same from a place whose sines are known.
+PathStep gf_pathStepFrom(const TrigPlace& at, const LatLon& to, int passesLeft, double speedKt, double changeKtPerS,
+                         double mostKt = -1, bool stopsAtTo = false, double carriedNm = 0);
 
 } // namespace jvt

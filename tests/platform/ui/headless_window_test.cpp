@@ -272,6 +272,19 @@ TEST_F(HeadlessWindowTest, OnlyTheLastPaintsAreKeptButEveryOneIsCounted)
     window.waitForPaints(before + paints);   // counted, not kept: returns at once
 }
 
+TEST_F(HeadlessWindowTest, InvalidationsNeverTakenKeepOnlyTheLastOnes)
+{
+    window.takeInvalidations();
+    const std::size_t calls = 5 * HeadlessWindow::g_keptInvalidations + 7;
+    for (std::size_t i = 0; i < calls; ++i)
+        window.invalidate(Rect{static_cast<int>(i), 0, 1, 1});
+    const std::vector<Rect> kept = window.takeInvalidations();
+    ASSERT_GE(kept.size(), HeadlessWindow::g_keptInvalidations);
+    EXPECT_LE(kept.size(), 2 * HeadlessWindow::g_keptInvalidations);
+    EXPECT_EQ(kept.back().left, static_cast<int>(calls - 1));
+    EXPECT_EQ(kept.front().left, static_cast<int>(calls - kept.size()));   // the last ones, in order
+}
+
 TEST_F(HeadlessWindowTest, CloseOnlyAsksAndTheWindowStaysUntilTheLoopEnds)
 {
     window.pressClose();

@@ -42,11 +42,43 @@ TEST(PathSpeedTest, AStepGoesTowardsThePointAndEndsThereWhenItWouldPassIt)
     const PathStep passing = gf_pathStep(at, to, 1, 400000, 6);
     EXPECT_TRUE(passing.reached);
     EXPECT_NEAR(passing.dLat, to.latitude - at.latitude, 1e-12);
+    EXPECT_NEAR(passing.leftOverNm, passing.speedKt / 360000.0 - 0.1, 1e-9);
+    EXPECT_EQ(rolling.leftOverNm, 0);
     // A taxi's wanted speed is capped, and one stopping at the point brakes in time for it.
     EXPECT_NEAR(gf_pathStep(at, to, 100, -1, 6, 35).speedKt, 35, 1e-9);
     EXPECT_NEAR(gf_pathStep(at, to, 100, -1, 6, -1, true).speedKt, gf_brakingSpeedKt(0.1, 6), 1e-9);
     EXPECT_NEAR(gf_brakingSpeedKt(0.1, 6), std::sqrt(2 * 6 * 3600 * 0.1), 1e-9);
     EXPECT_EQ(gf_brakingSpeedKt(0, 6), 0);
+}
+
+TEST(PathSpeedTest, WhatAPassEndingOnItsPointDidNotMoveIsMovedInTheNext)
+{
+    // In the air at 290 kt a pass moves 0.000806 NM (1.49 m). Flying through
+    // points reached early, each pass that ends on its point hands the rest of
+    // its way to the next, so every pass but the last moves 290 kt's worth and
+    // the distance over the legs keeps to the speed.
+    const LatLon start{47.45, 8.55};
+    const double stepNm = 290 / 360000.0;
+    const double legNm = 2.3 * stepNm;   // each point is passed in the middle of a pass
+    LatLon at = start;
+    double carried = 0;
+    int passes = 0;
+    for (int leg = 1; leg <= 40; ++leg) {
+        const LatLon to{start.latitude + leg * legNm / kNmPerDegree, start.longitude};
+        for (;;) {
+            const PathStep s = gf_pathStep(at, to, 1, 290, 0, -1, false, carried);
+            at.latitude += s.dLat;
+            ++passes;
+            carried = s.reached ? s.leftOverNm : 0;
+            if (s.reached) break;
+        }
+    }
+    // Over 40 legs (92 passes' way) it is less than a pass behind its speed;
+    // without the carried rest it would lose most of a pass at every point
+    // (120 passes).
+    const double movedNm = (at.latitude - start.latitude) * kNmPerDegree;
+    EXPECT_NEAR(movedNm + carried, passes * stepNm, 1e-9);
+    EXPECT_LT(passes * stepNm - movedNm, stepNm);
 }
 
 } // namespace

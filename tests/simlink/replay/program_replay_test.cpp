@@ -38,6 +38,7 @@
 #include "support/paths.h"
 #include "program_replay.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -298,12 +299,11 @@ std::string lf_tableRow(const char* file, const ProgramReplay& r, const MotionFi
         return fixes == 0 ? std::string("-") : fmt::format("{:.1f} / {:.1f}", median, max);
     };
     return fmt::format(
-        "| {} | {} | {} | {} | {} | {} | {} | {} | {:.2f} / {:.2f} / {:.2f} | {:.1f} / {:.1f} | {} / {} | {} | {} | {} | {} "
-        "| {} |",
+        "| {} | {} | {} | {} | {} | {} | {} | {} | {:.2f} / {:.2f} / {:.2f} | {} | {} | {} | {} | {} |",
         file, r.objects,
         m.groundFixes, figures(m.groundFixes, m.groundMedianM, m.groundMaxM), m.airFixes,
         figures(m.airFixes, m.airMedianM, m.airMaxM), m.backwardMoves, m.jumps, m.headingStepDeg, m.pitchStepDeg,
-        m.bankStepDeg, m.groundSpeedStepKt, m.airSpeedStepKt, m.slidingS, m.longestSlideS, m.spinningS, m.belowField,
+        m.bankStepDeg, secondFigureCells(m), m.belowField,
         join(m.touchdowns), join(m.liftOffs),
         r.removedS < 0 ? std::string("never") : fmt::format("{:.0f} s after the last report", r.removedS - r.lastReportS));
 }
@@ -332,8 +332,8 @@ void lf_writeTableRow(const std::string& file, const std::string& row)
     {
         std::ofstream table(outputDir() / "replay-program-table.md.part");
         table << "| track | objects | ground fixes | ground median / max m | air fixes | air median / max m"
-                 " | against heading | jumps | heading / pitch / bank step deg | speed step ground / air kt/s"
-                 " | sliding / longest s | spinning s | below field | touchdowns | lift-offs | removed |\n"
+                 " | against heading | jumps | heading / pitch / bank step deg | "
+              << g_secondFigureHeads << " | below field | touchdowns | lift-offs | removed |\n"
                  "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
         for (const auto& f : files)
             table << readFile(f);
@@ -400,18 +400,8 @@ TEST_P(ProgramReplayTest, TheProgramFliesTheRecordedTrackCloseToItsReports)
     EXPECT_LE(m.bankStepDeg, 5);
     // As a person watching sees it, once a second: speeds that change as an
     // aircraft's do, no sliding sideways, no turning on the spot.
-    if (c.groundSpeedSmooth) {
-        EXPECT_LE(m.groundSpeedStepKt, g_groundSpeedStepLimitKt);
-    }
-    if (c.airSpeedSmooth) {
-        EXPECT_LE(m.airSpeedStepKt, g_airSpeedStepLimitKt);
-    }
-    if (c.noSliding) {
-        EXPECT_LE(m.longestSlideS, g_slideLimitS);
-    }
-    if (c.noSpinning) {
-        EXPECT_LE(m.spinningS, g_spinLimitS);
-    }
+    EXPECT_THAT(secondLimitsPassed(m, {c.groundSpeedSmooth, c.airSpeedSmooth, c.noSliding, c.noSpinning}),
+                ::testing::IsEmpty());
     // Held and removed once the reports stop: at the latest when the last
     // report, flown 30 s late, and the longest hold (8 x 8 s) are over.
     EXPECT_GE(r.removedS, 0);
@@ -434,11 +424,9 @@ const TrackCase lf_tracks[] = {
     {.file = "lszh-cai3208.csv", .qnh = 1015},
     // Its taxi-out reports stand still for 45 s and then jump 375 m, it stops at points that come due a few
     // metres before it has braked to them (16 kt to standstill in a second), and it turns on the spot for
-    // 23 s lining up; one second of the climb-out measures 6.1 kt/s.
-    {.file = "lszh-aee5zh.csv", .qnh = 1013, .groundSpeedSmooth = false, .airSpeedSmooth = false,
-     .noSpinning = false},
-    // One second of the climb-out measures 6.4 kt/s, where the path speed changes by at most 4.5 kt/s.
-    {.file = "lszh-swr137h.csv", .qnh = 1013, .airSpeedSmooth = false},
+    // 23 s lining up.
+    {.file = "lszh-aee5zh.csv", .qnh = 1013, .groundSpeedSmooth = false, .noSpinning = false},
+    {.file = "lszh-swr137h.csv", .qnh = 1013},
     // Towed between stands, with positions that jump by up to 400 m, several seconds at a time, back and forth
     // between a dozen spots: the aircraft keeps to its spot and is shifted at a tow's pace to the one the
     // reports keep coming back to. Its shifts turn it on the spot for 22 s in all, and it is often 30-100 m

@@ -19,6 +19,7 @@
 #include "support/motion_check.h"
 #include "support/paths.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -247,9 +248,10 @@ std::string lf_tableRow(const std::string& file, const Replay& r, const MotionFi
         for (const auto& s : v) out += (out.empty() ? "" : "; ") + s;
         return out.empty() ? std::string("-") : out;
     };
-    return fmt::format("| {} | {} | {:.1f} / {:.1f} | {} | {:.1f} / {:.1f} | {} | {} | {:.2f} / {:.2f} / {:.2f} | {} | {} | {} | {} |",
+    return fmt::format("| {} | {} | {:.1f} / {:.1f} | {} | {:.1f} / {:.1f} | {} | {} | {:.2f} / {:.2f} / {:.2f} | {} | {} | {} | {} | {} |",
                        file, m.groundFixes, m.groundMedianM, m.groundMaxM, m.airFixes, m.airMedianM, m.airMaxM,
-                       m.backwardMoves, m.jumps, m.headingStepDeg, m.pitchStepDeg, m.bankStepDeg, m.belowField,
+                       m.backwardMoves, m.jumps, m.headingStepDeg, m.pitchStepDeg, m.bankStepDeg,
+                       secondFigureCells(m), m.belowField,
                        join(m.touchdowns), join(m.liftOffs),
                        r.removedS < 0 ? std::string("never") : fmt::format("{:.0f} s after the last report", r.removedS - r.lastReportS));
 }
@@ -264,9 +266,10 @@ struct TrackExpectation {
     TrackCase track;
     int takeOffs;           // lift-offs, each climbing out as the object that rolled
     int landings;           // touchdowns
-    bool groundWithin30m;   // every ground fix within 30 m of the reported track
-    bool forwardOnly;       // no ground step against the heading
+    bool groundWithin30m = true; // every ground fix within 30 m of the reported track
+    bool forwardOnly = true;     // no ground step against the heading
     bool firstThird = true; // every touchdown within the first third of its runway
+    SecondLimits seconds{}; // speed steps, sliding and turning on the spot
 };
 
 // Objects that fly without having lifted off: created in the air.
@@ -287,29 +290,40 @@ TEST_F(TrackReplayTest, RealTracksAreFlownCloseToTheirReports)
     const TrackExpectation cases[] = {
         // Both finals begin less than the live delay (30 s) before touchdown, so when their first report is due
         // the track already holds the touchdown and the aircraft is first placed on the runway, rolling out.
-        {{"lszh-edw229.csv", "A320", 1019}, 0, 0, true, true},
-        {{"lszh-cai3208.csv", "A320", 1015}, 0, 0, true, true},
+        {.track = {"lszh-edw229.csv", "A320", 1019}, .takeOffs = 0, .landings = 0},
+        {.track = {"lszh-cai3208.csv", "A320", 1015}, .takeOffs = 0, .landings = 0},
         // The same landings after a longer straight final: created in the air, flown down and landed. EDW229's
         // reports, thinned to one per 450 m, are 39 ft above the field (the flare's start) at 0.21 of runway 28,
         // and the flare's four stages take 4.9 s (350 m): it touches down at 0.34 (the recording's own
-        // on-ground flag switches at 0.31).
-        {{"lszh-edw229.csv", "A320", 1019, 150}, 0, 1, true, true, false},
-        {{"lszh-cai3208.csv", "A320", 1015, 150}, 0, 1, true, true},
-        {{"lszh-aee5zh.csv", "A320", 1013}, 1, 0, true, true},
-        {{"lszh-swr137h.csv", "A320", 1013}, 1, 0, true, true},
+        // on-ground flag switches at 0.31). Landed later than reported, it is still at 68 kt when it reaches
+        // the last report, 70 m on, and stops there within 2 s (35 kt/s): it brakes only on the leg to the end
+        // of its reports, too short to brake from a roll-out's speed.
+        {.track = {"lszh-edw229.csv", "A320", 1019, 150}, .takeOffs = 0, .landings = 1, .firstThird = false,
+         .seconds = {.groundSpeedSmooth = false}},
+        {.track = {"lszh-cai3208.csv", "A320", 1015, 150}, .takeOffs = 0, .landings = 1},
+        // Its taxi-out reports stand still for 45 s and then jump 375 m: it stops from 16 kt in a second at
+        // points that come due before it has braked to them, and turns on the spot for 28 s lining up.
+        {.track = {"lszh-aee5zh.csv", "A320", 1013}, .takeOffs = 1, .landings = 0,
+         .seconds = {.groundSpeedSmooth = false, .noSpinning = false}},
+        {.track = {"lszh-swr137h.csv", "A320", 1013}, .takeOffs = 1, .landings = 0},
         // Towed backwards and forwards between stands, with positions that jump by up to 165 m in a second,
         // several seconds at a time: the aircraft follows them at a taxi's pace and lags behind the farthest.
-        {{"lszh-swr75c.csv", "A320", 1013}, 0, 0, false, true},
+        // Each jump let through is a leg it brakes for, stops at or turns round on the spot towards.
+        {.track = {"lszh-swr75c.csv", "A320", 1013}, .takeOffs = 0, .landings = 0, .groundWithin30m = false,
+         .seconds = {.groundSpeedSmooth = false, .noSliding = false, .noSpinning = false}},
         // Parked for 50 minutes while the positions jump around it by up to 300 m, some for seconds at a time,
-        // and the reported speed (180 to 470 kt) is stale: the same lag behind the farthest jumps.
-        {{"lszh-swiss.csv", "A320", 1013}, 0, 0, false, true},
+        // and the reported speed (180 to 470 kt) is stale: the same lag behind the farthest jumps, and the
+        // same steps, sliding and turning on the spot as the towed aircraft's.
+        {.track = {"lszh-swiss.csv", "A320", 1013}, .takeOffs = 0, .landings = 0, .groundWithin30m = false,
+         .seconds = {.groundSpeedSmooth = false, .noSliding = false, .noSpinning = false}},
     };
     const auto runways = readRunways(realdataDir() / "tracks" / "runways.csv", "LSZH");
     ASSERT_EQ(runways.size(), 6u);
     std::ofstream table(outputDir() / "replay-table.md");
     table << "| track | ground fixes | ground median / max m | air fixes | air median / max m | against heading | jumps"
-             " | heading / pitch / bank step deg | below field | touchdowns | lift-offs | removed |\n"
-             "|---|---|---|---|---|---|---|---|---|---|---|---|\n";
+             " | heading / pitch / bank step deg | "
+          << g_secondFigureHeads << " | below field | touchdowns | lift-offs | removed |\n"
+             "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
     for (const auto& e : cases) {
         const TrackCase& c = e.track;
         SCOPED_TRACE(lf_caseName(c));
@@ -327,8 +341,12 @@ TEST_F(TrackReplayTest, RealTracksAreFlownCloseToTheirReports)
         EXPECT_LE(m.groundMedianM, 30);
         EXPECT_LE(m.airMedianM, 150);
         EXPECT_LE(m.airMaxM, 150);
-        if (e.groundWithin30m) EXPECT_LE(m.groundMaxM, 30);
-        if (e.forwardOnly) EXPECT_EQ(m.backwardMoves, 0);
+        if (e.groundWithin30m) {
+            EXPECT_LE(m.groundMaxM, 30);
+        }
+        if (e.forwardOnly) {
+            EXPECT_EQ(m.backwardMoves, 0);
+        }
         EXPECT_EQ(m.belowField, 0);
         EXPECT_EQ(m.jumps, 0);
         EXPECT_LE(m.headingStepDeg, 5);
@@ -336,9 +354,15 @@ TEST_F(TrackReplayTest, RealTracksAreFlownCloseToTheirReports)
         EXPECT_LE(m.bankStepDeg, 5);
         EXPECT_EQ(static_cast<int>(m.liftOffs.size()), e.takeOffs);
         EXPECT_TRUE(m.liftOffsOnRunway);
-        if (e.takeOffs > 0) EXPECT_TRUE(lf_createdInTheAir(r.traced).empty());
+        if (e.takeOffs > 0) {
+            EXPECT_TRUE(lf_createdInTheAir(r.traced).empty());
+        }
         EXPECT_EQ(static_cast<int>(m.touchdowns.size()), e.landings);
-        if (e.firstThird) EXPECT_TRUE(m.touchdownsInFirstThird);
+        if (e.firstThird) {
+            EXPECT_TRUE(m.touchdownsInFirstThird);
+        }
+        // Once a second, as a person watching sees it (limits in support/motion_check.h).
+        EXPECT_THAT(secondLimitsPassed(m, e.seconds), ::testing::IsEmpty());
         // Removed at the latest when the last report, flown 30 s late, and the longest hold (8 x 8 s) are over.
         // Never while it is still reported.
         EXPECT_GE(r.removedS, 0);

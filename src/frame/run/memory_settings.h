@@ -1,0 +1,20 @@
+#pragma once
+// The program's heap settings, in this one place: set once at the start of
+// the process (before any other thread), and the release of what the
+// start-up needed only once.
+
+namespace jvt {
+
+// Keeps the memory the main loop frees and takes again every pass (the
+// traffic pass's batches, positions and lists: up to some megabytes with
+// thousands of aircraft) in the heap instead of giving it back to the system
+// and faulting it in again at the next pass. True when each setting was
+// taken.
+bool gf_applyMemorySettings();
+
+// Gives back what the start-up's one-off work (scans, file reads, the
+// first replies) left free, so that the running program starts from its own
+// steady size.
+void gf_releaseStartUpMemory();
+
+} // namespace jvt
