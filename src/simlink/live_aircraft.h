@@ -15,6 +15,7 @@
 #include "feed/traffic_records.h"
 #include "frame/util/geodesy.h"
 #include "simlink/motion/category_motion.h"
+#include "simlink/report_spot.h"
 #include "simlink/sim_aircraft.h"
 #include "stands/stands.h"
 
@@ -47,6 +48,7 @@ struct TrackPoint {
     bool stationary = false;    // does not move here (same position as before, a stand or hold point)
     bool headingReported = false;
     bool speedShown = false;    // ground speed from the positions: the reported one was stale
+    bool shifted = false;       // a standing aircraft's new spot: moved to slowly, nose kept
 
     LatLon position() const { return LatLon{lat, lon}; }
 };
@@ -94,6 +96,8 @@ struct LiveAircraft : SimAircraft {
     LatLon lastReportPosition;      // of the last merged report
     LatLon priorReportPosition;     // of the one before it
     std::deque<ReportPlace> recentReports;  // the last merged reports, newest at the back (a dozen)
+    SpotWatch spotWatch;            // the ground reports judged against the aircraft's spot
+    bool spotShifted = false;       // the last report believed shifts a standing aircraft to a new spot
     double lastCheckLat = 0;        // position at the last check against static aircraft
     double lastCheckLon = 0;
     std::int64_t standArrivalTicks = 0;  // steady-clock ms of the arrival at (or last sighting at) the stand
@@ -118,6 +122,7 @@ struct LiveAircraft : SimAircraft {
     double segmentAirspeed = 0;      // knots; negative while pushed back
     double pathSpeedKt = -1;         // speed moved at in the last pass (negative: not moved yet)
     double carriedNm = 0;            // what the last pass, ending early on its point, did not move
+    TrigPlace placeTrig;             // the sines of the place last measured from, for the next pass
 
     Curve curve{0, 0, 0, 0, 0, 0, std::numeric_limits<double>::quiet_NaN(),
                 std::numeric_limits<double>::quiet_NaN()};  // no curve while the control point is NaN
@@ -225,7 +230,7 @@ struct LiveAircraft : SimAircraft {
     // ---- motion per pass ----
     void turnToward(double target); // one pass of a ground turn
     void flarePass();               // the flare stage by height
-    void keepNoseOnTheWay(const LatLon& from, double headingBefore);  // in the air, the nose within a crab angle of the way
+    void keepNoseOnTheWay(const TrigPlace& from, double headingBefore);  // in the air, the nose within a crab angle of the way
 
     // ---- flight ----
     void flyStep();

@@ -28,6 +28,8 @@ constexpr double lf_widestRollingTurn = 80.0 * std::numbers::pi / 180.0;
 // A taxi whose reports give less than this is not moved faster than a taxi goes.
 constexpr double lf_taxiReportedBelowKt = 43, lf_fastestTaxiKt = 35;
 constexpr double lf_liningUpBelowKt = 20;
+// A standing aircraft shifted to a new spot goes no faster than a tow.
+constexpr double lf_shiftKt = 4;
 // The most a nose points off the way in the air, how fast it catches up with
 // a way that turned (radians per pass: 9 degrees a second), and the least
 // step a way is read from.
@@ -60,7 +62,8 @@ void LiveAircraft::clearCurve()
 void LiveAircraft::movePass()
 {
     constexpr double pi = std::numbers::pi;
-    const LatLon from = position();
+    // The sines of the place it starts from (kept from the last pass's end).
+    const TrigPlace from = gf_trigPlaceKept(placeTrig, position());
     const double headingBefore = heading;
     // A pass in the air that reached its point early hands on what it did
     // not move; only the straight leg or curve that follows moves it.
@@ -120,9 +123,12 @@ void LiveAircraft::movePass()
             const bool taxiing = onGround && !departing && !landed && to.groundSpeed < lf_taxiReportedBelowKt &&
                                  (phase == MovementPhase::taxi || phase == MovementPhase::toStand);
             const bool stops = onGround && lf_stopsAtFront(track, position());
-            const PathStep step = gf_pathStep(position(), to.position(), gf_passesLeft(to.duePass, now), pathSpeedKt,
-                                              onGround ? g_groundSpeedChangeKtPerS : g_airSpeedChangeKtPerS,
-                                              taxiing ? std::max(lf_fastestTaxiKt, pathSpeedKt) : -1, stops, carried);
+            const double cap = to.shifted ? std::max(lf_shiftKt, pathSpeedKt)
+                               : taxiing  ? std::max(lf_fastestTaxiKt, pathSpeedKt)
+                                          : -1;
+            const PathStep step = gf_pathStepFrom(from, to.position(), gf_passesLeft(to.duePass, now), pathSpeedKt,
+                                                  onGround ? g_groundSpeedChangeKtPerS : g_airSpeedChangeKtPerS, cap,
+                                                  stops, carried);
             latitude += step.dLat;
             longitude += step.dLon;
             pathSpeedKt = step.speedKt;
@@ -230,11 +236,13 @@ void LiveAircraft::movePass()
     longitude = gf_wrapLongitude(longitude);
 }
 
-void LiveAircraft::keepNoseOnTheWay(const LatLon& from, double headingBefore)
+void LiveAircraft::keepNoseOnTheWay(const TrigPlace& from, double headingBefore)
 {
-    if (gf_distanceNm(from, position()) * g_metresPerNm < lf_leastWayMetres) return;
-    heading = gf_noseOnTheWay(headingBefore, heading, gf_initialBearing(from, position()), lf_crabAngle,
-                              lf_noseCatchUp);
+    const TrigPlace& at = gf_trigPlaceKept(placeTrig, position());
+    if (!gf_surelyAtLeastMetres(from, at, lf_leastWayMetres) &&
+        gf_trigDistanceNm(from, at) * g_metresPerNm < lf_leastWayMetres)
+        return;
+    heading = gf_noseOnTheWay(headingBefore, heading, gf_trigBearing(from, at), lf_crabAngle, lf_noseCatchUp);
 }
 
 void LiveAircraft::flarePass()

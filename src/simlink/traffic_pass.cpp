@@ -292,6 +292,7 @@ bool gf_matchAndMerge(const LiveTrafficRecord& report, LiveAircraft& a)
         a.lastReportPosition = at;
         TrackPoint p = gf_trackPointOf(r);
         p.speedShown = shown;
+        p.shifted = a.spotShifted;
         a.addTrackPoint(p);
     }
     return true;
@@ -355,14 +356,7 @@ void gf_enforceMaxLive()
 
 double gf_initialBearing(const LatLon& from, const LatLon& to)
 {
-    const double phi1 = from.latitude * g_degToRad;
-    const double phi2 = to.latitude * g_degToRad;
-    const double dLambda = (to.longitude - from.longitude) * g_degToRad;
-    double theta = std::atan2(std::sin(dLambda) * std::cos(phi2),
-                              std::cos(phi1) * std::sin(phi2) - std::sin(phi1) * std::cos(phi2) * std::cos(dLambda));
-    if (theta < 0)
-        theta += 2 * std::numbers::pi;
-    return theta;
+    return gf_trigBearing(gf_trigPlace(from), gf_trigPlace(to));
 }
 
 } // namespace jvt

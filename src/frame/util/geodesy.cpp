@@ -10,14 +10,29 @@ namespace jvt {
 
 double gf_distanceNm(const LatLon& a, const LatLon& b)
 {
-    const double phiA = a.latitude * g_degToRad, phiB = b.latitude * g_degToRad;
-    const double lambdaA = a.longitude * g_degToRad, lambdaB = b.longitude * g_degToRad;
+    return gf_trigDistanceNm(gf_trigPlace(a), gf_trigPlace(b));
+}
+
+double gf_trigDistanceNm(const TrigPlace& a, const TrigPlace& b)
+{
+    const double phiA = a.at.latitude * g_degToRad, phiB = b.at.latitude * g_degToRad;
+    const double lambdaA = a.at.longitude * g_degToRad, lambdaB = b.at.longitude * g_degToRad;
     const double sinPhi = std::sin((phiA - phiB) / 2.0);
     const double sinLambda = std::sin((lambdaA - lambdaB) / 2.0);
-    double h = sinPhi * sinPhi + std::cos(phiB) * std::cos(phiA) * sinLambda * sinLambda;
+    double h = sinPhi * sinPhi + b.cosPhi * a.cosPhi * sinLambda * sinLambda;
     // Rounding can push h a hair above 1 for nearly antipodal points.
     h = std::clamp(h, 0.0, 1.0);
     return std::asin(std::sqrt(h)) * g_haversineFactorNm;
+}
+
+double gf_trigBearing(const TrigPlace& from, const TrigPlace& to)
+{
+    const double dLambda = (to.at.longitude - from.at.longitude) * g_degToRad;
+    double theta = std::atan2(std::sin(dLambda) * to.cosPhi,
+                              from.cosPhi * to.sinPhi - from.sinPhi * to.cosPhi * std::cos(dLambda));
+    if (theta < 0)
+        theta += 2 * std::numbers::pi;
+    return theta;
 }
 
 LatLon& gf_destinationPoint(LatLon& out, const LatLon& from, double bearing, double distanceFt)

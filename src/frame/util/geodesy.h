@@ -1,6 +1,9 @@
 #pragma once
 // Great-circle distances and small numeric helpers. The Earth is a sphere on
 // which one nautical mile is one minute of arc.
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <random>
 #include <string>
 
@@ -25,6 +28,45 @@ inline constexpr double g_curveMetresPerDegree = 111132.95;
 
 // Great-circle (haversine) distance in nautical miles.
 double gf_distanceNm(const LatLon& a, const LatLon& b);
+
+// A place with the sine and cosine of its latitude, for the several measures
+// taken from one place in a pass: the measures below give the very same
+// results as those from the bare places, without working them out again.
+struct TrigPlace {
+    LatLon at;
+    double sinPhi = 0.0;
+    double cosPhi = 1.0;
+};
+inline TrigPlace gf_trigPlace(const LatLon& p)
+{
+    const double phi = p.latitude * g_degToRad;
+    return TrigPlace{p, std::sin(phi), std::cos(phi)};
+}
+// `memo` made for `p`: kept when it was made for the same latitude (bit for
+// bit), else worked out again; its longitude is p's.
+inline const TrigPlace& gf_trigPlaceKept(TrigPlace& memo, const LatLon& p)
+{
+    if (std::bit_cast<std::uint64_t>(memo.at.latitude) != std::bit_cast<std::uint64_t>(p.latitude))
+        memo = gf_trigPlace(p);
+    memo.at.longitude = p.longitude;
+    return memo;
+}
+double gf_trigDistanceNm(const TrigPlace& a, const TrigPlace& b);
+// Initial great-circle bearing, radians in [0, 2 pi).
+double gf_trigBearing(const TrigPlace& from, const TrigPlace& to);
+// True when the distance from a to b is surely at least `metres` (a bound
+// from below with no trigonometry); false tells nothing.
+inline bool gf_surelyAtLeastMetres(const TrigPlace& a, const TrigPlace& b, double metres)
+{
+    // For |x| <= 0.01, sin(x / 2) >= 0.99999 x / 2 and asin(y) >= y: the
+    // haversine is at least the flat measure below; 0.999 covers rounding.
+    const double dPhi = a.at.latitude * g_degToRad - b.at.latitude * g_degToRad;
+    const double dLambda = a.at.longitude * g_degToRad - b.at.longitude * g_degToRad;
+    if (!(std::fabs(dPhi) <= 0.01 && std::fabs(dLambda) <= 0.01))
+        return false;
+    const double h = dPhi * dPhi / 4.0 + b.cosPhi * a.cosPhi * dLambda * dLambda / 4.0;
+    return 0.999 * std::sqrt(h) * g_haversineFactorNm * g_metresPerNm >= metres;
+}
 
 // The point reached from `from` along `bearing` (radians, clockwise from true
 // north) after `distanceFt` feet; written to out and returned.

@@ -48,4 +48,10 @@ double gf_noseOnTheWay(double before, double heading, double travel, double crab
 // A longitude beyond 180 degrees either way brought back by 360.
 double gf_wrapLongitude(double lon);
 
+// std::remainder(x, 2 pi) and std::fmod(x, 2 pi), bit for bit: both are
+// exact, so within a turn either way they are known without the library's
+// division.
+double gf_halfTurnRemainder(double x);
+double gf_turnRemainder(double x);
+
 } // namespace jvt

@@ -15,13 +15,13 @@ struct Offset {
     double north = 0, east = 0, cosLat = 1;
     double length() const { return std::hypot(north, east); }
 };
-Offset lf_offset(const LatLon& from, const LatLon& to)
+Offset lf_offset(const TrigPlace& from, const LatLon& to)
 {
-    const double cosLat = std::max(0.01, std::cos(from.latitude * g_degToRad));
-    double dLon = to.longitude - from.longitude;
+    const double cosLat = std::max(0.01, from.cosPhi);
+    double dLon = to.longitude - from.at.longitude;
     if (dLon > 180) dLon -= 360;
     if (dLon < -180) dLon += 360;
-    return {to.latitude - from.latitude, dLon * cosLat, cosLat};
+    return {to.latitude - from.at.latitude, dLon * cosLat, cosLat};
 }
 
 } // namespace
@@ -41,6 +41,12 @@ double gf_brakingSpeedKt(double distanceNm, double changeKtPerS)
 
 PathStep gf_pathStep(const LatLon& at, const LatLon& to, int passesLeft, double speedKt, double changeKtPerS,
                      double mostKt, bool stopsAtTo, double carriedNm)
+{
+    return gf_pathStepFrom(gf_trigPlace(at), to, passesLeft, speedKt, changeKtPerS, mostKt, stopsAtTo, carriedNm);
+}
+
+PathStep gf_pathStepFrom(const TrigPlace& at, const LatLon& to, int passesLeft, double speedKt, double changeKtPerS,
+                         double mostKt, bool stopsAtTo, double carriedNm)
 {
     const Offset way = lf_offset(at, to);
     const double remainingNm = way.length() * lf_nmPerDegree;

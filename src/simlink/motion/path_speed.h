@@ -37,5 +37,8 @@ struct PathStep {
 // of its own step, so the distance covered keeps to the speed across a point.
 PathStep gf_pathStep(const LatLon& at, const LatLon& to, int passesLeft, double speedKt, double changeKtPerS,
                      double mostKt = -1, bool stopsAtTo = false, double carriedNm = 0);
+// The same from a place whose sines are known.
+PathStep gf_pathStepFrom(const TrigPlace& at, const LatLon& to, int passesLeft, double speedKt, double changeKtPerS,
+                         double mostKt = -1, bool stopsAtTo = false, double carriedNm = 0);
 
 } // namespace jvt

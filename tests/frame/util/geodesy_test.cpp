@@ -1,6 +1,9 @@
 #include "frame/util/geodesy.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
 #include <numbers>
 #include <set>
 #include <thread>
@@ -174,4 +177,51 @@ TEST(Geodesy, NumberText)
         {INFINITY, "INF"}, {NAN, "NAN"},
     };
     for (const auto& [x, text] : cases) EXPECT_EQ(jvt::gf_numberText(x), text) << x;
+}
+
+namespace {
+
+std::uint64_t lf_bits(double x)
+{
+    std::uint64_t b = 0;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+}
+
+} // namespace
+
+// The measures from places with their sines kept give the bare measures bit
+// for bit (the motion relies on it: a kept sine changes no move), and a kept
+// place is worked out again for another latitude, -0 against 0 included.
+TEST(Geodesy, KeptSinesGiveTheSameMeasuresBitForBit)
+{
+    const LatLon places[] = {{47.458, 8.548}, {47.458001, 8.548002}, {0.0, 0.0}, {-0.0, 179.9999},
+                             {89.9999, -10}, {-89.9999, 170}, {-33.9, 151.2}, {12.5, -179.9999}};
+    for (const LatLon& a : places)
+        for (const LatLon& b : places) {
+            jvt::TrigPlace memo = jvt::gf_trigPlace(places[0]);
+            const jvt::TrigPlace ta = jvt::gf_trigPlace(a);
+            const jvt::TrigPlace& tb = jvt::gf_trigPlaceKept(memo, b);
+            EXPECT_EQ(lf_bits(tb.sinPhi), lf_bits(std::sin(b.latitude * jvt::g_degToRad)));
+            EXPECT_EQ(lf_bits(jvt::gf_trigDistanceNm(ta, tb)), lf_bits(jvt::gf_distanceNm(a, b)))
+                << a.latitude << "," << a.longitude << " to " << b.latitude << "," << b.longitude;
+        }
+}
+
+// The bound that spares the haversine never says "at least" for a shorter way.
+TEST(Geodesy, SurelyAtLeastNeverHoldsForAShorterWay)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> latitude(-89.0, 89.0), longitude(-180.0, 180.0), step(-2e-6, 2e-6);
+    int sure = 0;
+    for (int i = 0; i < 200000; ++i) {
+        const LatLon a{latitude(random), longitude(random)};
+        const LatLon b{a.latitude + step(random), a.longitude + step(random)};
+        const double metres = 0.05;
+        if (jvt::gf_surelyAtLeastMetres(jvt::gf_trigPlace(a), jvt::gf_trigPlace(b), metres)) {
+            ++sure;
+            EXPECT_GE(jvt::gf_distanceNm(a, b) * jvt::g_metresPerNm, metres);
+        }
+    }
+    EXPECT_GT(sure, 1000);   // it spares the haversine for most steps
 }

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
+#include <vector>
 
 #include "frame/util/geodesy.h"
 #include "simlink/motion/pass_motion.h"
@@ -121,6 +124,22 @@ TEST(PassMotion, InTheAirTheNoseStaysWithinACrabAngleOfTheWay)
                         kDeg,
                     c.resultDeg, 1e-9)
             << c.what;
+}
+
+// The remainders of the nose are the library's bit for bit, at the half
+// and whole turns and beyond them too.
+TEST(PassMotion, TurnRemaindersAreTheLibrarysBitForBit)
+{
+    constexpr double pi = std::numbers::pi, twoPi = 2 * pi;
+    std::vector<double> angles = {0.0, -0.0, pi, -pi, twoPi, -twoPi, 2 * twoPi, std::nextafter(pi, 0.0),
+                                  std::nextafter(pi, 4.0), std::nextafter(-pi, 0.0), std::nextafter(twoPi, 0.0),
+                                  std::nextafter(2 * twoPi, 0.0), 3 * pi, -3 * pi, 1e-300, -1e-300};
+    for (int i = -2000; i <= 2000; ++i) angles.push_back(i * 0.00731);
+    auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (double x : angles) {
+        EXPECT_TRUE(same(gf_halfTurnRemainder(x), std::remainder(x, twoPi))) << x;
+        EXPECT_TRUE(same(gf_turnRemainder(x), std::fmod(x, twoPi))) << x;
+    }
 }
 
 } // namespace
