@@ -62,14 +62,24 @@ std::string gf_readKeyValue(std::string_view line, std::string_view key)
         return {};
     const std::string_view value = line.substr(at, end - at);
     // '.' of the pattern stops at line breaks, so a value holding one does not match.
-    if (value.find_first_of("\r\n") != std::string_view::npos)
+    // (One walk: find_first_of asks a library search per character.)
+    if (std::any_of(value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n'; }))
         return {};
     return std::string(value);
+}
+
+char gf_keyInitial(std::string_view line)
+{
+    const std::size_t at = lf_skipSpaces(line, 0);
+    return at < line.size() ? lf_lower(line[at]) : '\0';
 }
 
 std::string gf_fltsimNumberText(std::string_view line)
 {
     if (line.size() >= 2 && line.starts_with("//"))
+        return {};
+    // Both the header and the other forms hold a '['.
+    if (line.find('[') == std::string_view::npos)
         return {};
     std::size_t at = lf_skipSpaces(line, 0);
     if (lf_startsWithIcase(line, at, "[fltsim.")) {

@@ -16,6 +16,10 @@ namespace jvt {
 // character, never empty; empty when the line is no such line. key is given
 // in lower case and matched without regard to ASCII case.
 std::string gf_readKeyValue(std::string_view line, std::string_view key);
+// The first non-blank character of a line in lower case ('\0' for a blank
+// line): gf_readKeyValue finds nothing for a key that begins otherwise, so a
+// reader asking for many keys per line asks only for those.
+char gf_keyInitial(std::string_view line);
 
 // The section number text of a line: its digits for a [fltsim.N] header,
 // "10000" for a line with "[fltsim." or "[FLTSIM." that is no valid header,

@@ -47,7 +47,7 @@ CfgFileRead gf_readCfgFileHead(const ScanPath& cfgFile, TextEncoding encoding, S
     FltsimNumbers numbers;
     const bool read = gf_forEachTextLine(encoding, cfgFile.path, [&](const std::string& line) {
         numbers.take(line);
-        if (result.atcModel.empty())
+        if (result.atcModel.empty() && gf_keyInitial(line) == 'a')
             result.atcModel = gf_readKeyValue(line, "atc_model");
     });
     if (!read)
@@ -72,7 +72,15 @@ bool gf_takeSectionLine(SectionValues& v, const std::string& line, bool withCode
         findings.add(ScanFindings::Kind::incomplete, text);
         return true;
     };
-    if (std::string value = gf_readKeyValue(line, "title"); !value.empty()) {
+    // A line is the line of one key at most, known by its first character;
+    // the checks for keys repeated anywhere in it share one search for what
+    // those keys begin with.
+    const char initial = gf_keyInitial(line);
+    const auto keyValue = [&](std::string_view key) {
+        return initial == key.front() ? gf_readKeyValue(line, key) : std::string();
+    };
+    const bool mentionsAtc = line.find("atc_") != std::string::npos;
+    if (std::string value = keyValue("title"); !value.empty()) {
         if (!v.title.empty())
             return ends(fmt::format("{} {} has more than one title key", folderText, header));
         v.title = std::move(value);
@@ -80,38 +88,38 @@ bool gf_takeSectionLine(SectionValues& v, const std::string& line, bool withCode
     }
     if (withCodes) {
         if (v.codes.empty()) {
-            if (std::string value = gf_readKeyValue(line, "atc_parking_codes"); !value.empty()) {
+            if (std::string value = keyValue("atc_parking_codes"); !value.empty()) {
                 gf_removeBlanksAroundCommas(value);
                 v.codes = gf_isZzzCode(value) ? std::string("ZZZ") : std::move(value);
                 return false;
             }
-        } else if (line.find("atc_parking_codes") != std::string::npos) {
+        } else if (mentionsAtc && line.find("atc_parking_codes") != std::string::npos) {
             return ends(fmt::format("{} {} has more than one ", folderText, header) + "atc_parking_codes" + " key");
         }
     }
     if (v.types.empty()) {
-        if (std::string value = gf_readKeyValue(line, "atc_parking_types"); !value.empty()) {
+        if (std::string value = keyValue("atc_parking_types"); !value.empty()) {
             gf_removeBlanksAroundCommas(value);
             for (char& ch : value)
                 if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
             v.types = std::move(value);
             return false;
         }
-    } else if (line.find("atc_parking_types") != std::string::npos) {
+    } else if (mentionsAtc && line.find("atc_parking_types") != std::string::npos) {
         return ends(fmt::format("{} {} has more than one atc_parking_types key", folderText, header));
     }
     if (v.atcid.empty()) {
-        if (std::string value = gf_readKeyValue(line, "atc_id"); !value.empty()) {
+        if (std::string value = keyValue("atc_id"); !value.empty()) {
             v.atcid = gf_workAtcId(value, v.title, form, findings);
             return false;
         }
-    } else if (line.find("atc_id=") != std::string::npos) {
+    } else if (mentionsAtc && line.find("atc_id=") != std::string::npos) {
         return ends(fmt::format("{}, {}, has more than one atc_id key", folderText, header));
     }
     for (auto [key, value] : {std::pair{"model", &v.model}, std::pair{"sim", &v.sim}, std::pair{"texture", &v.texture}}) {
         if (!value->empty())
             continue;
-        if (std::string found = gf_readKeyValue(line, key); !found.empty()) {
+        if (std::string found = keyValue(key); !found.empty()) {
             *value = std::move(found);
             return false;
         }

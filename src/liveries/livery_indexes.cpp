@@ -103,64 +103,80 @@ void lf_splitAirlineIndex()
     }
 }
 
-// A code pair of at most four bytes each (no zero byte) as one integer:
-// the airline's bytes, then the type's, each zero padded.
-bool lf_packPair(std::string_view airline, std::string_view type, std::uint64_t& key)
+// A code pair of at most eight bytes each (no zero byte) as one key: each
+// code's bytes zero padded into an integer.
+struct PairKey {
+    std::uint64_t airline = 0;
+    std::uint64_t type = 0;
+    bool empty() const { return airline == 0 && type == 0; }
+    bool operator==(const PairKey&) const = default;
+};
+
+bool lf_packCode(std::string_view code, std::uint64_t& packed)
 {
-    if (airline.size() > 4 || type.size() > 4) return false;
-    key = 0;
-    for (std::string_view code : {airline, type})
-        for (std::size_t i = 0; i < 4; ++i) {
-            const auto c = i < code.size() ? static_cast<unsigned char>(code[i]) : 0u;
-            if (i < code.size() && c == 0) return false;
-            key = key << 8 | c;
-        }
+    if (code.size() > 8) return false;
+    packed = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        const auto c = i < code.size() ? static_cast<unsigned char>(code[i]) : 0u;
+        if (i < code.size() && c == 0) return false;
+        packed = packed << 8 | c;
+    }
     return true;
 }
 
+bool lf_packPair(std::string_view airline, std::string_view type, PairKey& key)
+{
+    return lf_packCode(airline, key.airline) && lf_packCode(type, key.type);
+}
+
 // Title lists under packed codes in one open table (a probe reads one slot
-// line, not a bucket and a node); the code 0 (both codes empty) apart.
+// line, not a bucket and a node); the key of both codes empty apart.
 class PackedTitles {
 public:
     void clear()
     {
         m_slots.clear();
-        m_zero = nullptr;
+        m_empty = nullptr;
     }
     // All entries at once (keys distinct).
-    void build(const std::vector<std::pair<std::uint64_t, const TitleViews*>>& entries)
+    void build(const std::vector<std::pair<PairKey, const TitleViews*>>& entries)
     {
         clear();
         std::size_t size = 16;
         while (size < 2 * entries.size()) size *= 2;
-        m_slots.assign(size, {0, nullptr});
+        m_slots.assign(size, Slot{});
         for (const auto& [key, titles] : entries) {
-            if (key == 0) {
-                m_zero = titles;
+            if (key.empty()) {
+                m_empty = titles;
                 continue;
             }
             std::size_t at = slot(key);
-            while (m_slots[at].first != 0) at = (at + 1) & (m_slots.size() - 1);
+            while (!m_slots[at].key.empty()) at = (at + 1) & (m_slots.size() - 1);
             m_slots[at] = {key, titles};
         }
     }
-    const TitleViews* find(std::uint64_t key) const
+    const TitleViews* find(const PairKey& key) const
     {
-        if (key == 0) return m_zero;
+        if (key.empty()) return m_empty;
         if (m_slots.empty()) return nullptr;
         for (std::size_t at = slot(key);; at = (at + 1) & (m_slots.size() - 1)) {
-            if (m_slots[at].first == key) return m_slots[at].second;
-            if (m_slots[at].first == 0) return nullptr;
+            if (m_slots[at].key == key) return m_slots[at].titles;
+            if (m_slots[at].key.empty()) return nullptr;
         }
     }
 
 private:
-    std::size_t slot(std::uint64_t key) const
+    struct Slot {
+        PairKey key;
+        const TitleViews* titles = nullptr;
+    };
+    std::size_t slot(const PairKey& key) const
     {
-        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & (m_slots.size() - 1);
+        const std::uint64_t mixed = (key.airline * 0x9E3779B97F4A7C15ull) ^ (key.type * 0xC2B2AE3D27D4EB4Full);
+        return static_cast<std::size_t>(mixed >> 32) & (m_slots.size() - 1);
     }
-    std::vector<std::pair<std::uint64_t, const TitleViews*>> m_slots;
-    const TitleViews* m_zero = nullptr;
+    std::vector<Slot> m_slots;
+    const TitleViews* m_empty = nullptr;
 };
 
 // [0] passenger, [1] cargo: the titles of g_airlineModelTitles and of
@@ -170,8 +186,8 @@ PackedTitles lf_packedAirlineModel[2], lf_packedModel[2];
 void lf_buildPackedLookups()
 {
     for (int i = 0; i < 2; ++i) {
-        std::vector<std::pair<std::uint64_t, const TitleViews*>> pairs, types;
-        std::uint64_t key = 0;
+        std::vector<std::pair<PairKey, const TitleViews*>> pairs, types;
+        PairKey key;
         for (const auto& [airline, byType] : g_airlineModelTitles[i])
             for (const auto& [type, titles] : byType)
                 if (lf_packPair(airline, type, key)) pairs.emplace_back(key, &titles);
@@ -407,7 +423,7 @@ std::vector<std::string> gf_airlinePrefixes()
 
 const TitleViews* gf_airlineModelTitleViews(int index, const std::string& airline, const std::string& type)
 {
-    if (std::uint64_t key = 0; lf_packPair(airline, type, key)) return lf_packedAirlineModel[index].find(key);
+    if (PairKey key; lf_packPair(airline, type, key)) return lf_packedAirlineModel[index].find(key);
     const auto byAirline = g_airlineModelTitles[index].find(airline);
     if (byAirline == g_airlineModelTitles[index].end()) return nullptr;
     const auto byType = byAirline->second.find(type);
@@ -416,7 +432,7 @@ const TitleViews* gf_airlineModelTitleViews(int index, const std::string& airlin
 
 const TitleViews* gf_modelTitleViews(int index, const std::string& type)
 {
-    if (std::uint64_t key = 0; lf_packPair({}, type, key)) return lf_packedModel[index].find(key);
+    if (PairKey key; lf_packPair({}, type, key)) return lf_packedModel[index].find(key);
     const auto it = g_modelTitles[index].find(type);
     return it == g_modelTitles[index].end() ? nullptr : &it->second;
 }

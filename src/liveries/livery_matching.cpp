@@ -96,10 +96,20 @@ bool lf_matchModel(AircraftRecord& ac, const std::string& type)
 
 bool lf_matchSimilar(AircraftRecord& ac, const std::string& airline, const std::string& type)
 {
-    // A copy: the candidate lists are reshuffled by the next lookup.
-    const std::vector<std::string> candidates = gf_similarModelCandidates(airline, type);
-    for (const std::string& similar : candidates)
+    // Only the next look-up of candidates reshuffles the list: matching a
+    // candidate does not.
+    for (const std::string& similar : gf_similarModelCandidates(airline, type))
         if (lf_matchAirlineModel(ac, airline, similar))
+            return true;
+    return false;
+}
+
+// Whether the title holds "FSLTL_", without a library search per title.
+bool lf_namesFsltl(std::string_view title)
+{
+    constexpr std::string_view mark = "FSLTL_";
+    for (std::size_t i = 0; i + mark.size() <= title.size(); ++i)
+        if (title[i] == 'F' && title.substr(i, mark.size()) == mark)
             return true;
     return false;
 }
@@ -141,9 +151,9 @@ int lf_matchBeyondRegistration(AircraftRecord& ac, bool isStatic)
                 return 4;
             if (lf_matchModel(ac, type))
                 return 5;
-            // A copy: the substitute lists are reshuffled by the next lookup.
-            const std::vector<std::string> substitutes = gf_substituteModels(type);
-            for (const std::string& substitute : substitutes)
+            // Only the next look-up of substitutes changes the list: matching
+            // one does not.
+            for (const std::string& substitute : gf_substituteModels(type))
                 if (lf_matchModel(ac, substitute))
                     return 6;
         }
@@ -170,7 +180,7 @@ void gf_matchLivery(AircraftRecord& ac)
     ++g_matchStepCounts[static_cast<std::size_t>(step - 1)];
     if (LOG.value)
         gf_logLine(fmt::format("          {} ={}= {}", ac.identity.describeLong(), step, ac.liveryTitle));
-    ac.isFsltl = ac.liveryTitle.find("FSLTL_") != std::string_view::npos;
+    ac.isFsltl = lf_namesFsltl(ac.liveryTitle);
 }
 
 bool gf_matchStaticLivery(AircraftRecord& ac, const Stand& stand)

@@ -309,6 +309,7 @@ bool lf_mergeGivenUp(LiveTrafficRecord& r, LiveAircraft& a)
         a.lastReportPosition = at;
         TrackPoint p = gf_trackPointOf(r);
         p.speedShown = shown;
+        p.shifted = a.spotShifted;
         a.addTrackPoint(p);
     }
     return true;

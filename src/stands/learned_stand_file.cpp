@@ -204,16 +204,15 @@ void lf_applyLearnedStand(const pugi::xml_node& pos, const std::string& path, Le
 
 void lf_readManualStand(const pugi::xml_node& pos, const std::string& path, LearnedTargets& targets)
 {
-    const std::string id = pos.attribute("id").value();
+    StandAttributes read = gf_readStandAttributes(pos);
+    const std::string id = read.id;
     if (targets.byName.count(id) != 0) {
         gf_logPrefixed(fmt::format("manually created standid {} already exists in {}", id, path));
         return;
     }
-    StandPose pose;
-    pose.lat = gf_attrDouble(pos, "latitude");
-    pose.lon = gf_attrDouble(pos, "longitude");
-    const double headingDegrees = gf_attrDouble(pos, "heading");
-    const double radiusMetres = gf_attrDouble(pos, "radius");
+    StandPose& pose = read.pose;
+    const double headingDegrees = read.headingDegrees;
+    const double radiusMetres = read.radiusMetres;
     if (!gf_isPositionKnown({pose.lat, pose.lon}) || radiusMetres == 0.0) {
         gf_logPrefixed(fmt::format("manually created standid {} misses correct attributes in {}", id, path));
         return;
@@ -232,8 +231,7 @@ void lf_readManualStand(const pugi::xml_node& pos, const std::string& path, Lear
         options.push_back(std::move(o));
     }
     pose.heading = headingDegrees * g_degToRad;
-    targets.stands.emplace_back(id, std::move(options), pose, radiusMetres, gf_attrBool(pos, "cargo"),
-                                gf_attrBool(pos, "ramp"), gf_attrBool(pos, "heli"));
+    targets.stands.emplace_back(id, std::move(options), pose, radiusMetres, read.cargo, read.ramp, read.heli);
     targets.stands.back().manual = true;
     targets.byName.emplace(id, targets.stands.size() - 1);
 }

@@ -164,19 +164,39 @@ void gf_throwIfExitDuringRead()
 
 StandOption gf_readOption(const pugi::xml_node& opt)
 {
+    static constexpr const char* names[] = {"cs", "reg", "airl", "type", "soft", "day", "hh"};
+    pugi::xml_attribute a[std::size(names)];
+    gf_attributesByName(opt, names, a);
     StandOption o;
     std::string coupled;
-    o.callsign = gf_splitAtColon(opt.attribute("cs").value(), coupled);
+    o.callsign = gf_splitAtColon(a[0].value(), coupled);
     o.coupledCallsign = coupled;
-    o.registration = opt.attribute("reg").value();
+    o.registration = a[1].value();
     if (!gf_registrationAirlineType(o.registration, o.airline, o.type)) {
-        o.airline = opt.attribute("airl").value();
-        o.type = opt.attribute("type").value();
+        o.airline = a[2].value();
+        o.type = a[3].value();
     }
-    o.soft = opt.attribute("soft").as_bool();
-    o.day = opt.attribute("day").as_int();
-    o.slots = gf_hours2bitset(opt.attribute("hh").value());
+    o.soft = a[4].as_bool();
+    o.day = a[5].as_int();
+    o.slots = gf_hours2bitset(a[6].value());
     return o;
+}
+
+StandAttributes gf_readStandAttributes(const pugi::xml_node& pos)
+{
+    static constexpr const char* names[] = {"id", "latitude", "longitude", "heading", "radius", "cargo", "ramp", "heli"};
+    pugi::xml_attribute a[std::size(names)];
+    gf_attributesByName(pos, names, a);
+    StandAttributes s;
+    s.id = a[0].value();
+    s.pose.lat = gf_attrDouble(a[1]);
+    s.pose.lon = gf_attrDouble(a[2]);
+    s.headingDegrees = gf_attrDouble(a[3]);
+    s.radiusMetres = gf_attrDouble(a[4]);
+    s.cargo = a[5].as_bool();
+    s.ramp = a[6].as_bool();
+    s.heli = a[7].as_bool();
+    return s;
 }
 
 void gf_readStands(const pugi::xml_document& document, std::vector<Stand>& stands)
@@ -200,20 +220,18 @@ void gf_readStands(const pugi::xml_document& document, std::vector<Stand>& stand
     ids.insert(earlier.begin(), earlier.end());
     for (pugi::xml_node pos : elements) {
         gf_throwIfExitDuringRead();
-        const char* const idText = pos.attribute("id").value();
+        StandAttributes read = gf_readStandAttributes(pos);
         // A repeated id or a stand that cannot be is reported and left out;
         // the rest of the file is used.
-        if (!ids.insert(idText).second) {
+        if (!ids.insert(read.id).second) {
             lf_reportStandFileError(
-                UserErrorException(94, "Parking position " + std::string(idText) + " appears more than once?"));
+                UserErrorException(94, "Parking position " + std::string(read.id) + " appears more than once?"));
             continue;
         }
-        const std::string id = idText;
-        StandPose pose;
-        pose.lat = gf_attrDouble(pos, "latitude");
-        pose.lon = gf_attrDouble(pos, "longitude");
-        const double headingDegrees = gf_attrDouble(pos, "heading");
-        const double radiusMetres = gf_attrDouble(pos, "radius");
+        const std::string id = read.id;
+        StandPose& pose = read.pose;
+        const double headingDegrees = read.headingDegrees;
+        const double radiusMetres = read.radiusMetres;
         if (!gf_possibleStand(pose, headingDegrees, radiusMetres)) {
             gf_logPrefixed(fmt::format("Parking position {} has impossible values, skipped: {:.6f},{:.6f} heading {} "
                                        "radius {}",
@@ -235,8 +253,7 @@ void gf_readStands(const pugi::xml_document& document, std::vector<Stand>& stand
         if (options.size() != options.capacity())
             options.shrink_to_fit();
         pose.heading = headingDegrees * g_degToRad;
-        stands.emplace_back(id, std::move(options), pose, radiusMetres, gf_attrBool(pos, "cargo"),
-                            gf_attrBool(pos, "ramp"), gf_attrBool(pos, "heli"));
+        stands.emplace_back(id, std::move(options), pose, radiusMetres, read.cargo, read.ramp, read.heli);
     }
 }
 

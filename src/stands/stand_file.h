@@ -73,6 +73,20 @@ void gf_throwIfExitDuringRead();
 // learnedNow are the caller's.
 StandOption gf_readOption(const pugi::xml_node& opt);
 
+// The attributes of one <parkpos> every stand reader takes: id, latitude,
+// longitude, heading, radius (0 when absent), cargo, ramp, heli. The id is
+// the document's text.
+struct StandAttributes {
+    const char* id = "";
+    StandPose pose;   // heading 0: the caller turns headingDegrees
+    double headingDegrees = 0.0;
+    double radiusMetres = 0.0;
+    bool cargo = false;
+    bool ramp = false;
+    bool heli = false;
+};
+StandAttributes gf_readStandAttributes(const pugi::xml_node& pos);
+
 // Appends a Stand for every <parkpos> of <parkpositions> to stands, with the
 // base-file rules (options whose callsign begins "TOW " skipped, numbered
 // 1.. in order, learnedNow false). Stands whose names stands already holds

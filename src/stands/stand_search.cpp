@@ -2,6 +2,7 @@
 
 #include "frame/util/geodesy.h"
 #include "simlink/user_state.h"
+#include "stands/distance_bound.h"
 #include "stands/park_airports_state.h"
 
 #include <algorithm>
@@ -172,32 +173,21 @@ std::vector<Stand>::iterator gf_findFreeStand(const LatLon& p, const AircraftRec
     const double lonScale = std::cos(std::min(90.0, std::abs(p.latitude) + reachDeg) * g_degToRad);
     // Near enough to need the distance (the test the band applies as well).
     // Both tests taken without a branch: most stands of a band fail one.
-    const auto lonDiffDeg = [&](double lon) {
+    const auto inReach = [&](double lat, double lon) {
         double lonDiff = std::abs(lon - p.longitude);
         if (lonDiff > 360.0)
             lonDiff = std::fmod(lonDiff, 360.0);
-        return std::min(lonDiff, 360.0 - lonDiff);
-    };
-    const auto inReach = [&](double lat, double lon) {
-        return !(std::abs(lat - p.latitude) > reachDeg) & !(lonDiffDeg(lon) * lonScale > reachDeg * 1.01);
-    };
-    // A stand in reach lies within reachDeg of p's latitude, so the cosines of
-    // both latitudes are at least lonScale; for differences of at most 0.2
-    // radians the haversine distance is then at least
-    // R * 0.998 * sqrt(dLat^2 + (lonScale * dLon)^2) (asin x >= x, sin x >=
-    // x (1 - x^2 / 6)). A stand that bound puts beyond everything it could
-    // still be chosen for is passed over without the trigonometry.
-    const auto leastNm = [&](double lat, double lon) {
-        const double dLat = std::abs(lat - p.latitude) * g_degToRad;
-        const double dLon = lonDiffDeg(lon) * g_degToRad;
-        if (!(dLat <= 0.2 && dLon <= 0.2))
-            return 0.0;
-        return g_haversineFactorNm * 0.5 * 0.998 * std::sqrt(dLat * dLat + lonScale * lonScale * dLon * dLon);
+        lonDiff = std::min(lonDiff, 360.0 - lonDiff);
+        return !(std::abs(lat - p.latitude) > reachDeg) & !(lonDiff * lonScale > reachDeg * 1.01);
     };
     const auto consider = [&](std::vector<Stand>::iterator s) {
         if (s->occupied || !inReach(s->lat, s->lon))
             return;
-        const double least = leastNm(s->lat, s->lon);
+        // A stand in reach lies within reachDeg of p's latitude, so both
+        // cosines are at least lonScale. One that cannot be nearer than what
+        // it could still be chosen for is passed over without the
+        // trigonometry.
+        const double least = gf_distanceAtLeastNm(p, s->position(), lonScale);
         if (!(least <= radiusNm && least < best) && !(byOption && least <= lf_byOptionNm && least < bestByOption))
             return;
         const double d = gf_distanceNm(p, s->position());

@@ -2,6 +2,7 @@
 
 #include "frame/log/log.h"
 #include "liveries/type_lookups.h"
+#include "stands/distance_bound.h"
 #include "window/main_window.h"
 
 #include <fmt/format.h>
@@ -228,6 +229,16 @@ void gf_numberStandsAndAdjacency(std::vector<Stand>& stands)
     const auto overlap = [](const Stand& a, const Stand& b) {
         return a.radius + b.radius > 1.1 * gf_distanceNm(a.position(), b.position());
     };
+    // The cosine of every latitude, for a lower bound of the distance that
+    // passes over most pairs of a band (those side by side along it) without
+    // the trigonometry.
+    std::vector<double> cosLat(stands.size(), 0.0);
+    for (const std::size_t i : byLatitude)
+        cosLat[i] = std::cos(stands[i].lat * g_degToRad);
+    const auto apart = [&](std::size_t x, std::size_t y) {
+        const double least = gf_distanceAtLeastNm(stands[x].position(), stands[y].position(), std::min(cosLat[x], cosLat[y]));
+        return stands[x].radius + stands[y].radius <= 1.1 * least;
+    };
     // Every stand lists the overlapping stands within its own band. Two
     // stands of finite radius that overlap lie within each other's band, so
     // such a pair is measured once, from the stand lower in the order. A
@@ -240,7 +251,7 @@ void gf_numberStandsAndAdjacency(std::vector<Stand>& stands)
             for (std::size_t j = k + 1; j < byLatitude.size() && stands[byLatitude[j]].lat - a.lat <= reachDegrees;
                  ++j) {
                 Stand& b = stands[byLatitude[j]];
-                if (std::isfinite(b.radius) && overlap(a, b)) {
+                if (std::isfinite(b.radius) && !apart(byLatitude[k], byLatitude[j]) && overlap(a, b)) {
                     a.adjacent.push_back(b.id);
                     b.adjacent.push_back(a.id);
                 }

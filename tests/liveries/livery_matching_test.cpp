@@ -234,8 +234,41 @@ TEST_F(LiveryMatchingTest, StaticAircraftTakeTheStandsCargoFlagAndAreTriedWithAn
     EXPECT_NE(logText().find("A1      : " + none.identity.describe() + " no livery match ..."), std::string::npos);
 }
 
+// The airline-and-type look-up holds codes of any length (short ones packed
+// into integers, long ones by their text).
+TEST_F(LiveryMatchingTest, AirlineAndTypeCodesOfAnyLengthAreMatched)
+{
+    MATCHING_DEPTH.value = 2;
+    const std::pair<std::string, std::string> codes[] = {
+        {"BAW", "B738"}, {"ABCDE", "B738"}, {"ABCDEFGH", "A3210000"}, {"ABCDEFGHI", "B738"}, {"EZY", "A321NEOXX"}};
+    for (const auto& [airline, type] : codes)
+        g_liveries.push_back(LiveryData{airline, type, airline + " " + type, "", 1, false});
+    g_liveries.sort();
+    gf_buildLiveryIndexes();
+    g_liveries.clear();
+    for (const auto& [airline, type] : codes) {
+        AircraftRecord ac = aircraft(airline, type, "");
+        gf_matchLivery(ac);
+        EXPECT_EQ(ac.liveryTitle, airline + " " + type);
+        AircraftRecord other = aircraft(airline + "X", type, "");
+        gf_matchLivery(other);
+        EXPECT_TRUE(other.liveryTitle.empty()) << other.liveryTitle;
+    }
+}
+
 TEST_F(LiveryMatchingTest, FsltlTitlesAreMarkedInLiveMatchingOnly)
 {
+    for (const auto& [title, fsltl] : {std::pair{"EZY A319 FSLTL_ edition", true}, std::pair{"FSLTL A319", false},
+                                       std::pair{"FSLT", false}, std::pair{"A319 FSLTL_", true}}) {
+        gf_clearLiveryIndexes();
+        g_liveries = {LiveryData{"EZY", "A319", title, "", 1, false}};
+        gf_buildLiveryIndexes();
+        g_liveries.clear();
+        AircraftRecord ac = aircraft("EZY", "A319", "");
+        gf_matchLivery(ac);
+        EXPECT_EQ(ac.isFsltl, fsltl) << title;
+    }
+    gf_clearLiveryIndexes();
     g_liveries = {LiveryData{"EZY", "A319", "FSLTL_A319_EZY", "", 1, false}};
     g_liveries.sort();
     gf_buildLiveryIndexes();

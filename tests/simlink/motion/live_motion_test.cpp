@@ -151,6 +151,33 @@ TEST_F(LiveMotionTest, RepeatedAirborneReportsAreSkippedAndLegsKeepTheirTime)
     EXPECT_EQ(slow.track.front().duePass, now + 2000);
 }
 
+TEST_F(LiveMotionTest, InTheAirAReportedHeadingTheWayDoesNotFollowTurnsTheNoseNoFurtherThanACrabAngle)
+{
+    // Flying straight on 068 at 150 kt, 800 ft above the ground, with every
+    // report giving a heading of 325 (a receiver's heading the positions do
+    // not follow): the turn towards it stops at 20 degrees off the way.
+    LiveAircraft a = aircraft(report());
+    a.agl = 800;
+    a.heading = 68 * kDeg;
+    const double legNm = 150.0 * 2 / 3600;   // a report every 2 s
+    for (int i = 1; i <= 10; ++i) {
+        TrackPoint p = point(51.0 + i * legNm * std::cos(68 * kDeg) / 60,
+                             6.0 + i * legNm * std::sin(68 * kDeg) / (60 * std::cos(51.0 * kDeg)), 200 * i, 150, 1600);
+        p.heading = 325 * kDeg;
+        p.headingReported = p.headingValid = p.rollValid = true;
+        a.track.push_back(p);
+    }
+    double mostOff = 0, lastOff = 0;
+    for (int pass = 0; pass < 1500; ++pass) {
+        const LatLon from = a.position();
+        run(a, 1);
+        lastOff = gf_angleDiff(gf_initialBearing(from, a.position()), a.heading) / kDeg;
+        mostOff = std::max(mostOff, std::fabs(lastOff));
+    }
+    EXPECT_LE(mostOff, 20.0 + 1e-6);
+    EXPECT_NEAR(lastOff, -20, 1e-6);   // turned left towards 325 as far as it goes
+}
+
 TEST_F(LiveMotionTest, PushBackTailFirstFromTheStandOrPullOutForwards)
 {
     // A stand facing north with a 30 m radius; the aircraft's first taxi point lies behind it.
