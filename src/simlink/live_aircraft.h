@@ -15,6 +15,7 @@
 #include "feed/traffic_records.h"
 #include "frame/util/geodesy.h"
 #include "simlink/motion/category_motion.h"
+#include "simlink/report_spot.h"
 #include "simlink/sim_aircraft.h"
 #include "stands/stands.h"
 
@@ -47,6 +48,7 @@ struct TrackPoint {
     bool stationary = false;    // does not move here (same position as before, a stand or hold point)
     bool headingReported = false;
     bool speedShown = false;    // ground speed from the positions: the reported one was stale
+    bool shifted = false;       // a standing aircraft's new spot: moved to slowly, nose kept
 
     LatLon position() const { return LatLon{lat, lon}; }
 };
@@ -94,6 +96,8 @@ struct LiveAircraft : SimAircraft {
     LatLon lastReportPosition;      // of the last merged report
     LatLon priorReportPosition;     // of the one before it
     std::deque<ReportPlace> recentReports;  // the last merged reports, newest at the back (a dozen)
+    SpotWatch spotWatch;            // the ground reports judged against the aircraft's spot
+    bool spotShifted = false;       // the last report believed shifts a standing aircraft to a new spot
     double lastCheckLat = 0;        // position at the last check against static aircraft
     double lastCheckLon = 0;
     std::int64_t standArrivalTicks = 0;  // steady-clock ms of the arrival at (or last sighting at) the stand

@@ -94,7 +94,13 @@ void LiveAircraft::groundLegStep()
         }
         break;
     default:
-        if (track.size() >= 2 && !track[1].stationary) {
+        if (track.size() >= 2 && track[1].shifted) {
+            // Shifted to a new spot: straight there at a tow's pace, turning
+            // towards it on the way (on the spot only as far as it lies behind).
+            clearCurve();
+            turnToLegDeg = gf_turnToLegDeg(legBearing, heading);
+            turnPending = turnToLegDeg > 3;
+        } else if (track.size() >= 2 && !track[1].stationary) {
             if (track.size() == 2) {
                 if (holdCounter <= 0) speedChangeMidpoint();
             } else if (!track[2].stationary && !lf_legBehind(legBearing, heading)) {

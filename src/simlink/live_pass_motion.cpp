@@ -28,6 +28,8 @@ constexpr double lf_widestRollingTurn = 80.0 * std::numbers::pi / 180.0;
 // A taxi whose reports give less than this is not moved faster than a taxi goes.
 constexpr double lf_taxiReportedBelowKt = 43, lf_fastestTaxiKt = 35;
 constexpr double lf_liningUpBelowKt = 20;
+// A standing aircraft shifted to a new spot goes no faster than a tow.
+constexpr double lf_shiftKt = 4;
 // The most a nose points off the way in the air, how fast it catches up with
 // a way that turned (radians per pass: 9 degrees a second), and the least
 // step a way is read from.
@@ -121,9 +123,12 @@ void LiveAircraft::movePass()
             const bool taxiing = onGround && !departing && !landed && to.groundSpeed < lf_taxiReportedBelowKt &&
                                  (phase == MovementPhase::taxi || phase == MovementPhase::toStand);
             const bool stops = onGround && lf_stopsAtFront(track, position());
+            const double cap = to.shifted ? std::max(lf_shiftKt, pathSpeedKt)
+                               : taxiing  ? std::max(lf_fastestTaxiKt, pathSpeedKt)
+                                          : -1;
             const PathStep step = gf_pathStepFrom(from, to.position(), gf_passesLeft(to.duePass, now), pathSpeedKt,
-                                                  onGround ? g_groundSpeedChangeKtPerS : g_airSpeedChangeKtPerS,
-                                                  taxiing ? std::max(lf_fastestTaxiKt, pathSpeedKt) : -1, stops, carried);
+                                                  onGround ? g_groundSpeedChangeKtPerS : g_airSpeedChangeKtPerS, cap,
+                                                  stops, carried);
             latitude += step.dLat;
             longitude += step.dLon;
             pathSpeedKt = step.speedKt;

@@ -27,6 +27,19 @@ constexpr std::size_t lf_recentKept = 12;
 constexpr double lf_repeatedRollingKt = 10;
 constexpr double lf_staleAboveKt = 10, lf_staleAboveShare = 0.2;
 
+// The speed from the newest of the places before `end` at least the window older than `at`.
+double lf_shownSince(const ReportPlace& at, std::deque<ReportPlace>::const_reverse_iterator from,
+                     std::deque<ReportPlace>::const_reverse_iterator end)
+{
+    for (auto q = from; q != end; ++q) {
+        const double seconds = at.timeS - q->timeS;
+        if (seconds > g_recentLongestS) break;
+        if (seconds >= g_recentWindowS) return gf_distanceNm(q->position, at.position) * 3600.0 / seconds;
+    }
+    return -1;
+}
+
+
 bool lf_speedJump(double last, double now)
 {
     return (last > 5 && now >= 10 * last) || (now > 5 && last >= 10 * now) || (last <= 5 && now >= 80) ||
@@ -76,6 +89,39 @@ bool lf_groundPositionJump(const LiveTrafficRecord& r, const LiveAircraft& a, do
     if (straightOn(a.priorReportPosition, a.lastReportPosition)) return false;
     const std::size_t n = a.track.size();
     return n < 2 || !straightOn(a.track[n - 2].position(), last);
+}
+
+// The last position believed and when it was first reported: receivers that
+// repeat a position with a new time tell nothing new of where the aircraft is.
+SpotFix lf_spotSince(const LiveAircraft& a)
+{
+    SpotFix spot{a.lastReportTime, a.lastReportPosition};
+    for (auto q = a.recentReports.rbegin(); q != a.recentReports.rend(); ++q) {
+        if (q->position.latitude != spot.position.latitude || q->position.longitude != spot.position.longitude) break;
+        spot.timeS = q->timeS;
+    }
+    return spot;
+}
+
+// The spot judgement of a ground report of a slow aircraft on the ground
+// (report_spot.h); a landing's roll-out and a take-off run are left alone.
+SpotVerdict lf_spot(const LiveTrafficRecord& r, LiveAircraft& a)
+{
+    if (r.airborne || a.track.empty() || a.track.back().airborne || a.departing || a.landed) {
+        a.spotWatch = {};
+        return SpotVerdict::clean;
+    }
+    if (a.simState != SimState::inSim || !a.onGround)
+        return SpotVerdict::clean;
+    SpotScene scene;
+    scene.spot = lf_spotSince(a);
+    scene.reportedKt = a.lastBelievedSpeed;
+    const LatLon& prior = a.priorReportPosition;
+    const LatLon& last = a.lastReportPosition;
+    scene.wayRad = prior.latitude != last.latitude || prior.longitude != last.longitude
+                       ? gf_initialBearing(prior, last)
+                       : a.heading;
+    return gf_spotVerdict(scene, {r.time, {r.latitude, r.longitude}}, a.spotWatch);
 }
 
 // Receivers often report no ground speed (0) for a moving aircraft, even
@@ -172,24 +218,16 @@ bool lf_repeatedWhileRolling(const LiveTrafficRecord& r, const LiveAircraft& a)
 
 } // namespace
 
+
 double gf_recentShownKt(const LiveTrafficRecord& r, const std::deque<ReportPlace>& recent)
 {
-    for (auto q = recent.rbegin(); q != recent.rend(); ++q) {
-        const double seconds = r.time - q->timeS;
-        if (seconds > g_recentLongestS) break;
-        if (seconds >= g_recentWindowS) return lf_shownKt(r, q->position, seconds);
-    }
-    return -1;
+    return lf_shownSince({r.time, {r.latitude, r.longitude}}, recent.rbegin(), recent.rend());
 }
 
 double gf_noteWindowKt(const std::deque<ReportPlace>& recent)
 {
     if (recent.empty()) return -1;
-    LiveTrafficRecord newest;
-    newest.time = recent.back().timeS;
-    newest.latitude = recent.back().position.latitude;
-    newest.longitude = recent.back().position.longitude;
-    return gf_recentShownKt(newest, std::deque<ReportPlace>(recent.begin(), recent.end() - 1));
+    return lf_shownSince(recent.back(), std::next(recent.rbegin()), recent.rend());
 }
 
 double gf_judgedGroundSpeed(double reportedKt, double shownKt)
@@ -220,13 +258,30 @@ bool gf_reportBelieved(LiveTrafficRecord& r, LiveAircraft& a)
         return false;
     if (!stale && !a.arrivedByLanding && !a.approach)
         r.groundSpeed = lf_groundSpeedShown(r, a.lastReportPosition, seconds);
-    if (lf_groundPositionJump(r, a, seconds))
+    const SpotVerdict spot = lf_spot(r, a);
+    a.spotShifted = spot == SpotVerdict::shifted;
+    if (spot == SpotVerdict::clean && lf_groundPositionJump(r, a, seconds))
         return false;
+    // Held elsewhere or near its spot, the aircraft is still on its spot (standing there).
+    if (spot == SpotVerdict::stays || spot == SpotVerdict::held) {
+        r.latitude = a.lastReportPosition.latitude;
+        r.longitude = a.lastReportPosition.longitude;
+        if (a.lastBelievedSpeed < g_spotStandingKt) r.groundSpeed = 0;
+    } else if (spot == SpotVerdict::moved || spot == SpotVerdict::shifted) {
+        r.latitude = a.spotWatch.to.position.latitude;
+        r.longitude = a.spotWatch.to.position.longitude;
+    }
     if (r.airborne)
         return !(a.holdCounter <= 0 && lf_thinnedOut(r, stale ? implied : r.groundSpeed, a.track, seconds));
     const double recentKt = gf_recentShownKt(r, a.recentReports);
     if (!stale && sameSpeedAgain)
         r.groundSpeed = gf_judgedGroundSpeed(r.groundSpeed, recentKt);
+    // A new spot the reports keep to is taken however soon after the last
+    // report; the positions before it tell nothing of the aircraft's speed.
+    if (spot == SpotVerdict::moved || spot == SpotVerdict::shifted) {
+        a.recentReports.clear();
+        return true;
+    }
     if (recentKt >= 0 && lf_repeatedWhileRolling(r, a))
         return false;
     if (a.holdCounter <= 0 && lf_thinnedOut(r, stale ? implied : r.groundSpeed, a.track, seconds))

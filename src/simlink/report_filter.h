@@ -3,8 +3,10 @@
 // its point is taken in: what the last reports and the aircraft's own motion
 // make possible. Receivers keep a stale ground speed, leave speeds out,
 // repeat positions and report a slow aircraft's position jumping by up to a
-// few hundred metres; the filter drops a report no aircraft could have made
-// and corrects the speed of one whose positions tell otherwise.
+// few hundred metres; the filter drops a report no aircraft could have made,
+// corrects the speed of one whose positions tell otherwise, and keeps a
+// parked or towed aircraft on its spot while its positions jitter
+// (report_spot.h).
 #include "feed/traffic_records.h"
 #include "simlink/live_aircraft.h"
 

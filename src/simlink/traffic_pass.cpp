@@ -292,6 +292,7 @@ bool gf_matchAndMerge(const LiveTrafficRecord& report, LiveAircraft& a)
         a.lastReportPosition = at;
         TrackPoint p = gf_trackPointOf(r);
         p.speedShown = shown;
+        p.shifted = a.spotShifted;
         a.addTrackPoint(p);
     }
     return true;

@@ -5,8 +5,11 @@
 #include "live_traffic_fixture.h"
 
 #include "simlink/report_filter.h"
+#include "simlink/report_spot.h"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace jvt::test {
 namespace {
@@ -65,6 +68,101 @@ TEST_F(ReportFilterTest, ARollOutWithTheTouchdownSpeedKeptIsTakenAtThePositionsS
     EXPECT_LT(last.groundSpeed, 100);
     EXPECT_NEAR(last.groundSpeed, shownKt, 15);
     EXPECT_FALSE(a.departing) << "a roll-out is no take-off run";
+}
+
+TEST_F(ReportFilterTest, AParkedAircraftWhosePositionsJumpToOtherSpotsAndBackStaysOnItsSpot)
+{
+    // SWR75C standing by its stand, the first 130 s of its track: the
+    // receivers' positions jump 60 to 230 m to other spots, stay there for
+    // up to ten seconds and come back; no speed is reported.
+    const Row rows[] = {
+        {0, 47.441060, 8.564001},   {2, 47.441105, 8.563826},   {4, 47.441025, 8.564100},   {6, 47.441025, 8.564107},
+        {8, 47.441025, 8.564100},   {10, 47.440908, 8.563772},  {12, 47.440899, 8.563774},  {14, 47.440908, 8.563772},
+        {16, 47.440899, 8.563774},  {18, 47.441620, 8.562881},  {20, 47.441620, 8.562881},  {22, 47.441618, 8.562874},
+        {24, 47.441618, 8.562874},  {26, 47.441711, 8.563019},  {28, 47.441711, 8.563019},  {30, 47.441444, 8.563420},
+        {32, 47.440734, 8.563966},  {34, 47.440722, 8.564001},  {36, 47.440699, 8.564019},  {38, 47.441608, 8.563019},
+        {40, 47.441723, 8.563087},  {42, 47.441242, 8.563259},  {44, 47.441234, 8.563262},  {46, 47.440475, 8.563929},
+        {48, 47.441574, 8.563139},  {50, 47.441608, 8.563122},  {52, 47.441608, 8.563122},  {54, 47.441620, 8.563122},
+        {56, 47.441630, 8.563103},  {58, 47.441630, 8.563103},  {60, 47.441420, 8.563403},  {62, 47.440059, 8.564301},
+        {64, 47.439960, 8.564392},  {66, 47.439989, 8.564371},  {68, 47.441246, 8.563244},  {70, 47.442095, 8.562945},
+        {72, 47.442107, 8.562945},  {74, 47.442107, 8.562945},  {76, 47.442107, 8.562945},  {78, 47.441898, 8.563227},
+        {80, 47.441391, 8.563911},  {82, 47.441351, 8.563984},  {84, 47.441351, 8.563984},  {86, 47.441231, 8.563225},
+        {88, 47.441223, 8.563227},  {90, 47.441219, 8.563225},  {92, 47.441231, 8.563225},  {94, 47.441231, 8.563225},
+        {96, 47.441608, 8.563105},  {98, 47.441837, 8.563019},  {100, 47.441826, 8.563019}, {102, 47.441816, 8.563033},
+        {104, 47.441814, 8.563019}, {106, 47.441803, 8.563036}, {108, 47.441805, 8.563033}, {110, 47.441231, 8.563208},
+        {112, 47.440303, 8.564036}, {114, 47.440303, 8.564019}, {116, 47.440303, 8.564019}, {118, 47.439491, 8.564598},
+        {120, 47.439454, 8.564635}, {122, 47.439457, 8.564615}, {124, 47.439457, 8.564615}, {126, 47.440455, 8.563913},
+        {128, 47.440513, 8.563878}, {130, 47.440510, 8.563877}};
+    LiveAircraft& a = onTheGround(rows[0], 0);
+    std::vector<LatLon> believed;
+    for (std::size_t i = 1; i < std::size(rows); ++i) {
+        LiveTrafficRecord r = rowReport(rows[i], 0);
+        r.track = 0;
+        gf_takeInRecord(r);
+        if (rows[i].s >= 40) believed.push_back(a.track.back().position());
+    }
+    // Once the positions have jumped away and come back, the aircraft's
+    // points keep to one spot: no leg across the apron to follow a jump.
+    double widest = 0;
+    for (const LatLon& p : believed)
+        widest = std::max(widest, metres(believed.front(), p));
+    EXPECT_LE(widest, 30) << "points taken in spread " << widest << " m";
+    EXPECT_EQ(a.simState, SimState::inSim);
+}
+
+TEST(ReportSpotTest, AStandingAircraftKeepsItsSpotUntilTheReportsKeepToAnother)
+{
+    // Reports every 2 s of an aircraft standing at A, metres east and north of it.
+    const LatLon a{47.441, 8.564};
+    auto at = [&](double east, double north) {
+        return LatLon{a.latitude + north / (60 * g_metresPerNm),
+                      a.longitude + east / (60 * g_metresPerNm * std::cos(a.latitude * g_degToRad))};
+    };
+    struct Step {
+        const char* what;
+        double east, north;
+        SpotVerdict verdict;
+    };
+    const Step steps[] = {
+        {"at its spot, nothing jumped yet", 5, -5, SpotVerdict::clean},
+        {"a jump of 150 m, before any came back: judged as any report", 150, 0, SpotVerdict::clean},
+        {"still there", 152, 3, SpotVerdict::clean},
+        {"back at the spot: the positions jitter", 3, 2, SpotVerdict::stays},
+        {"near the spot", -10, 8, SpotVerdict::stays},
+        {"away again, to a spot the reports do not keep to", -120, 90, SpotVerdict::held},
+        {"back", 0, 4, SpotVerdict::stays},
+    };
+    SpotWatch watch;
+    SpotScene scene;
+    scene.spot = {1000, a};
+    double t = 1000;
+    for (const Step& s : steps) {
+        t += 2;
+        EXPECT_EQ(static_cast<int>(gf_spotVerdict(scene, {t, at(s.east, s.north)}, watch)), static_cast<int>(s.verdict))
+            << s.what << " at " << t - 1000 << " s";
+    }
+    // Then the reports keep to B, 200 m off: held until most of the last
+    // minute's lie there and few at A, then the aircraft is shifted to B.
+    int heldAtB = 0;
+    SpotVerdict v = SpotVerdict::held;
+    while (v == SpotVerdict::held && heldAtB < 100) {
+        t += 2;
+        v = gf_spotVerdict(scene, {t, at(200, heldAtB % 3)}, watch);
+        heldAtB += v == SpotVerdict::held ? 1 : 0;
+    }
+    EXPECT_EQ(static_cast<int>(v), static_cast<int>(SpotVerdict::shifted));
+    EXPECT_GE(heldAtB, 10) << "a few seconds elsewhere are no new spot";
+    EXPECT_LE(heldAtB, static_cast<int>(watch.window.size()));
+    EXPECT_LE(gf_distanceNm(watch.to.position, at(200, 1)) * g_metresPerNm, g_spotClusterM);
+
+    // Going on steadily from there, as a towed aircraft does: believed as reported.
+    scene.spot = {t, watch.to.position};
+    SpotVerdict last = SpotVerdict::clean;
+    for (int i = 1; i <= 6; ++i) {
+        t += 2;
+        last = gf_spotVerdict(scene, {t, at(200 + 8.0 * i, 2 + 4.0 * i)}, watch);
+    }
+    EXPECT_EQ(static_cast<int>(last), static_cast<int>(SpotVerdict::reached));
 }
 
 TEST(ReportSpeedTest, AGroundSpeedGivesWayToThePositionsOnlyWhenTheyPlainlyDisagree)

@@ -427,17 +427,16 @@ const TrackCase lf_tracks[] = {
     // 23 s lining up.
     {.file = "lszh-aee5zh.csv", .qnh = 1013, .groundSpeedSmooth = false, .noSpinning = false},
     {.file = "lszh-swr137h.csv", .qnh = 1013},
-    // Towed backwards and forwards between stands, with positions that jump by up to 165 m in a second,
-    // several seconds at a time: the aircraft follows them at a taxi's pace and lags behind the farthest.
-    // Each jump the filter lets through is a leg the aircraft brakes for, stops at or turns round on the
-    // spot towards: speed steps of up to 35 kt/s, 9 s sliding in a row, 753 s of turning on the spot.
-    {.file = "lszh-swr75c.csv", .qnh = 1013, .groundWithin30m = false, .groundSpeedSmooth = false,
-     .noSliding = false, .noSpinning = false},
+    // Towed between stands, with positions that jump by up to 400 m, several seconds at a time, back and forth
+    // between a dozen spots: the aircraft keeps to its spot and is shifted at a tow's pace to the one the
+    // reports keep coming back to. Its shifts turn it on the spot for 22 s in all, and it is often 30-100 m
+    // from the nearest reported leg, the reports being elsewhere around it.
+    {.file = "lszh-swr75c.csv", .qnh = 1013, .groundWithin30m = false, .noSpinning = false},
     // Parked for 50 minutes while the positions jump around it by up to 300 m, some for seconds at a time,
-    // and the reported speed (180 to 470 kt) is stale: the same lag behind the farthest jumps, and the
-    // same steps, sliding and turning on the spot as the towed aircraft's.
+    // and the reported speed (180 to 470 kt) is stale: until the reports have come back to a spot once, it
+    // follows them (10 kt/s in a second, 4 s sliding); its shifts turn it on the spot for about a minute.
     {.file = "lszh-swiss.csv", .qnh = 1013, .groundWithin30m = false, .groundSpeedSmooth = false,
-     .noSliding = false, .noSpinning = false},
+     .noSpinning = false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Zurich, ProgramReplayTest, ::testing::ValuesIn(lf_tracks),
