@@ -85,7 +85,10 @@ void lf_secondFigures(const std::vector<TracedFix>& traced, MotionFigures& m)
         }
         if (i >= 2 && seconds[i - 2].fix.object == a.fix.object && a.fix.timeS - seconds[i - 2].fix.timeS <= 1.5) {
             const double step = std::fabs(b.speedKt - a.speedKt) / std::max(0.5, b.fix.timeS - a.fix.timeS);
-            double& largest = b.fix.onGround ? m.groundSpeedStepKt : m.airSpeedStepKt;
+            // A step that takes in a second with any time in the air is an air
+            // step: the touchdown and lift-off seconds are held to the air's limit.
+            const bool ground = seconds[i - 2].fix.onGround && a.fix.onGround && b.fix.onGround;
+            double& largest = ground ? m.groundSpeedStepKt : m.airSpeedStepKt;
             largest = std::max(largest, step);
         }
         if (b.speedKt > 5 && !b.fix.pushBack && lf_stepDeg(b.travel, b.fix.heading) > 30) {

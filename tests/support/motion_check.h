@@ -53,7 +53,9 @@ struct MotionFigures {
     bool touchdownsInFirstThird = true;
     bool liftOffsOnRunway = true;
     // Once a second, as a person watching sees it (speed from the traced positions):
-    double groundSpeedStepKt = 0, airSpeedStepKt = 0; // largest change of speed from one second to the next
+    // Largest change of speed from one second to the next; a change that takes in a second with any time
+    // in the air (touchdown and lift-off seconds) is an air change.
+    double groundSpeedStepKt = 0, airSpeedStepKt = 0;
     int slidingS = 0, longestSlideS = 0;  // seconds faster than 5 kt with the nose over 30 deg off the way (not pushed)
     int spinningS = 0;                    // seconds turning on the spot (all objects of the aircraft)
 };

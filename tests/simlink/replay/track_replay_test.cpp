@@ -306,16 +306,15 @@ TEST_F(TrackReplayTest, RealTracksAreFlownCloseToTheirReports)
         {.track = {"lszh-aee5zh.csv", "A320", 1013}, .takeOffs = 1, .landings = 0,
          .seconds = {.groundSpeedSmooth = false, .noSpinning = false}},
         {.track = {"lszh-swr137h.csv", "A320", 1013}, .takeOffs = 1, .landings = 0},
-        // Towed backwards and forwards between stands, with positions that jump by up to 165 m in a second,
-        // several seconds at a time: the aircraft follows them at a taxi's pace and lags behind the farthest.
-        // Each jump let through is a leg it brakes for, stops at or turns round on the spot towards.
-        {.track = {"lszh-swr75c.csv", "A320", 1013}, .takeOffs = 0, .landings = 0, .groundWithin30m = false,
-         .seconds = {.groundSpeedSmooth = false, .noSliding = false, .noSpinning = false}},
+        // Towed between stands, with positions that jump by up to 400 m, several seconds at a time, back and
+        // forth between a dozen spots: the aircraft keeps to its spot and is shifted at a tow's pace to the one
+        // the reports keep coming back to, often 30-100 m from the nearest reported leg.
+        {.track = {"lszh-swr75c.csv", "A320", 1013}, .takeOffs = 0, .landings = 0, .groundWithin30m = false},
         // Parked for 50 minutes while the positions jump around it by up to 300 m, some for seconds at a time,
-        // and the reported speed (180 to 470 kt) is stale: the same lag behind the farthest jumps, and the
-        // same steps, sliding and turning on the spot as the towed aircraft's.
+        // and the reported speed (180 to 470 kt) is stale: until the reports have come back to a spot once, it
+        // follows them (14 kt/s in a second); its shifts turn it on the spot for about a minute.
         {.track = {"lszh-swiss.csv", "A320", 1013}, .takeOffs = 0, .landings = 0, .groundWithin30m = false,
-         .seconds = {.groundSpeedSmooth = false, .noSliding = false, .noSpinning = false}},
+         .seconds = {.groundSpeedSmooth = false, .noSpinning = false}},
     };
     const auto runways = readRunways(realdataDir() / "tracks" / "runways.csv", "LSZH");
     ASSERT_EQ(runways.size(), 6u);
