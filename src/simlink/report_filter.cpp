@@ -135,7 +135,11 @@ SpotFix lf_spotSince(const LiveAircraft& a)
 SpotVerdict lf_spot(const LiveTrafficRecord& r, LiveAircraft& a)
 {
     if (r.airborne || a.track.empty() || a.track.back().airborne || a.departing || a.landed) {
-        a.spotWatch = {};
+        // Emptied once, not written over again for every report in the air.
+        if (!a.spotWatchEmpty) {
+            a.spotWatch = {};
+            a.spotWatchEmpty = true;
+        }
         return SpotVerdict::clean;
     }
     if (a.simState != SimState::inSim || !a.onGround)
@@ -148,6 +152,7 @@ SpotVerdict lf_spot(const LiveTrafficRecord& r, LiveAircraft& a)
     scene.wayRad = prior.latitude != last.latitude || prior.longitude != last.longitude
                        ? gf_initialBearing(prior, last)
                        : a.heading;
+    a.spotWatchEmpty = false;
     return gf_spotVerdict(scene, {r.time, {r.latitude, r.longitude}}, a.spotWatch);
 }
 
