@@ -125,9 +125,12 @@ private:
         std::list<LiveryData> liveries;
         for (std::string& code : codes)
             lf_addLiveryForAirlineCode(c, v, std::move(code), liveries, m_findings);
-        m_findings.addClaimedLiveries(
-            std::move(liveries), fmt::format("{} {} title \"{}\" already exists", m_folderText, m_header, v.title),
-            true);
+        // The line of a refused title, made for every section: joined, not formatted.
+        std::string refused;
+        refused.reserve(m_folderText.size() + m_header.size() + v.title.size() + 26);
+        refused.append(m_folderText).append(" ").append(m_header).append(" title \"").append(v.title);
+        refused.append("\" already exists");
+        m_findings.addClaimedLiveries(std::move(liveries), std::move(refused), true);
     }
 
     int m_priority;

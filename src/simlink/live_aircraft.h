@@ -97,6 +97,7 @@ struct LiveAircraft : SimAircraft {
     LatLon priorReportPosition;     // of the one before it
     std::deque<ReportPlace> recentReports;  // the last merged reports, newest at the back (a dozen)
     SpotWatch spotWatch;            // the ground reports judged against the aircraft's spot
+    bool spotWatchEmpty = true;     // spotWatch is as new (nothing judged since it was emptied)
     bool spotShifted = false;       // the last report believed shifts a standing aircraft to a new spot
     double lastCheckLat = 0;        // position at the last check against static aircraft
     double lastCheckLon = 0;

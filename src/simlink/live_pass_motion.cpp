@@ -37,15 +37,42 @@ constexpr double lf_crabAngle = 20.0 * std::numbers::pi / 180.0;
 constexpr double lf_noseCatchUp = 0.09 * std::numbers::pi / 180.0;
 constexpr double lf_leastWayMetres = 0.05;
 
-// A taxi comes to a stop at the point it rolls to when it stops there, its
+// A taxi comes to a stop at a point of its track when it stops there, its
 // reports end there for now, or the leg after it turns back so far that it
-// turns on the spot: it brakes in time rather than stopping at once.
-bool lf_stopsAtFront(const std::deque<TrackPoint>& track, const LatLon& at)
+// turns on the spot (`before` is where it comes to the point from).
+bool lf_stopsAt(const std::deque<TrackPoint>& track, std::size_t i, const LatLon& before)
 {
-    if (track.size() < 2 || track[1].stationary) return true;
-    const LatLon to = track[0].position();
-    const double in = gf_initialBearing(at, to), out = gf_initialBearing(to, track[1].position());
+    if (i + 1 >= track.size() || track[i + 1].stationary) return true;
+    const LatLon to = track[i].position();
+    const double in = gf_initialBearing(before, to), out = gf_initialBearing(to, track[i + 1].position());
     return std::fabs(gf_angleDiff(in, out)) > lf_widestRollingTurn;
+}
+bool lf_stopsAtFront(const std::deque<TrackPoint>& track, const LatLon& at) { return lf_stopsAt(track, 0, at); }
+
+// The way (nm) from `at` along the track to the first point beyond the front
+// that the taxi stops at, looked along no further than `withinNm` (a figure
+// of at least `withinNm` when none is that near): it brakes in time for a
+// stop some points ahead, such as the end of its reports, rather than only
+// on the leg to it.
+double lf_wayToStopAheadNm(const std::deque<TrackPoint>& track, const LatLon& at, double withinNm)
+{
+    double way = gf_distanceNm(at, track.front().position());
+    for (std::size_t i = 1; i < track.size() && way < withinNm; ++i) {
+        way += gf_distanceNm(track[i - 1].position(), track[i].position());
+        if (lf_stopsAt(track, i, track[i - 1].position())) return way;
+    }
+    return std::max(way, withinNm);
+}
+
+// The most a taxi rolling at `speedKt` may go so as still to stop in time at
+// a stop some points ahead (negative: no such stop near enough to matter).
+double lf_brakingAheadKt(const std::deque<TrackPoint>& track, const LatLon& at, double speedKt, double changeKtPerS)
+{
+    if (track.size() < 2 || lf_stopsAtFront(track, at)) return -1;
+    const double fastest = std::max(0.0, speedKt) + 2 * changeKtPerS;
+    const double withinNm = fastest * fastest / (2 * changeKtPerS * 3600);
+    const double way = lf_wayToStopAheadNm(track, at, withinNm);
+    return way < withinNm ? gf_brakingSpeedKt(way, changeKtPerS) : -1;
 }
 
 } // namespace
@@ -122,13 +149,17 @@ void LiveAircraft::movePass()
             // chase a point that receivers put far away.
             const bool taxiing = onGround && !departing && !landed && to.groundSpeed < lf_taxiReportedBelowKt &&
                                  (phase == MovementPhase::taxi || phase == MovementPhase::toStand);
+            const double change = onGround ? g_groundSpeedChangeKtPerS : g_airSpeedChangeKtPerS;
             const bool stops = onGround && lf_stopsAtFront(track, position());
-            const double cap = to.shifted ? std::max(lf_shiftKt, pathSpeedKt)
-                               : taxiing  ? std::max(lf_fastestTaxiKt, pathSpeedKt)
-                                          : -1;
+            double cap = to.shifted ? std::max(lf_shiftKt, pathSpeedKt)
+                         : taxiing  ? std::max(lf_fastestTaxiKt, pathSpeedKt)
+                                    : -1;
+            if (onGround && !stops) {
+                const double ahead = lf_brakingAheadKt(track, position(), pathSpeedKt, change);
+                if (ahead >= 0) cap = cap >= 0 ? std::min(cap, ahead) : ahead;
+            }
             const PathStep step = gf_pathStepFrom(from, to.position(), gf_passesLeft(to.duePass, now), pathSpeedKt,
-                                                  onGround ? g_groundSpeedChangeKtPerS : g_airSpeedChangeKtPerS, cap,
-                                                  stops, carried);
+                                                  change, cap, stops, carried);
             latitude += step.dLat;
             longitude += step.dLon;
             pathSpeedKt = step.speedKt;
@@ -146,8 +177,13 @@ void LiveAircraft::movePass()
             const double wanted = gf_distanceNm(position(), probe) * g_passesPerHour;
             const double change = onGround ? g_groundSpeedChangeKtPerS : g_airSpeedChangeKtPerS;
             double aim = wanted;
-            if (onGround && !track.empty() && lf_stopsAtFront(track, position()))
-                aim = std::min(aim, gf_brakingSpeedKt(gf_distanceNm(position(), track.front().position()), change));
+            if (onGround && !track.empty()) {
+                if (lf_stopsAtFront(track, position())) {
+                    aim = std::min(aim, gf_brakingSpeedKt(gf_distanceNm(position(), track.front().position()), change));
+                } else if (const double ahead = lf_brakingAheadKt(track, position(), pathSpeedKt, change); ahead >= 0) {
+                    aim = std::min(aim, ahead);
+                }
+            }
             const double speed = gf_governedSpeed(aim, pathSpeedKt, change);
             if (wanted > 0) {
                 step = curveStep * (speed + carried * g_passesPerHour) / wanted;

@@ -52,6 +52,33 @@ double lf_shownKt(const LiveTrafficRecord& r, const LatLon& from, double seconds
     return gf_distanceNm(from, LatLon{r.latitude, r.longitude}) * 3600.0 / seconds;
 }
 
+// The speed (knots) a report's position as it came shows from the track's
+// last point, worked out when a rule first asks for it (most reports need
+// none): the same value whenever, though the position may be corrected since.
+class ImpliedSpeed {
+public:
+    ImpliedSpeed(const LiveTrafficRecord& r, const LatLon& from, double seconds)
+        : m_at{r.latitude, r.longitude}, m_from(from), m_seconds(seconds)
+    {
+    }
+    double operator()()
+    {
+        if (!m_known) {
+            // lf_shownKt of the report as it came
+            m_kt = gf_distanceNm(m_from, m_at) * 3600.0 / m_seconds;
+            m_known = true;
+        }
+        return m_kt;
+    }
+
+private:
+    LatLon m_at;
+    LatLon m_from;
+    double m_seconds;
+    double m_kt = 0;
+    bool m_known = false;
+};
+
 // Receivers keep sending the last ground speed they decoded while only the
 // positions stay current: on the ground a runway speed where the positions
 // show a taxi or a standstill is not believed, the positions' speed is.
@@ -108,7 +135,11 @@ SpotFix lf_spotSince(const LiveAircraft& a)
 SpotVerdict lf_spot(const LiveTrafficRecord& r, LiveAircraft& a)
 {
     if (r.airborne || a.track.empty() || a.track.back().airborne || a.departing || a.landed) {
-        a.spotWatch = {};
+        // Emptied once, not written over again for every report in the air.
+        if (!a.spotWatchEmpty) {
+            a.spotWatch = {};
+            a.spotWatchEmpty = true;
+        }
         return SpotVerdict::clean;
     }
     if (a.simState != SimState::inSim || !a.onGround)
@@ -121,6 +152,7 @@ SpotVerdict lf_spot(const LiveTrafficRecord& r, LiveAircraft& a)
     scene.wayRad = prior.latitude != last.latitude || prior.longitude != last.longitude
                        ? gf_initialBearing(prior, last)
                        : a.heading;
+    a.spotWatchEmpty = false;
     return gf_spotVerdict(scene, {r.time, {r.latitude, r.longitude}}, a.spotWatch);
 }
 
@@ -128,9 +160,9 @@ SpotVerdict lf_spot(const LiveTrafficRecord& r, LiveAircraft& a)
 // for a fast take-off or landing roll: a missing speed, of the report or of
 // the one before it, is judged by what the positions imply, so that the first
 // airborne report after the roll is no speed jump.
-double lf_judgedSpeed(double reportedKt, double impliedKt)
+double lf_judgedSpeed(double reportedKt, ImpliedSpeed& impliedKt)
 {
-    return reportedKt != 0 ? reportedKt : impliedKt;
+    return reportedKt != 0 ? reportedKt : impliedKt();
 }
 
 // After a landing receivers often keep sending the touchdown speed (and
@@ -140,10 +172,10 @@ double lf_judgedSpeed(double reportedKt, double impliedKt)
 // receivers leave it out), and a report read as airborne only because of it
 // (an altitude just above the field) is on the ground. True when the speed
 // was stale.
-bool lf_dropStaleSpeed(LiveTrafficRecord& r, const LiveAircraft& a, double impliedKt)
+bool lf_dropStaleSpeed(LiveTrafficRecord& r, const LiveAircraft& a, ImpliedSpeed& impliedKt)
 {
     if (!a.arrivedByLanding || a.track.back().airborne || r.groundSpeed <= 0 ||
-        r.groundSpeed != a.lastReportedSpeed || (r.verticalRate == 0 && impliedKt >= r.groundSpeed / 2))
+        r.groundSpeed != a.lastReportedSpeed || (r.verticalRate == 0 && impliedKt() >= r.groundSpeed / 2))
         return false;
     r.groundSpeed = 0;
     const Airport park = gf_parkAirportCopy();
@@ -244,11 +276,11 @@ bool gf_reportBelieved(LiveTrafficRecord& r, LiveAircraft& a)
     const double seconds = r.time - a.lastReportTime;
     if (seconds <= 1.0)
         return false;
-    const double implied = lf_shownKt(r, last.position(), seconds);
+    ImpliedSpeed implied(r, last.position(), seconds);
     const bool stale = lf_dropStaleSpeed(r, a, implied);
     // A repeated position is queued stopped: a moving report after it is
     // judged against the speed last reported, not against standstill.
-    const double lastSpeed = stale || a.lastReportedSpeed == 0 ? implied
+    const double lastSpeed = stale || a.lastReportedSpeed == 0 ? implied()
                              : last.stationary                ? a.lastReportedSpeed
                                                               : last.groundSpeed;
     // Receivers that keep a speed send the same one again.
@@ -272,7 +304,7 @@ bool gf_reportBelieved(LiveTrafficRecord& r, LiveAircraft& a)
         r.longitude = a.spotWatch.to.position.longitude;
     }
     if (r.airborne)
-        return !(a.holdCounter <= 0 && lf_thinnedOut(r, stale ? implied : r.groundSpeed, a.track, seconds));
+        return !(a.holdCounter <= 0 && lf_thinnedOut(r, stale ? implied() : r.groundSpeed, a.track, seconds));
     const double recentKt = gf_recentShownKt(r, a.recentReports);
     if (!stale && sameSpeedAgain)
         r.groundSpeed = gf_judgedGroundSpeed(r.groundSpeed, recentKt);
@@ -284,7 +316,7 @@ bool gf_reportBelieved(LiveTrafficRecord& r, LiveAircraft& a)
     }
     if (recentKt >= 0 && lf_repeatedWhileRolling(r, a))
         return false;
-    if (a.holdCounter <= 0 && lf_thinnedOut(r, stale ? implied : r.groundSpeed, a.track, seconds))
+    if (a.holdCounter <= 0 && lf_thinnedOut(r, stale ? implied() : r.groundSpeed, a.track, seconds))
         return false;
     return true;
 }

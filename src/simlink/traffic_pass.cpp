@@ -189,12 +189,15 @@ void lf_pace(std::int64_t pass)
     }
 }
 
-// One record on the synced index: merged into its aircraft, or a new one.
-void lf_takeIn(const LiveTrafficRecord& r)
+bool lf_mergeGivenUp(LiveTrafficRecord& r, LiveAircraft& a);
+
+// One record on the synced index, given up by the caller (the filter may
+// correct it in place): merged into its aircraft, or a new one.
+void lf_takeIn(LiveTrafficRecord& r)
 {
     const std::size_t at = lf_index.find(r.hexid);
     if (at != LiveHexIndex::npos) {
-        gf_matchAndMerge(r, g_liveAircraft[at]);
+        lf_mergeGivenUp(r, g_liveAircraft[at]);
         return;
     }
     lf_considerNewRecord(r);
@@ -206,7 +209,7 @@ void lf_takeInHandedOver()
     const bool drainDue = g_bufferDrainLeft > 0 && !g_incomingBuffer.empty();
     if (!g_delayedTraffic.empty() || drainDue)
         lf_index.sync(g_liveAircraft);
-    for (const LiveTrafficRecord& r : g_delayedTraffic)
+    for (LiveTrafficRecord& r : g_delayedTraffic)
         lf_takeIn(r);
     g_delayedTraffic.clear();
     ++g_bufferWaitPasses;
@@ -276,6 +279,20 @@ bool gf_matchAndMerge(const LiveTrafficRecord& report, LiveAircraft& a)
     if (a.simState == SimState::recreate || a.simState == SimState::removeRequested)
         return true;
     LiveTrafficRecord r = report;   // its speed and altitude may be corrected by the filter
+    return lf_mergeGivenUp(r, a);
+}
+
+namespace {
+
+// gf_matchAndMerge of a record the caller gives up: the filter corrects its
+// speed and altitude in place rather than in a copy.
+bool lf_mergeGivenUp(LiveTrafficRecord& r, LiveAircraft& a)
+{
+    if (r.hexid != a.record.hexid)
+        return false;
+    if (a.simState == SimState::recreate || a.simState == SimState::removeRequested)
+        return true;
+    const double reportedSpeed = r.groundSpeed;
     if (!a.track.empty() && !gf_reportBelieved(r, a))
         return true;
     if (a.simState == SimState::notInSim && !gf_altitudeAdmissible(r))
@@ -283,7 +300,7 @@ bool gf_matchAndMerge(const LiveTrafficRecord& report, LiveAircraft& a)
     if (a.mergeRecord(r)) {
         a.lastReportTime = r.time;
         gf_noteReport(a, r);
-        const bool shown = r.groundSpeed != report.groundSpeed;
+        const bool shown = r.groundSpeed != reportedSpeed;
         const LatLon at{r.latitude, r.longitude};
         // A repeated position tells nothing of the speed.
         if (at.latitude != a.lastReportPosition.latitude || at.longitude != a.lastReportPosition.longitude)
@@ -298,9 +315,12 @@ bool gf_matchAndMerge(const LiveTrafficRecord& report, LiveAircraft& a)
     return true;
 }
 
-void gf_takeInRecord(const LiveTrafficRecord& r)
+} // namespace
+
+void gf_takeInRecord(const LiveTrafficRecord& record)
 {
     lf_index.sync(g_liveAircraft);
+    LiveTrafficRecord r = record;
     lf_takeIn(r);
 }
 

@@ -79,8 +79,15 @@ const HalfHourSlots& Stand::slotsOfDay(int day) const
         cached.count = options.size();
         cached.valid = true;
     }
-    // Debug builds check that no change of the options went unannounced.
-    assert(cached.days == workOut());
+    // Debug builds check that no slot was added unannounced (one taken away
+    // leaves the summary wider than it need be, which passes over nothing).
+    assert([&] {
+        const auto now = workOut();
+        for (std::size_t d = 0; d < now.size(); ++d)
+            if ((now[d] & ~cached.days[d]).any())
+                return false;
+        return true;
+    }());
     return cached.days[day >= 1 && day <= 7 ? static_cast<std::size_t>(day) : 0];
 }
 

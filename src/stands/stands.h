@@ -99,9 +99,10 @@ struct Stand {
     // value: of every day), active or not, soft or not, so a search over all
     // stands passes over a stand whose options cannot have the half-hour
     // without reading them. Worked out again when the list is another or of
-    // another size; whoever sets the slots or the day of an option already in
-    // the list, or empties and refills it, calls optionsChanged (addOption and
-    // markOptionSlot do).
+    // another size; whoever sets a slot or the day of an option already in the
+    // list, or empties and refills it, calls optionsChanged (addOption and
+    // markOptionSlot do). Slots taken away need no call: the summary is then
+    // only wider than it need be.
     const HalfHourSlots& slotsOfDay(int day) const;
     void optionsChanged() const { m_slotsByDay.valid = false; }
     bool hasMatchingOption(const std::string& callsign, const AircraftIdentity& aircraft) const;

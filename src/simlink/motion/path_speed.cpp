@@ -9,6 +9,10 @@ namespace {
 
 constexpr double lf_passesPerHour = 360000.0;
 constexpr double lf_nmPerDegree = 60.0;
+// An aircraft rolling at least this fast keeps its pace to a stop point and
+// brakes at the end; one slower (standing, crept or shifted) goes at the
+// leg's own pace.
+constexpr double lf_rollingKt = 10;
 
 // Degrees of latitude (north) and of a great circle (east, scaled) between two near points.
 struct Offset {
@@ -39,6 +43,15 @@ double gf_brakingSpeedKt(double distanceNm, double changeKtPerS)
     return std::sqrt(2 * changeKtPerS * 3600 * std::max(0.0, distanceNm));
 }
 
+double gf_speedToStopInTimeKt(double distanceNm, double seconds, double changeKtPerS)
+{
+    // Rolling at v for d = v t - v^2 / 2a: v = a t - sqrt((a t)^2 - 2 a d), in knots and knot-seconds.
+    const double at = changeKtPerS * std::max(0.0, seconds);
+    const double twoAd = 2 * changeKtPerS * 3600 * std::max(0.0, distanceNm);
+    if (at * at <= twoAd) return std::sqrt(twoAd);
+    return at - std::sqrt(at * at - twoAd);
+}
+
 PathStep gf_pathStep(const LatLon& at, const LatLon& to, int passesLeft, double speedKt, double changeKtPerS,
                      double mostKt, bool stopsAtTo, double carriedNm)
 {
@@ -52,7 +65,12 @@ PathStep gf_pathStepFrom(const TrigPlace& at, const LatLon& to, int passesLeft, 
     const double remainingNm = way.length() * lf_nmPerDegree;
     double wantedKt = remainingNm * lf_passesPerHour / std::max(1, passesLeft);
     if (mostKt >= 0) wantedKt = std::min(wantedKt, mostKt);
-    if (stopsAtTo) wantedKt = std::min(wantedKt, gf_brakingSpeedKt(remainingNm, changeKtPerS));
+    if (stopsAtTo && speedKt >= lf_rollingKt) {
+        wantedKt = gf_speedToStopInTimeKt(remainingNm, std::max(1, passesLeft) / 100.0, changeKtPerS);
+        if (mostKt >= 0) wantedKt = std::min(wantedKt, mostKt);
+    } else if (stopsAtTo) {
+        wantedKt = std::min(wantedKt, gf_brakingSpeedKt(remainingNm, changeKtPerS));
+    }
     PathStep s;
     s.speedKt = gf_governedSpeed(wantedKt, speedKt, changeKtPerS);
     const double stepNm = s.speedKt / lf_passesPerHour + std::max(0.0, carriedNm);

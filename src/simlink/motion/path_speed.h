@@ -20,6 +20,13 @@ double gf_governedSpeed(double wantedKt, double speedKt, double changeKtPerS);
 // still stops within `distanceNm`.
 double gf_brakingSpeedKt(double distanceNm, double changeKtPerS);
 
+// The speed (knots) at which an aircraft that brakes at `changeKtPerS` to a
+// stop at the end covers `distanceNm` in `seconds`: it rolls at that speed,
+// then brakes, so as to stand at a stop point when it is due there rather
+// than still be braking to it. Too far to do so: the speed it can still brake
+// from.
+double gf_speedToStopInTimeKt(double distanceNm, double seconds, double changeKtPerS);
+
 struct PathStep {
     double dLat = 0, dLon = 0;   // degrees to move in this pass
     double speedKt = 0;          // the speed moved at
@@ -30,7 +37,9 @@ struct PathStep {
 // One pass from `at` towards `to`, due in `passesLeft` passes, at present
 // `speedKt` (negative: not known yet, the wanted speed is taken at once),
 // wanting no more than `mostKt` when that is not negative, and, when it
-// `stopsAtTo`, no more than it can still brake from before `to`. A
+// `stopsAtTo`, no more than it can still brake from before `to`; rolling
+// (10 kt or more) it then keeps the speed that, braking at the end, brings it
+// to a stop at `to` when due. A
 // step that would pass `to` ends there (`reached`): the aircraft moves on
 // from it early rather than stopping or turning back; what it did not move
 // there (`leftOverNm`) is handed to the next pass as `carriedNm`, moved on top

@@ -51,6 +51,45 @@ TEST(PathSpeedTest, AStepGoesTowardsThePointAndEndsThereWhenItWouldPassIt)
     EXPECT_EQ(gf_brakingSpeedKt(0, 6), 0);
 }
 
+TEST(PathSpeedTest, ATaxiRollingToAStopPointStandsThereWhenItIsDue)
+{
+    // 26 kt along a leg to a stop point 170 m on, due in 15 s (22 kt of the
+    // leg's own pace). Braking from 26 kt takes 4.3 s and 29 m: timed by the
+    // leg's pace alone it would still be braking when the point comes due.
+    struct Case {
+        const char* what;
+        double metres, seconds, speedKt;
+    };
+    const Case cases[] = {
+        {"a taxi at its pace", 170, 15, 26},
+        {"a slower taxi close to its stop", 12, 4, 11.9},
+        {"a roll-out to the end of its reports", 300, 20, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LatLon at{47.45, 8.55};
+        const LatLon to{47.45 + c.metres / 1852 / kNmPerDegree, 8.55};
+        const int due = static_cast<int>(c.seconds * 100);
+        double speed = c.speedKt, fastestChange = 0;
+        bool reached = false;
+        for (int pass = 0; pass < due && !reached; ++pass) {
+            const PathStep s = gf_pathStep(at, to, due - pass, speed, 6, -1, true);
+            fastestChange = std::max(fastestChange, std::fabs(s.speedKt - speed) * 100);
+            at.latitude += s.dLat;
+            at.longitude += s.dLon;
+            speed = s.speedKt;
+            reached = s.reached;
+        }
+        EXPECT_LT((to.latitude - at.latitude) * kNmPerDegree * 1852, 0.5);   // there in time
+        EXPECT_LT(speed, 3);                                                   // and braked
+        EXPECT_LE(fastestChange, 6 + 1e-9);
+    }
+    // Closer than it can brake to in time: the speed it still stops from.
+    EXPECT_NEAR(gf_speedToStopInTimeKt(0.1, 1, 6), gf_brakingSpeedKt(0.1, 6), 1e-9);
+    // Far off and long due: about the leg's own pace.
+    EXPECT_NEAR(gf_speedToStopInTimeKt(0.1, 3600, 6), 0.1, 1e-4);
+}
+
 TEST(PathSpeedTest, WhatAPassEndingOnItsPointDidNotMoveIsMovedInTheNext)
 {
     // In the air at 290 kt a pass moves 0.000806 NM (1.49 m). Flying through

@@ -422,10 +422,9 @@ TEST_P(ProgramReplayTest, TheProgramFliesTheRecordedTrackCloseToItsReports)
 const TrackCase lf_tracks[] = {
     {.file = "lszh-edw229.csv", .qnh = 1019},
     {.file = "lszh-cai3208.csv", .qnh = 1015},
-    // Its taxi-out reports stand still for 45 s and then jump 375 m, it stops at points that come due a few
-    // metres before it has braked to them (16 kt to standstill in a second), and it turns on the spot for
-    // 23 s lining up.
-    {.file = "lszh-aee5zh.csv", .qnh = 1013, .groundSpeedSmooth = false, .noSpinning = false},
+    // Its taxi-out reports stand still for 45 s and then jump 375 m onto the runway, where the next reports
+    // turn back 160 degrees: it stops and turns on the spot to line up (23 s in all).
+    {.file = "lszh-aee5zh.csv", .qnh = 1013, .noSpinning = false},
     {.file = "lszh-swr137h.csv", .qnh = 1013},
     // Towed between stands, with positions that jump by up to 400 m, several seconds at a time, back and forth
     // between a dozen spots: the aircraft keeps to its spot and is shifted at a tow's pace to the one the

@@ -295,16 +295,14 @@ TEST_F(TrackReplayTest, RealTracksAreFlownCloseToTheirReports)
         // The same landings after a longer straight final: created in the air, flown down and landed. EDW229's
         // reports, thinned to one per 450 m, are 39 ft above the field (the flare's start) at 0.21 of runway 28,
         // and the flare's four stages take 4.9 s (350 m): it touches down at 0.34 (the recording's own
-        // on-ground flag switches at 0.31). Landed later than reported, it is still at 68 kt when it reaches
-        // the last report, 70 m on, and stops there within 2 s (35 kt/s): it brakes only on the leg to the end
-        // of its reports, too short to brake from a roll-out's speed.
-        {.track = {"lszh-edw229.csv", "A320", 1019, 150}, .takeOffs = 0, .landings = 1, .firstThird = false,
-         .seconds = {.groundSpeedSmooth = false}},
+        // on-ground flag switches at 0.31). Landed later than reported, it is still rolling fast when its
+        // reports end: it brakes in time for the last one rather than only on the leg to it.
+        {.track = {"lszh-edw229.csv", "A320", 1019, 150}, .takeOffs = 0, .landings = 1, .firstThird = false},
         {.track = {"lszh-cai3208.csv", "A320", 1015, 150}, .takeOffs = 0, .landings = 1},
-        // Its taxi-out reports stand still for 45 s and then jump 375 m: it stops from 16 kt in a second at
-        // points that come due before it has braked to them, and turns on the spot for 28 s lining up.
+        // Its taxi-out reports stand still for 45 s and then jump 375 m onto the runway, where the next
+        // reports turn back 160 degrees: it stops and turns on the spot to line up (28 s in all).
         {.track = {"lszh-aee5zh.csv", "A320", 1013}, .takeOffs = 1, .landings = 0,
-         .seconds = {.groundSpeedSmooth = false, .noSpinning = false}},
+         .seconds = {.noSpinning = false}},
         {.track = {"lszh-swr137h.csv", "A320", 1013}, .takeOffs = 1, .landings = 0},
         // Towed between stands, with positions that jump by up to 400 m, several seconds at a time, back and
         // forth between a dozen spots: the aircraft keeps to its spot and is shifted at a tow's pace to the one
