@@ -76,7 +76,7 @@ void SimStandin::setUserPosition(double latitude, double longitude, double altit
 
 bool SimStandin::setTraceFile(const std::string& path)
 {
-    auto trace = std::make_unique<SimTrace>(path);
+    auto trace = std::make_shared<SimTrace>(path);
     if (!trace->ok())
         return false;
     std::lock_guard lock(m_impl->mutex);

@@ -2,12 +2,49 @@
 
 namespace jvt::platform {
 
+namespace {
+
+// An emptied list with its room to the spares, while they are few.
+template <typename T>
+void lf_spareList(std::vector<T>& list, std::vector<std::vector<T>>& spares, std::size_t kept)
+{
+    if (list.capacity() > 0 && spares.size() < kept) {
+        list.clear();
+        spares.push_back(std::move(list));
+    }
+    gf_releaseSimList(list);
+}
+
+// A spare list when there is one, at least `room` long.
+template <typename T>
+void lf_takeList(std::vector<T>& list, std::vector<std::vector<T>>& spares, std::size_t room)
+{
+    if (!spares.empty()) {
+        list = std::move(spares.back());
+        spares.pop_back();
+    }
+    list.reserve(room);
+}
+
+} // namespace
+
+void SimStandin::Impl::giveRecordLists(SimObjectRecord& obj)
+{
+    // With a limit the lists grow to twice it and are cut back: taken at
+    // that size at once, so that objects made and removed all day long do
+    // not leave the heap in pieces of every size they grew through.
+    if (recordLimit == 0)
+        return;
+    lf_takeList(obj.positions, sparePositions, 2 * recordLimit + 1);
+    lf_takeList(obj.events, spareEvents, 2 * recordLimit + 1);
+}
+
 void SimStandin::Impl::keepRemoved(SimObjectRecord& obj)
 {
     if (recordLimit == 0)
         return;
-    gf_releaseSimList(obj.positions);
-    gf_releaseSimList(obj.events);
+    lf_spareList(obj.positions, sparePositions, keptSpareLists);
+    lf_spareList(obj.events, spareEvents, keptSpareLists);
     gf_releaseSimList(obj.controlWrites);
     gf_releaseSimList(obj.flightPlans);
     gf_releaseSimList(obj.releaseFrames);

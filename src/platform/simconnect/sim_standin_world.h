@@ -129,9 +129,21 @@ struct SimStandin::Impl {
     // not make the world grow.
     static constexpr std::size_t keptRemovedObjects = 64;
     std::deque<std::uint32_t> removedOrder;
+    // A removed object's position and event lists, emptied with their room
+    // kept, go to the next object made (with a record limit): objects made
+    // and removed all day long then take no new memory once as many as ever
+    // flew at once have been made.
+    static constexpr std::size_t keptSpareLists = 64;
+    std::vector<std::vector<SimPositionSample>> sparePositions;
+    std::vector<std::vector<SimClientEventSample>> spareEvents;
+    // A new object's position and event lists, at their limit's size.
+    void giveRecordLists(SimObjectRecord& obj);
 
-    // The trace (QORV_SIM_TRACE).
-    std::unique_ptr<SimTrace> trace;
+    // The trace (QORV_SIM_TRACE). Written out every world second: in real
+    // time by the ticker once it has let go of the world lock (traceDue),
+    // else at once.
+    std::shared_ptr<SimTrace> trace;
+    bool traceDue = false;
 
     // ---- bookkeeping (sim_standin_world.cpp) ----
     void keepRemoved(SimObjectRecord& obj);
