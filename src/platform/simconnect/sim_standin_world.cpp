@@ -1,5 +1,7 @@
 #include "platform/simconnect/sim_standin_world.h"
 
+#include <algorithm>
+
 namespace jvt::platform {
 
 namespace {
@@ -61,17 +63,49 @@ void SimStandin::Impl::violation(std::string text)
     gf_trimSimList(violations, recordLimit);
 }
 
-void SimStandin::Impl::logCall(SimCallRecord rec)
+void SimLoggedCall::setIds(std::initializer_list<std::int64_t> list)
 {
-    callLog.push_back(std::move(rec));
-    if (recordLimit > 0)
-        while (callLog.size() > recordLimit)
-            callLog.pop_front();
+    idCount = 0;
+    for (std::int64_t id : list)
+        if (idCount < maxIds)
+            ids[idCount++] = id;
 }
 
-bool SimStandin::Impl::takeFailure(const std::string& call)
+SimCallRecord SimLoggedCall::record() const
 {
-    auto it = failingCalls.find(call);
+    SimCallRecord r;
+    r.call = call;
+    r.ids.assign(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(idCount));
+    r.text = text;
+    r.result = result;
+    r.packetId = packetId;
+    r.session = session;
+    return r;
+}
+
+void SimStandin::Impl::logCall(SimLoggedCall rec)
+{
+    // A limit changed since the ring filled: back in order, cut to it.
+    if (callLogStart != 0 && callLog.size() != recordLimit) {
+        std::rotate(callLog.begin(), callLog.begin() + static_cast<std::ptrdiff_t>(callLogStart), callLog.end());
+        callLogStart = 0;
+    }
+    if (recordLimit > 0 && callLog.size() > recordLimit)
+        callLog.erase(callLog.begin(), callLog.end() - static_cast<std::ptrdiff_t>(recordLimit));
+    if (recordLimit == 0 || callLog.size() < recordLimit) {
+        callLog.push_back(std::move(rec));
+        return;
+    }
+    // The ring is full: the newest takes the oldest's place.
+    callLog[callLogStart] = std::move(rec);
+    callLogStart = (callLogStart + 1) % callLog.size();
+}
+
+bool SimStandin::Impl::takeFailure(std::string_view call)
+{
+    if (failingCalls.empty())
+        return false;
+    auto it = failingCalls.find(std::string(call));
     if (it == failingCalls.end() || it->second <= 0)
         return false;
     --it->second;
