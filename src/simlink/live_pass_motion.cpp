@@ -14,6 +14,7 @@
 #include "simlink/live_traffic.h"
 #include "simlink/motion/pass_motion.h"
 #include "simlink/motion/path_speed.h"
+#include "simlink/motion/taxi_turn.h"
 #include "simlink/motion/track_timing.h"
 #include "simlink/traffic_intake.h"
 #include "simlink/traffic_pass.h"
@@ -28,6 +29,10 @@ constexpr double lf_widestRollingTurn = 80.0 * std::numbers::pi / 180.0;
 // A taxi whose reports give less than this is not moved faster than a taxi goes.
 constexpr double lf_taxiReportedBelowKt = 43, lf_fastestTaxiKt = 35;
 constexpr double lf_liningUpBelowKt = 20;
+// Turning towards a leg behind it, a taxi faces the leg when this near its bearing.
+constexpr double lf_facingLeg = 15.0 * std::numbers::pi / 180.0;
+// A nose this far off its curve's way is behind the curve.
+constexpr double lf_curveLag = 10.0 * std::numbers::pi / 180.0;
 // A standing aircraft shifted to a new spot goes no faster than a tow.
 constexpr double lf_shiftKt = 4;
 // The most a nose points off the way in the air, how fast it catches up with
@@ -102,9 +107,7 @@ void LiveAircraft::movePass()
     if (!hasCurve()) {
         const int p = static_cast<int>(phase);
         if (turningOnTheSpot) {
-            // On the spot at no less than its usual rate (a slow turn is meant
-            // for one made while rolling).
-            heading = gf_turnToward(heading, legBearing, std::max(turnRate, baseTurnRate));
+            // Turned below, on its circle, as far as the way it rolls allows.
         } else if ((p <= 2 && turnPending) || phase == MovementPhase::toStand) {
             turnToward(legBearing);
         } else if (p != 5 && p > 2) {
@@ -112,13 +115,29 @@ void LiveAircraft::movePass()
             if (heading > 2 * pi) heading -= 2 * pi;
             if (heading < 0) heading += 2 * pi;
         }
-        // A taxi does not move sideways or backwards: facing away from its leg
-        // it turns on the spot, then goes on towards the leg's end at the pace
-        // that still brings it there in time, at most twice the leg's own.
-        // A departure lining up on its runway turns so too, until it rolls.
-        const bool behind = phase == MovementPhase::taxi && turnPending && onGround &&
-                            (!departing || pathSpeedKt < lf_liningUpBelowKt) &&
-                            std::fabs(gf_angleDiff(heading, legBearing)) > lf_widestRollingTurn;
+        // A taxi does not move sideways or backwards, nor pivot where it
+        // stands: facing away from its leg it rolls slowly on a tight circle
+        // towards the leg's end until it faces it, then goes on at the pace
+        // that still brings it there in time, at most twice the leg's own. A
+        // departure lining up on its runway turns so too, until it rolls. A
+        // point so near that it lies inside that circle is rolled on to while
+        // turning when it is within a rolling turn, else it stops and is
+        // nudged there at walking pace, nose kept.
+        const bool towardsPoint = phase == MovementPhase::taxi && onGround && !track.empty() &&
+                                  !track.front().stationary;
+        if (turningOnTheSpot && towardsPoint) legBearing = gf_initialBearing(position(), track.front().position());
+        const double radius = gf_taxiTurnRadiusNm(record.halfSpanNm);
+        const double off = std::fabs(gf_angleDiff(heading, legBearing));
+        bool behind = towardsPoint && turnPending && (!departing || pathSpeedKt < lf_liningUpBelowKt) &&
+                      off > (turningOnTheSpot ? lf_facingLeg : lf_widestRollingTurn);
+        const bool outOfReach =
+            behind && gf_insideTaxiTurn(off, gf_distanceNm(position(), track.front().position()), radius);
+        if (outOfReach && off <= lf_widestRollingTurn) {
+            behind = false;
+        } else if (outOfReach && pathSpeedKt < g_nudgeKt) {
+            behind = false;
+            turnPending = false;
+        }
         if (!behind && turningOnTheSpot && !track.empty()) {
             const TrackPoint& to = track.front();
             const double n = gf_passesLeft(to.duePass, g_passCounter.load());
@@ -134,8 +153,20 @@ void LiveAircraft::movePass()
             lonRate = dLon;
         }
         turningOnTheSpot = behind;
-        if (phase == MovementPhase::pushBackDone || behind) {
+        if (phase == MovementPhase::pushBackDone) {
             pathSpeedKt = 0;
+        } else if (behind) {
+            // Rolling with its point out of reach of the turn, it stops first (to be nudged there).
+            const TaxiTurnStep turn =
+                gf_taxiTurnStep(heading, legBearing, pathSpeedKt, outOfReach ? 0 : g_taxiTurnKt, radius,
+                                std::max(turnRate, baseTurnRate), g_groundSpeedChangeKtPerS);
+            LatLon to;
+            gf_destinationPoint(to, position(), heading + gf_wrapPi(turn.heading - heading) / 2,
+                                turn.wayNm * g_feetPerNm);
+            latitude = to.latitude;
+            longitude = to.longitude;
+            heading = turn.heading;
+            pathSpeedKt = turn.speedKt;
         } else if (track.empty()) {
             latitude += latRate;
             longitude += lonRate;
@@ -154,6 +185,11 @@ void LiveAircraft::movePass()
             double cap = to.shifted ? std::max(lf_shiftKt, pathSpeedKt)
                          : taxiing  ? std::max(lf_fastestTaxiKt, pathSpeedKt)
                                     : -1;
+            // A point behind it that it does not turn to is nudged to.
+            if (onGround && phase == MovementPhase::taxi && !turnPending &&
+                std::fabs(gf_angleDiff(heading, gf_initialBearing(position(), to.position()))) >
+                    lf_widestRollingTurn)
+                cap = cap >= 0 ? std::min(cap, g_nudgeKt) : g_nudgeKt;
             if (onGround && !stops) {
                 const double ahead = lf_brakingAheadKt(track, position(), pathSpeedKt, change);
                 if (ahead >= 0) cap = cap >= 0 ? std::min(cap, ahead) : ahead;
@@ -213,7 +249,13 @@ void LiveAircraft::movePass()
             pathSpeedKt = governed >= 0 ? governed : gf_distanceNm(position(), at) * g_passesPerHour;
             latitude = at.latitude;
             longitude = at.longitude;
-            turnToward(direction);
+            // The turn's rate is timed for the corner the reports make; a nose
+            // that lags the curve (begun off the reported line) catches up at
+            // no less than its usual rate rather than slide along it.
+            if (onGround && std::fabs(gf_angleDiff(heading, direction)) > lf_curveLag)
+                heading = gf_turnToward(heading, direction, std::max(turnRate, baseTurnRate));
+            else
+                turnToward(direction);
         }
     }
 

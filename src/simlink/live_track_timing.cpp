@@ -21,6 +21,9 @@ namespace {
 
 bool lf_samePosition(const TrackPoint& a, const TrackPoint& b) { return a.lat == b.lat && a.lon == b.lon; }
 
+// A taxi further than this from a point when it comes due has not reached it.
+constexpr double lf_shortOfPointM = 3;
+
 bool lf_categoryOff(int category)
 {
     switch (category) {
@@ -51,6 +54,13 @@ void LiveAircraft::advance()
     // A taxi's next leg starts where it is: a turn on the spot may have kept
     // it short of the point it was due at.
     if (onGround && phase == MovementPhase::taxi) {
+        // Short of it, the reports after it that stay there are still to be
+        // gone to (a shift to a new spot at a tow's pace), not a stop here.
+        if (lf_samePosition(track[0], track[1]) &&
+            gf_distanceNm(position(), track[0].position()) * g_metresPerNm > lf_shortOfPointM) {
+            track[1].stationary = false;
+            track[1].shifted = track[0].shifted;
+        }
         track[0].lat = latitude;
         track[0].lon = longitude;
     }

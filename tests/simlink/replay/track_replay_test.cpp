@@ -300,9 +300,8 @@ TEST_F(TrackReplayTest, RealTracksAreFlownCloseToTheirReports)
         {.track = {"lszh-edw229.csv", "A320", 1019, 150}, .takeOffs = 0, .landings = 1, .firstThird = false},
         {.track = {"lszh-cai3208.csv", "A320", 1015, 150}, .takeOffs = 0, .landings = 1},
         // Its taxi-out reports stand still for 45 s and then jump 375 m onto the runway, where the next
-        // reports turn back 160 degrees: it stops and turns on the spot to line up (28 s in all).
-        {.track = {"lszh-aee5zh.csv", "A320", 1013}, .takeOffs = 1, .landings = 0,
-         .seconds = {.noSpinning = false}},
+        // reports turn back 160 degrees: it stops and turns on a tight circle to line up.
+        {.track = {"lszh-aee5zh.csv", "A320", 1013}, .takeOffs = 1, .landings = 0},
         {.track = {"lszh-swr137h.csv", "A320", 1013}, .takeOffs = 1, .landings = 0},
         // Towed between stands, with positions that jump by up to 400 m, several seconds at a time, back and
         // forth between a dozen spots: the aircraft keeps to its spot and is shifted at a tow's pace to the one
@@ -310,9 +309,9 @@ TEST_F(TrackReplayTest, RealTracksAreFlownCloseToTheirReports)
         {.track = {"lszh-swr75c.csv", "A320", 1013}, .takeOffs = 0, .landings = 0, .groundWithin30m = false},
         // Parked for 50 minutes while the positions jump around it by up to 300 m, some for seconds at a time,
         // and the reported speed (180 to 470 kt) is stale: until the reports have come back to a spot once, it
-        // follows them (14 kt/s in a second); its shifts turn it on the spot for about a minute.
+        // follows them (9 kt/s in a second).
         {.track = {"lszh-swiss.csv", "A320", 1013}, .takeOffs = 0, .landings = 0, .groundWithin30m = false,
-         .seconds = {.groundSpeedSmooth = false, .noSpinning = false}},
+         .seconds = {.groundSpeedSmooth = false}},
     };
     const auto runways = readRunways(realdataDir() / "tracks" / "runways.csv", "LSZH");
     ASSERT_EQ(runways.size(), 6u);
