@@ -14,14 +14,16 @@
 // Threads: main-loop thread only.
 #include "feed/traffic_records.h"
 #include "frame/util/geodesy.h"
+#include "frame/util/ring.h"
+#include "simlink/motion/air_turn.h"
 #include "simlink/motion/category_motion.h"
+#include "simlink/motion/path_speed.h"
 #include "simlink/report_spot.h"
 #include "simlink/sim_aircraft.h"
 #include "stands/stands.h"
 
 #include <cmath>
 #include <cstdint>
-#include <deque>
 #include <limits>
 #include <optional>
 #include <string>
@@ -53,6 +55,9 @@ struct TrackPoint {
     LatLon position() const { return LatLon{lat, lon}; }
 };
 
+// An aircraft's queued points, in the order they are flown.
+using TrackPoints = Ring<TrackPoint>;
+
 TrackPoint gf_trackPointOf(const LiveTrafficRecord& record);
 
 // The speed (knots) the positions and due passes of two points show.
@@ -77,6 +82,7 @@ struct ReportPlace {
     double timeS = 0;   // seconds since 1970
     LatLon position;
 };
+using ReportPlaces = Ring<ReportPlace>;
 
 struct LiveAircraft : SimAircraft {
     // ---- the position block, in the order of the simulator's position definition ----
@@ -89,13 +95,13 @@ struct LiveAircraft : SimAircraft {
     double verticalSpeed = 0;   // feet per second
     double trueAirspeed = 0;    // knots
 
-    std::deque<TrackPoint> track;   // front: the point reached last; the next one is flown to
+    TrackPoints track;   // front: the point reached last; the next one is flown to
     double lastReportTime = 0;      // seconds since 1970 of the last merged report
     double lastReportedSpeed = 0;   // knots, as the last report matched gave it
     double lastBelievedSpeed = 0;   // of the last merged report, when its positions bore it out (else 0)
     LatLon lastReportPosition;      // of the last merged report
     LatLon priorReportPosition;     // of the one before it
-    std::deque<ReportPlace> recentReports;  // the last merged reports, newest at the back (a dozen)
+    ReportPlaces recentReports;     // the last merged reports, newest at the back (a dozen)
     SpotWatch spotWatch;            // the ground reports judged against the aircraft's spot
     bool spotWatchEmpty = true;     // spotWatch is as new (nothing judged since it was emptied)
     bool spotShifted = false;       // the last report believed shifts a standing aircraft to a new spot
@@ -124,6 +130,16 @@ struct LiveAircraft : SimAircraft {
     double pathSpeedKt = -1;         // speed moved at in the last pass (negative: not moved yet)
     double carriedNm = 0;            // what the last pass, ending early on its point, did not move
     TrigPlace placeTrig;             // the sines of the place last measured from, for the next pass
+    // In the air: the way it goes (radians), the arc rounding a corner, and
+    // the nose's angle off the way (radians, towards `crabAim`).
+    double airWay = 0;
+    bool airWayKnown = false;        // false until the first pass in the air
+    AirArc airArc;
+    double crab = 0;
+    double crabAim = 0;
+    double airBankAim = 0;           // the bank the turn flown (or about to be) asks for
+    LatLon airBehind;                // the point last consumed in the air, while the aircraft is still short of it
+    bool airBehindKnown = false;
 
     Curve curve{0, 0, 0, 0, 0, 0, std::numeric_limits<double>::quiet_NaN(),
                 std::numeric_limits<double>::quiet_NaN()};  // no curve while the control point is NaN
@@ -231,7 +247,17 @@ struct LiveAircraft : SimAircraft {
     // ---- motion per pass ----
     void turnToward(double target); // one pass of a ground turn
     void flarePass();               // the flare stage by height
-    void keepNoseOnTheWay(const TrigPlace& from, double headingBefore);  // in the air, the nose within a crab angle of the way
+    // In the air: one pass along the way to `to` at the speed of `step` (the
+    // straight step there), rounding the corner at `to` by an arc.
+    void flyAlongTheWay(const TrigPlace& from, TrackPoint& to, const PathStep& step, double carried);
+    // The arc that would round the corner at `point` (the leg after it goes to
+    // `after`), coming to it along `inBearing` with `wayInNm` still to go; not
+    // rounded when there is none.
+    AirCorner cornerAt(const LatLon& point, const TrackPoint* after, double inBearing, double wayInNm,
+                       double speedKt) const;
+    // In the air: the nose on the way (within the crab angle) and the bank of
+    // the turn flown, rolled from `bankBefore`.
+    void airAttitudePass(double bankBefore);
 
     // ---- flight ----
     void flyStep();
