@@ -14,6 +14,7 @@
 // Threads: main-loop thread only.
 #include "feed/traffic_records.h"
 #include "frame/util/geodesy.h"
+#include "frame/util/ring.h"
 #include "simlink/motion/category_motion.h"
 #include "simlink/report_spot.h"
 #include "simlink/sim_aircraft.h"
@@ -21,7 +22,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <deque>
 #include <limits>
 #include <optional>
 #include <string>
@@ -53,6 +53,9 @@ struct TrackPoint {
     LatLon position() const { return LatLon{lat, lon}; }
 };
 
+// An aircraft's queued points, in the order they are flown.
+using TrackPoints = Ring<TrackPoint>;
+
 TrackPoint gf_trackPointOf(const LiveTrafficRecord& record);
 
 // The speed (knots) the positions and due passes of two points show.
@@ -77,6 +80,7 @@ struct ReportPlace {
     double timeS = 0;   // seconds since 1970
     LatLon position;
 };
+using ReportPlaces = Ring<ReportPlace>;
 
 struct LiveAircraft : SimAircraft {
     // ---- the position block, in the order of the simulator's position definition ----
@@ -89,13 +93,13 @@ struct LiveAircraft : SimAircraft {
     double verticalSpeed = 0;   // feet per second
     double trueAirspeed = 0;    // knots
 
-    std::deque<TrackPoint> track;   // front: the point reached last; the next one is flown to
+    TrackPoints track;   // front: the point reached last; the next one is flown to
     double lastReportTime = 0;      // seconds since 1970 of the last merged report
     double lastReportedSpeed = 0;   // knots, as the last report matched gave it
     double lastBelievedSpeed = 0;   // of the last merged report, when its positions bore it out (else 0)
     LatLon lastReportPosition;      // of the last merged report
     LatLon priorReportPosition;     // of the one before it
-    std::deque<ReportPlace> recentReports;  // the last merged reports, newest at the back (a dozen)
+    ReportPlaces recentReports;     // the last merged reports, newest at the back (a dozen)
     SpotWatch spotWatch;            // the ground reports judged against the aircraft's spot
     bool spotWatchEmpty = true;     // spotWatch is as new (nothing judged since it was emptied)
     bool spotShifted = false;       // the last report believed shifts a standing aircraft to a new spot

@@ -45,21 +45,21 @@ constexpr double lf_leastWayMetres = 0.05;
 // A taxi comes to a stop at a point of its track when it stops there, its
 // reports end there for now, or the leg after it turns back so far that it
 // turns on the spot (`before` is where it comes to the point from).
-bool lf_stopsAt(const std::deque<TrackPoint>& track, std::size_t i, const LatLon& before)
+bool lf_stopsAt(const TrackPoints& track, std::size_t i, const LatLon& before)
 {
     if (i + 1 >= track.size() || track[i + 1].stationary) return true;
     const LatLon to = track[i].position();
     const double in = gf_initialBearing(before, to), out = gf_initialBearing(to, track[i + 1].position());
     return std::fabs(gf_angleDiff(in, out)) > lf_widestRollingTurn;
 }
-bool lf_stopsAtFront(const std::deque<TrackPoint>& track, const LatLon& at) { return lf_stopsAt(track, 0, at); }
+bool lf_stopsAtFront(const TrackPoints& track, const LatLon& at) { return lf_stopsAt(track, 0, at); }
 
 // The way (nm) from `at` along the track to the first point beyond the front
 // that the taxi stops at, looked along no further than `withinNm` (a figure
 // of at least `withinNm` when none is that near): it brakes in time for a
 // stop some points ahead, such as the end of its reports, rather than only
 // on the leg to it.
-double lf_wayToStopAheadNm(const std::deque<TrackPoint>& track, const LatLon& at, double withinNm)
+double lf_wayToStopAheadNm(const TrackPoints& track, const LatLon& at, double withinNm)
 {
     double way = gf_distanceNm(at, track.front().position());
     for (std::size_t i = 1; i < track.size() && way < withinNm; ++i) {
@@ -71,7 +71,7 @@ double lf_wayToStopAheadNm(const std::deque<TrackPoint>& track, const LatLon& at
 
 // The most a taxi rolling at `speedKt` may go so as still to stop in time at
 // a stop some points ahead (negative: no such stop near enough to matter).
-double lf_brakingAheadKt(const std::deque<TrackPoint>& track, const LatLon& at, double speedKt, double changeKtPerS)
+double lf_brakingAheadKt(const TrackPoints& track, const LatLon& at, double speedKt, double changeKtPerS)
 {
     if (track.size() < 2 || lf_stopsAtFront(track, at)) return -1;
     const double fastest = std::max(0.0, speedKt) + 2 * changeKtPerS;
