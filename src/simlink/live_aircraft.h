@@ -15,7 +15,9 @@
 #include "feed/traffic_records.h"
 #include "frame/util/geodesy.h"
 #include "frame/util/ring.h"
+#include "simlink/motion/air_turn.h"
 #include "simlink/motion/category_motion.h"
+#include "simlink/motion/path_speed.h"
 #include "simlink/report_spot.h"
 #include "simlink/sim_aircraft.h"
 #include "stands/stands.h"
@@ -128,6 +130,16 @@ struct LiveAircraft : SimAircraft {
     double pathSpeedKt = -1;         // speed moved at in the last pass (negative: not moved yet)
     double carriedNm = 0;            // what the last pass, ending early on its point, did not move
     TrigPlace placeTrig;             // the sines of the place last measured from, for the next pass
+    // In the air: the way it goes (radians), the arc rounding a corner, and
+    // the nose's angle off the way (radians, towards `crabAim`).
+    double airWay = 0;
+    bool airWayKnown = false;        // false until the first pass in the air
+    AirArc airArc;
+    double crab = 0;
+    double crabAim = 0;
+    double airBankAim = 0;           // the bank the turn flown (or about to be) asks for
+    LatLon airBehind;                // the point last consumed in the air, while the aircraft is still short of it
+    bool airBehindKnown = false;
 
     Curve curve{0, 0, 0, 0, 0, 0, std::numeric_limits<double>::quiet_NaN(),
                 std::numeric_limits<double>::quiet_NaN()};  // no curve while the control point is NaN
@@ -235,7 +247,17 @@ struct LiveAircraft : SimAircraft {
     // ---- motion per pass ----
     void turnToward(double target); // one pass of a ground turn
     void flarePass();               // the flare stage by height
-    void keepNoseOnTheWay(const TrigPlace& from, double headingBefore);  // in the air, the nose within a crab angle of the way
+    // In the air: one pass along the way to `to` at the speed of `step` (the
+    // straight step there), rounding the corner at `to` by an arc.
+    void flyAlongTheWay(const TrigPlace& from, TrackPoint& to, const PathStep& step, double carried);
+    // The arc that would round the corner at `point` (the leg after it goes to
+    // `after`), coming to it along `inBearing` with `wayInNm` still to go; not
+    // rounded when there is none.
+    AirCorner cornerAt(const LatLon& point, const TrackPoint* after, double inBearing, double wayInNm,
+                       double speedKt) const;
+    // In the air: the nose on the way (within the crab angle) and the bank of
+    // the turn flown, rolled from `bankBefore`.
+    void airAttitudePass(double bankBefore);
 
     // ---- flight ----
     void flyStep();

@@ -35,12 +35,6 @@ constexpr double lf_facingLeg = 15.0 * std::numbers::pi / 180.0;
 constexpr double lf_curveLag = 10.0 * std::numbers::pi / 180.0;
 // A standing aircraft shifted to a new spot goes no faster than a tow.
 constexpr double lf_shiftKt = 4;
-// The most a nose points off the way in the air, how fast it catches up with
-// a way that turned (radians per pass: 9 degrees a second), and the least
-// step a way is read from.
-constexpr double lf_crabAngle = 20.0 * std::numbers::pi / 180.0;
-constexpr double lf_noseCatchUp = 0.09 * std::numbers::pi / 180.0;
-constexpr double lf_leastWayMetres = 0.05;
 
 // A taxi comes to a stop at a point of its track when it stops there, its
 // reports end there for now, or the leg after it turns back so far that it
@@ -96,13 +90,15 @@ void LiveAircraft::movePass()
     constexpr double pi = std::numbers::pi;
     // The sines of the place it starts from (kept from the last pass's end).
     const TrigPlace from = gf_trigPlaceKept(placeTrig, position());
-    const double headingBefore = heading;
     // A pass in the air that reached its point early hands on what it did
     // not move; only the straight leg or curve that follows moves it.
     const double carried = std::exchange(carriedNm, 0.0);
     // A curve run to its end before its point is due: on straight towards it
     // rather than standing at the end until then.
     if (hasCurve() && curveT >= 0.999999 && !track.empty()) clearCurve();
+    // In the air the way rounds the corners of the track, and nose and bank follow it.
+    const bool alongTheWay = !onGround && phase != MovementPhase::takeOff && !hasCurve();
+    const double bankBefore = bank;
     // 1. Heading and position.
     if (!hasCurve()) {
         const int p = static_cast<int>(phase);
@@ -110,7 +106,7 @@ void LiveAircraft::movePass()
             // Turned below, on its circle, as far as the way it rolls allows.
         } else if ((p <= 2 && turnPending) || phase == MovementPhase::toStand) {
             turnToward(legBearing);
-        } else if (p != 5 && p > 2) {
+        } else if (p != 5 && p > 2 && !alongTheWay) {
             heading += headingRate;
             if (heading > 2 * pi) heading -= 2 * pi;
             if (heading < 0) heading += 2 * pi;
@@ -196,12 +192,16 @@ void LiveAircraft::movePass()
             }
             const PathStep step = gf_pathStepFrom(from, to.position(), gf_passesLeft(to.duePass, now), pathSpeedKt,
                                                   change, cap, stops, carried);
+            if (alongTheWay) {
+                flyAlongTheWay(from, to, step, carried);
+            } else {
             latitude += step.dLat;
             longitude += step.dLon;
             pathSpeedKt = step.speedKt;
             if (step.reached && to.duePass > now + 1) to.duePass = now + 1;
             // Flying on from the point, the rest of this pass's way is moved in the next.
             if (step.reached && !onGround) carriedNm = std::min(step.leftOverNm, 2 * step.speedKt / g_passesPerHour);
+            }
         }
     } else {
         // Along the curve at its timed pace, changed as an aircraft accelerates or brakes.
@@ -307,20 +307,13 @@ void LiveAircraft::movePass()
         }
     }
     // In the air the nose points where the aircraft goes, within a crab
-    // angle: it turns with the way, not ahead of it, nor away from it
-    // towards a reported heading the way does not follow.
-    if (!onGround && phase != MovementPhase::takeOff && flareStage == 0) keepNoseOnTheWay(from, headingBefore);
+    // angle, and the bank is that of the turn it flies.
+    if (alongTheWay)
+        airAttitudePass(bankBefore);
+    else
+        airWayKnown = false;
     // 4. Across the antimeridian.
     longitude = gf_wrapLongitude(longitude);
-}
-
-void LiveAircraft::keepNoseOnTheWay(const TrigPlace& from, double headingBefore)
-{
-    const TrigPlace& at = gf_trigPlaceKept(placeTrig, position());
-    if (!gf_surelyAtLeastMetres(from, at, lf_leastWayMetres) &&
-        gf_trigDistanceNm(from, at) * g_metresPerNm < lf_leastWayMetres)
-        return;
-    heading = gf_noseOnTheWay(headingBefore, heading, gf_trigBearing(from, at), lf_crabAngle, lf_noseCatchUp);
 }
 
 void LiveAircraft::flarePass()

@@ -93,8 +93,14 @@ void LiveAircraft::advance()
             dueSlackAhead = gf_decayedSlack(dueSlackAhead);
         }
     }
-    // 6. The next point becomes the front.
-    if (track.size() >= 2) track.pop_front();
+    // 6. The next point becomes the front. In the air one that fell due
+    // before the aircraft came to it (or to its corner's arc) is still flown to.
+    if (track.size() >= 2) {
+        airBehind = track.front().position();
+        airBehindKnown = !onGround && !(airArc.active && airArc.point.latitude == airBehind.latitude &&
+                                                      airArc.point.longitude == airBehind.longitude);
+        track.pop_front();
+    }
 }
 
 void LiveAircraft::setNextDue(std::int64_t passes)

@@ -175,8 +175,95 @@ TEST_F(LiveMotionTest, InTheAirAReportedHeadingTheWayDoesNotFollowTurnsTheNoseNo
         lastOff = gf_angleDiff(gf_initialBearing(from, a.position()), a.heading) / kDeg;
         mostOff = std::max(mostOff, std::fabs(lastOff));
     }
-    EXPECT_LE(mostOff, 20.0 + 1e-6);
-    EXPECT_NEAR(lastOff, -20, 1e-6);   // turned left towards 325 as far as it goes
+    EXPECT_LE(mostOff, 20.0 + 1e-3);
+    EXPECT_NEAR(lastOff, -20, 1e-3);   // turned left towards 325 as far as it goes
+}
+
+struct AirSecond {
+    LatLon at;
+    double heading = 0, bank = 0;   // degrees
+};
+
+// Off a reported track (metres): the least distance from `at` to any of its legs.
+double lf_offTrackM(const std::vector<LatLon>& track, const LatLon& at)
+{
+    double off = 1e9;
+    for (std::size_t k = 0; k + 1 < track.size(); ++k) {
+        const double toAt = gf_initialBearing(track[k], at), leg = gf_initialBearing(track[k], track[k + 1]);
+        const double along = gf_distanceNm(track[k], at) * g_metresPerNm;
+        const double ahead = std::cos(gf_angleDiff(leg, toAt)) * along;
+        if (ahead >= 0 && ahead <= gf_distanceNm(track[k], track[k + 1]) * g_metresPerNm)
+            off = std::min(off, std::fabs(std::sin(gf_angleDiff(leg, toAt))) * along);
+        off = std::min(off, along);
+    }
+    return off;
+}
+
+TEST_F(LiveMotionTest, InTheAirTheWayRoundsTheCornersOfItsReportsWithTheBankOfTheTurnFlown)
+{
+    // Reports at 150 kt: four legs of 10 s east, then a corner and five legs
+    // on; and a steady turn reported every second (its corners follow closely).
+    // What the simulator is given, once a second. The Parts' legs turn at
+    // each point at once, the nose catching up after it.
+    struct Case {
+        const char* what;
+        double cornerDeg;          // at the fifth point; 0: a steady turn of 3 degrees a second
+        double mostWayTurnDegPerS;
+    };
+    for (const Case c : {Case{"a corner the standard rate rounds", 30, 3.5},
+                         Case{"a corner rounded tighter to stay near the legs", -85, 12},
+                         Case{"a steady turn", 0, 3.5}}) {
+        SCOPED_TRACE(c.what);
+        const bool steady = c.cornerDeg == 0;
+        LiveAircraft a = aircraft(report());
+        a.agl = 5000;
+        a.heading = 90 * kDeg;
+        a.track.front().groundSpeed = 150;
+        std::vector<LatLon> reported{a.position()};
+        const int legS = steady ? 1 : 10;
+        LatLon at = a.position();
+        for (int i = 1; i <= (steady ? 80 : 9); ++i) {
+            const double bearing = steady ? 90 + 3 * (i - 1) : (i <= 4 ? 90 : 90 + c.cornerDeg);
+            gf_destinationPoint(at, LatLon(at), bearing * kDeg, 150.0 * legS / 3600 * 6076.11549);
+            a.track.push_back(point(at.latitude, at.longitude, 100 * legS * i, 150, 5000));
+            reported.push_back(at);
+        }
+        std::vector<AirSecond> seconds;
+        for (int s = 0; s < (steady ? 75 : 85); ++s) {
+            run(a, 100);
+            seconds.push_back({a.position(), a.heading / kDeg, a.bank / kDeg});
+        }
+        ASSERT_EQ(a.simState, SimState::inSim);
+        double mostWayTurn = 0, mostNoseOff = 0, mostOffTrackM = 0, mostBank = 0;
+        int bankedStraight = 0;
+        for (std::size_t i = 1; i < seconds.size(); ++i) {
+            const AirSecond& s = seconds[i];
+            const double way = gf_initialBearing(seconds[i - 1].at, s.at);
+            if (i >= 2) {
+                const double before = gf_initialBearing(seconds[i - 2].at, seconds[i - 1].at);
+                mostWayTurn = std::max(mostWayTurn, std::fabs(gf_angleDiff(before, way)) / kDeg);
+            }
+            mostNoseOff = std::max(mostNoseOff, std::fabs(gf_angleDiff(way, s.heading * kDeg)) / kDeg);
+            const double headingRate = std::fabs(gf_angleDiff(seconds[i - 1].heading * kDeg, s.heading * kDeg)) / kDeg;
+            if (std::fabs(s.bank) > 5 && headingRate < 0.5) ++bankedStraight;
+            mostBank = std::max(mostBank, std::fabs(s.bank));
+            mostOffTrackM = std::max(mostOffTrackM, lf_offTrackM(reported, s.at));
+        }
+        EXPECT_LE(mostWayTurn, c.mostWayTurnDegPerS);
+        // The nose on the way (a second's way is its chord: half a second's turn behind).
+        EXPECT_LE(mostNoseOff, c.mostWayTurnDegPerS / 2 + 0.5);
+        EXPECT_LE(mostOffTrackM, steady ? 10.0 : 150.0);
+        // Banked into the turn (3 degrees a second at 150 kt: 22 degrees, rolled
+        // at 2 degrees a second), level where it flies straight.
+        EXPECT_GT(mostBank, 10.0);
+        EXPECT_LE(bankedStraight, 4);
+        if (steady) {
+            EXPECT_NEAR(seconds.back().bank, -22, 2);
+        } else {
+            EXPECT_NEAR(seconds.back().bank, 0, 0.1);
+            EXPECT_NEAR(gf_angleDiff((90 + c.cornerDeg) * kDeg, seconds.back().heading * kDeg) / kDeg, 0, 0.5);
+        }
+    }
 }
 
 TEST_F(LiveMotionTest, PushBackTailFirstFromTheStandOrPullOutForwards)
