@@ -137,6 +137,7 @@ struct LiveAircraft : SimAircraft {
     double airWay = 0;
     bool airWayKnown = false;        // false until the first pass in the air
     AirArc airArc;
+    mutable FlatLegKept cornerLeg;   // the leg after the corner cornerAt last looked at
     double crab = 0;
     double crabAim = 0;
     double airBankAim = 0;           // the bank the turn flown (or about to be) asks for
