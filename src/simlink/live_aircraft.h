@@ -168,6 +168,7 @@ struct LiveAircraft : SimAircraft {
     bool recreated = false;
     bool coupledCallsignSearched = false;  // the per-second step looked its coupled callsign up
     bool keepHeading = false;
+    bool arrivedByLanding = false;
 
     // ---- read once a leg, or seldom ----
     double turnAngleDeg = 0;
@@ -189,7 +190,6 @@ struct LiveAircraft : SimAircraft {
     bool pushTurnRight = false;
     bool pushTurnKnown = false;
     bool fieldElevationKnown = false;
-    bool arrivedByLanding = false;
     bool climbSetUp = false;
     bool highLightsSet = false;
     bool lowLightsSet = false;
