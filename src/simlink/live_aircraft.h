@@ -25,10 +25,18 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace jvt {
 
 struct SimEvent;
+
+// A report held back by the report filter, as it came, with the speed
+// reported before it (the filter's memory of that speed when it is taken in).
+struct HeldReport {
+    LiveTrafficRecord record;
+    double reportedBefore = 0;
+};
 
 // One reported position, taken from a LiveTrafficRecord.
 struct TrackPoint {
@@ -98,6 +106,11 @@ struct LiveAircraft : SimAircraft {
     std::deque<ReportPlace> recentReports;  // the last merged reports, newest at the back (a dozen)
     SpotWatch spotWatch;            // the ground reports judged against the aircraft's spot
     bool spotWatchEmpty = true;     // spotWatch is as new (nothing judged since it was emptied)
+    // Reports held back since the positions of the standing aircraft jumped
+    // beyond its reach, until the reports bear the jump out or not.
+    std::vector<HeldReport> heldReports;
+    bool releaseHeld = false;       // the held reports are borne out: to be taken in now, in order
+    bool releasingHeld = false;     // they are being taken in (judged as though they came now)
     bool spotShifted = false;       // the last report believed shifts a standing aircraft to a new spot
     double lastCheckLat = 0;        // position at the last check against static aircraft
     double lastCheckLon = 0;

@@ -432,8 +432,9 @@ const TrackCase lf_tracks[] = {
     // from the nearest reported leg, the reports being elsewhere around it.
     {.file = "lszh-swr75c.csv", .qnh = 1013, .groundWithin30m = false, .noSpinning = false},
     // Parked for 50 minutes while the positions jump around it by up to 300 m, some for seconds at a time,
-    // and the reported speed (180 to 470 kt) is stale: until the reports have come back to a spot once, it
-    // follows them (10 kt/s in a second, 4 s sliding); its shifts turn it on the spot for about a minute.
+    // and the reported speed (180 to 470 kt) is stale. Its first jumps are taken in before its object is
+    // created, and the new object catches up with the points already due in its first second (10 kt/s);
+    // its shifts turn it on the spot for about half a minute.
     {.file = "lszh-swiss.csv", .qnh = 1013, .groundWithin30m = false, .groundSpeedSmooth = false,
      .noSpinning = false},
 };
