@@ -14,14 +14,16 @@
 // Threads: main-loop thread only.
 #include "feed/traffic_records.h"
 #include "frame/util/geodesy.h"
+#include "frame/util/ring.h"
+#include "simlink/motion/air_turn.h"
 #include "simlink/motion/category_motion.h"
+#include "simlink/motion/path_speed.h"
 #include "simlink/report_spot.h"
 #include "simlink/sim_aircraft.h"
 #include "stands/stands.h"
 
 #include <cmath>
 #include <cstdint>
-#include <deque>
 #include <limits>
 #include <optional>
 #include <string>
@@ -40,26 +42,30 @@ struct HeldReport {
 
 // One reported position, taken from a LiveTrafficRecord.
 struct TrackPoint {
+    // What a pass's move reads first, together.
     double lat = 0;             // degrees
     double lon = 0;
-    double roll = 0;            // radians
+    std::int64_t duePass = 0;   // g_passCounter at which the aircraft is to be here
+    double groundSpeed = 0;     // knots
+    bool airborne = false;
+    bool stationary = false;    // does not move here (same position as before, a stand or hold point)
+    bool shifted = false;       // a standing aircraft's new spot: moved to slowly, nose kept
+    bool speedShown = false;    // ground speed from the positions: the reported one was stale
+    bool headingReported = false;
     bool rollValid = false;
-    double heading = 0;         // true heading, radians
     bool headingValid = false;
     double altitude = 0;        // feet; 0 on the ground
-    double groundSpeed = 0;     // knots
     double track = 0;           // track over ground, degrees
     double verticalRate = 0;    // feet per minute
     double trueAirspeed = 0;    // knots
-    std::int64_t duePass = 0;   // g_passCounter at which the aircraft is to be here
-    bool airborne = false;
-    bool stationary = false;    // does not move here (same position as before, a stand or hold point)
-    bool headingReported = false;
-    bool speedShown = false;    // ground speed from the positions: the reported one was stale
-    bool shifted = false;       // a standing aircraft's new spot: moved to slowly, nose kept
+    double roll = 0;            // radians
+    double heading = 0;         // true heading, radians
 
     LatLon position() const { return LatLon{lat, lon}; }
 };
+
+// An aircraft's queued points, in the order they are flown.
+using TrackPoints = Ring<TrackPoint>;
 
 TrackPoint gf_trackPointOf(const LiveTrafficRecord& record);
 
@@ -85,8 +91,14 @@ struct ReportPlace {
     double timeS = 0;   // seconds since 1970
     LatLon position;
 };
+using ReportPlaces = Ring<ReportPlace>;
 
 struct LiveAircraft : SimAircraft {
+    // The fields are laid out by use: first what every pass's move reads and
+    // writes (right after the simulator state of the base), then what a
+    // merged report reads, then what is read once a leg or seldom, and last
+    // the spot watch of ground reports (a kilobyte).
+
     // ---- the position block, in the order of the simulator's position definition ----
     double latitude = 0;
     double longitude = 0;
@@ -97,33 +109,8 @@ struct LiveAircraft : SimAircraft {
     double verticalSpeed = 0;   // feet per second
     double trueAirspeed = 0;    // knots
 
-    std::deque<TrackPoint> track;   // front: the point reached last; the next one is flown to
-    double lastReportTime = 0;      // seconds since 1970 of the last merged report
-    double lastReportedSpeed = 0;   // knots, as the last report matched gave it
-    double lastBelievedSpeed = 0;   // of the last merged report, when its positions bore it out (else 0)
-    LatLon lastReportPosition;      // of the last merged report
-    LatLon priorReportPosition;     // of the one before it
-    std::deque<ReportPlace> recentReports;  // the last merged reports, newest at the back (a dozen)
-    SpotWatch spotWatch;            // the ground reports judged against the aircraft's spot
-    bool spotWatchEmpty = true;     // spotWatch is as new (nothing judged since it was emptied)
-    // Reports held back since the positions of the standing aircraft jumped
-    // beyond its reach, until the reports bear the jump out or not.
-    std::vector<HeldReport> heldReports;
-    bool releaseHeld = false;       // the held reports are borne out: to be taken in now, in order
-    bool releasingHeld = false;     // they are being taken in (judged as though they came now)
-    bool spotShifted = false;       // the last report believed shifts a standing aircraft to a new spot
-    double lastCheckLat = 0;        // position at the last check against static aircraft
-    double lastCheckLon = 0;
-    std::int64_t standArrivalTicks = 0;  // steady-clock ms of the arrival at (or last sighting at) the stand
-    int holdCounter = 0;            // 0 none yet, > 0 holding, -1 exhausted
-    MovementPhase phase = MovementPhase::notPlaced;
-    MovementPhase previousPhase = MovementPhase::notPlaced;
-    bool standCheck = false;
-    bool onGround = false;
-    bool flightPlanLoaded = false;
-    bool userWait = false;
-    bool recreated = false;
-    bool coupledCallsignSearched = false;  // the per-second step looked its coupled callsign up
+    TrackPoints track;          // front: the point reached last; the next one is flown to
+    TrigPlace placeTrig;        // the sines of the place last measured from, for the next pass
 
     // ---- per-pass rates ----
     double latRate = 0;         // degrees per pass
@@ -132,25 +119,75 @@ struct LiveAircraft : SimAircraft {
     double bankRate = 0;
     double headingRate = 0;
     double altRate = 0;         // feet per pass
-    double segmentVerticalRate = 0;  // feet per minute of the current leg
-    double segmentAirspeed = 0;      // knots; negative while pushed back
     double pathSpeedKt = -1;         // speed moved at in the last pass (negative: not moved yet)
     double carriedNm = 0;            // what the last pass, ending early on its point, did not move
-    TrigPlace placeTrig;             // the sines of the place last measured from, for the next pass
+    double segmentVerticalRate = 0;  // feet per minute of the current leg
+    double segmentAirspeed = 0;      // knots; negative while pushed back
+    double legBearing = 0;
+    double agl = 2500;          // feet, from the in-range data
+    // The category's ground turn rate and its current value (its climb
+    // limit and push speed are kept below).
+    double baseTurnRate = 0;    // radians per pass
+    double turnRate = 0;
+    MovementPhase phase = MovementPhase::notPlaced;
+    int takeOffCounter = 1;     // rotation passes left, then below 0 through the climb-out; 1: none
+    int flareStage = 0;
+    bool onGround = false;
+    bool turnPending = false;
+    bool turningOnTheSpot = false;  // a taxi turning towards a leg behind it before it moves on
+    bool departing = false;
+    bool landed = false;
+    bool approach = false;
+    bool noseLowering = false;
+    bool towed = false;
+    // In the air: the way it goes (radians), the arc rounding a corner, and
+    // the nose's angle off the way (radians, towards `crabAim`).
+    double airWay = 0;
+    bool airWayKnown = false;        // false until the first pass in the air
+    AirArc airArc;
+    double crab = 0;
+    double crabAim = 0;
+    double airBankAim = 0;           // the bank the turn flown (or about to be) asks for
+    LatLon airBehind;                // the point last consumed in the air, while the aircraft is still short of it
+    bool airBehindKnown = false;
 
     Curve curve{0, 0, 0, 0, 0, 0, std::numeric_limits<double>::quiet_NaN(),
                 std::numeric_limits<double>::quiet_NaN()};  // no curve while the control point is NaN
     double curveT = 0;
     double curveStep = 0;
-    double turnAngleDeg = 0;
-    TrackPoint pushBackAlternative;
+
+    // ---- what a merged report reads ----
+    double lastReportTime = 0;      // seconds since 1970 of the last merged report
+    double lastReportedSpeed = 0;   // knots, as the last report matched gave it
+    double lastBelievedSpeed = 0;   // of the last merged report, when its positions bore it out (else 0)
+    LatLon lastReportPosition;      // of the last merged report
+    LatLon priorReportPosition;     // of the one before it
+    ReportPlaces recentReports;     // the last merged reports, newest at the back (a dozen)
+    int holdCounter = 0;            // 0 none yet, > 0 holding, -1 exhausted
     int dueSlackBack = 1000;
     int dueSlackAhead = 1000;
-    int pushBackStep = 0;
-    int takeOffCounter = 1;     // rotation passes left, then below 0 through the climb-out; 1: none
-    int standSightings = 0;
-    double legBearing = 0;
-    double agl = 2500;          // feet, from the in-range data
+    MovementPhase previousPhase = MovementPhase::notPlaced;
+    bool spotWatchEmpty = true;     // spotWatch is as new (nothing judged since it was emptied)
+    bool spotShifted = false;       // the last report believed shifts a standing aircraft to a new spot
+    bool releaseHeld = false;       // the held reports are borne out: to be taken in now, in order
+    bool releasingHeld = false;     // they are being taken in (judged as though they came now)
+    // Reports held back since the positions of the standing aircraft jumped
+    // beyond its reach, until the reports bear the jump out or not.
+    std::vector<HeldReport> heldReports;
+    bool standCheck = false;
+    bool flightPlanLoaded = false;
+    bool userWait = false;
+    bool recreated = false;
+    bool coupledCallsignSearched = false;  // the per-second step looked its coupled callsign up
+    bool keepHeading = false;
+
+    // ---- read once a leg, or seldom ----
+    double turnAngleDeg = 0;
+    double maxClimbRate = 0;    // feet per pass, of the category
+    double pushSpeed = 0;       // knots, of the category
+    double lastCheckLat = 0;        // position at the last check against static aircraft
+    double lastCheckLon = 0;
+    std::int64_t standArrivalTicks = 0;  // steady-clock ms of the arrival at (or last sighting at) the stand
     double heightAboveField = 0;
     double landingHeading = 0;
     double pushAwayDistance = 0;
@@ -158,33 +195,21 @@ struct LiveAircraft : SimAircraft {
     double standDistance = 0;
     double turnToLegDeg = 0;
     double keptHeading = 0;
-    bool keepHeading = false;
+    double fieldElevation = 0;
+    int pushBackStep = 0;
+    int standSightings = 0;
     bool pushTurnRight = false;
     bool pushTurnKnown = false;
-    double fieldElevation = 0;
     bool fieldElevationKnown = false;
-    int flareStage = 0;
-    bool approach = false;
     bool arrivedByLanding = false;
-    // The end of track the last stand search was made for (toStand).
-    std::optional<LatLon> toStandSearchedAt;
-    bool towed = false;
     bool climbSetUp = false;
-    bool departing = false;
     bool highLightsSet = false;
     bool lowLightsSet = false;
-    bool noseLowering = false;
-    bool landed = false;
     bool leaveStand = false;
-    bool turnPending = false;
-    bool turningOnTheSpot = false;  // a taxi turning towards a leg behind it before it moves on
-
-    // The per-category motion fields of the record (ground turn rate, its
-    // current value, the climb limit and the push speed).
-    double baseTurnRate = 0;    // radians per pass
-    double turnRate = 0;
-    double maxClimbRate = 0;    // feet per pass
-    double pushSpeed = 0;       // knots
+    // The end of track the last stand search was made for (toStand).
+    std::optional<LatLon> toStandSearchedAt;
+    TrackPoint pushBackAlternative;
+    SpotWatch spotWatch;            // the ground reports judged against the aircraft's spot
 
     LiveAircraft() = default;
     LiveAircraft(AircraftRecord aircraftRecord, const TrackPoint& first, double reportTime);
@@ -244,7 +269,17 @@ struct LiveAircraft : SimAircraft {
     // ---- motion per pass ----
     void turnToward(double target); // one pass of a ground turn
     void flarePass();               // the flare stage by height
-    void keepNoseOnTheWay(const TrigPlace& from, double headingBefore);  // in the air, the nose within a crab angle of the way
+    // In the air: one pass along the way to `to` at the speed of `step` (the
+    // straight step there), rounding the corner at `to` by an arc.
+    void flyAlongTheWay(const TrigPlace& from, TrackPoint& to, const PathStep& step, double carried);
+    // The arc that would round the corner at `point` (the leg after it goes to
+    // `after`), coming to it along `inBearing` with `wayInNm` still to go; not
+    // rounded when there is none.
+    AirCorner cornerAt(const LatLon& point, const TrackPoint* after, double inBearing, double wayInNm,
+                       double speedKt) const;
+    // In the air: the nose on the way (within the crab angle) and the bank of
+    // the turn flown, rolled from `bankBefore`.
+    void airAttitudePass(double bankBefore);
 
     // ---- flight ----
     void flyStep();

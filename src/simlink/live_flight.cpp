@@ -70,10 +70,12 @@ void LiveAircraft::flyStep()
     const TrackPoint& next = track[1];
     const int n = lf_passesLeft(next);
     const double headingAgl = approach ? 2000 : 1000;
-    const double turn = next.headingReported && next.rollValid && next.headingValid && agl < headingAgl
-                            ? gf_wrapPi(next.heading - heading)
-                            : turnAtNext();
+    const bool byReportedHeading = next.headingReported && next.rollValid && next.headingValid && agl < headingAgl;
+    const double turn = byReportedHeading ? gf_wrapPi(next.heading - heading) : turnAtNext();
     headingRate = turn / n;
+    // The nose in flight keeps to the way the aircraft goes, off it only by
+    // the crab angle its reported heading shows.
+    crabAim = byReportedHeading ? gf_wrapPi(next.heading - legBearing) : 0;
     if (next.rollValid)
         bankRate = (next.roll - bank) / n;
     else

@@ -14,6 +14,7 @@
 #include "simlink/live_traffic.h"
 #include "simlink/motion/pass_motion.h"
 #include "simlink/motion/path_speed.h"
+#include "simlink/motion/taxi_turn.h"
 #include "simlink/motion/track_timing.h"
 #include "simlink/traffic_intake.h"
 #include "simlink/traffic_pass.h"
@@ -28,47 +29,56 @@ constexpr double lf_widestRollingTurn = 80.0 * std::numbers::pi / 180.0;
 // A taxi whose reports give less than this is not moved faster than a taxi goes.
 constexpr double lf_taxiReportedBelowKt = 43, lf_fastestTaxiKt = 35;
 constexpr double lf_liningUpBelowKt = 20;
+// Turning towards a leg behind it, a taxi faces the leg when this near its bearing.
+constexpr double lf_facingLeg = 15.0 * std::numbers::pi / 180.0;
+// A nose this far off its curve's way is behind the curve.
+constexpr double lf_curveLag = 10.0 * std::numbers::pi / 180.0;
 // A standing aircraft shifted to a new spot goes no faster than a tow.
 constexpr double lf_shiftKt = 4;
-// The most a nose points off the way in the air, how fast it catches up with
-// a way that turned (radians per pass: 9 degrees a second), and the least
-// step a way is read from.
-constexpr double lf_crabAngle = 20.0 * std::numbers::pi / 180.0;
-constexpr double lf_noseCatchUp = 0.09 * std::numbers::pi / 180.0;
-constexpr double lf_leastWayMetres = 0.05;
 
 // A taxi comes to a stop at a point of its track when it stops there, its
 // reports end there for now, or the leg after it turns back so far that it
 // turns on the spot (`before` is where it comes to the point from).
-bool lf_stopsAt(const std::deque<TrackPoint>& track, std::size_t i, const LatLon& before)
+bool lf_stopsAt(const TrackPoints& track, std::size_t i, const LatLon& before)
 {
     if (i + 1 >= track.size() || track[i + 1].stationary) return true;
     const LatLon to = track[i].position();
     const double in = gf_initialBearing(before, to), out = gf_initialBearing(to, track[i + 1].position());
     return std::fabs(gf_angleDiff(in, out)) > lf_widestRollingTurn;
 }
-bool lf_stopsAtFront(const std::deque<TrackPoint>& track, const LatLon& at) { return lf_stopsAt(track, 0, at); }
+bool lf_stopsAtFront(const TrackPoints& track, const LatLon& at) { return lf_stopsAt(track, 0, at); }
 
 // The way (nm) from `at` along the track to the first point beyond the front
 // that the taxi stops at, looked along no further than `withinNm` (a figure
 // of at least `withinNm` when none is that near): it brakes in time for a
 // stop some points ahead, such as the end of its reports, rather than only
-// on the leg to it.
-double lf_wayToStopAheadNm(const std::deque<TrackPoint>& track, const LatLon& at, double withinNm)
+// on the leg to it. Each point's sines are worked out once and each leg's
+// bearing once (the same figures as lf_stopsAt gives).
+double lf_wayToStopAheadNm(const TrackPoints& track, const LatLon& at, double withinNm)
 {
-    double way = gf_distanceNm(at, track.front().position());
+    TrigPlace before = gf_trigPlace(track.front().position());
+    double way = gf_trigDistanceNm(gf_trigPlace(at), before);
+    TrigPlace here = gf_trigPlace(track[1].position());
+    double in = gf_trigBearing(before, here);
     for (std::size_t i = 1; i < track.size() && way < withinNm; ++i) {
-        way += gf_distanceNm(track[i - 1].position(), track[i].position());
-        if (lf_stopsAt(track, i, track[i - 1].position())) return way;
+        way += gf_trigDistanceNm(before, here);
+        if (i + 1 >= track.size() || track[i + 1].stationary) return way;
+        const TrigPlace next = gf_trigPlace(track[i + 1].position());
+        const double out = gf_trigBearing(here, next);
+        if (std::fabs(gf_angleDiff(in, out)) > lf_widestRollingTurn) return way;
+        before = here;
+        here = next;
+        in = out;
     }
     return std::max(way, withinNm);
 }
 
 // The most a taxi rolling at `speedKt` may go so as still to stop in time at
 // a stop some points ahead (negative: no such stop near enough to matter).
-double lf_brakingAheadKt(const std::deque<TrackPoint>& track, const LatLon& at, double speedKt, double changeKtPerS)
+// The caller found that it does not stop at its front point.
+double lf_brakingAheadKt(const TrackPoints& track, const LatLon& at, double speedKt, double changeKtPerS)
 {
-    if (track.size() < 2 || lf_stopsAtFront(track, at)) return -1;
+    if (track.size() < 2) return -1;
     const double fastest = std::max(0.0, speedKt) + 2 * changeKtPerS;
     const double withinNm = fastest * fastest / (2 * changeKtPerS * 3600);
     const double way = lf_wayToStopAheadNm(track, at, withinNm);
@@ -91,34 +101,50 @@ void LiveAircraft::movePass()
     constexpr double pi = std::numbers::pi;
     // The sines of the place it starts from (kept from the last pass's end).
     const TrigPlace from = gf_trigPlaceKept(placeTrig, position());
-    const double headingBefore = heading;
     // A pass in the air that reached its point early hands on what it did
     // not move; only the straight leg or curve that follows moves it.
     const double carried = std::exchange(carriedNm, 0.0);
     // A curve run to its end before its point is due: on straight towards it
     // rather than standing at the end until then.
     if (hasCurve() && curveT >= 0.999999 && !track.empty()) clearCurve();
+    // In the air the way rounds the corners of the track, and nose and bank follow it.
+    const bool alongTheWay = !onGround && phase != MovementPhase::takeOff && !hasCurve();
+    const double bankBefore = bank;
     // 1. Heading and position.
     if (!hasCurve()) {
         const int p = static_cast<int>(phase);
         if (turningOnTheSpot) {
-            // On the spot at no less than its usual rate (a slow turn is meant
-            // for one made while rolling).
-            heading = gf_turnToward(heading, legBearing, std::max(turnRate, baseTurnRate));
+            // Turned below, on its circle, as far as the way it rolls allows.
         } else if ((p <= 2 && turnPending) || phase == MovementPhase::toStand) {
             turnToward(legBearing);
-        } else if (p != 5 && p > 2) {
+        } else if (p != 5 && p > 2 && !alongTheWay) {
             heading += headingRate;
             if (heading > 2 * pi) heading -= 2 * pi;
             if (heading < 0) heading += 2 * pi;
         }
-        // A taxi does not move sideways or backwards: facing away from its leg
-        // it turns on the spot, then goes on towards the leg's end at the pace
-        // that still brings it there in time, at most twice the leg's own.
-        // A departure lining up on its runway turns so too, until it rolls.
-        const bool behind = phase == MovementPhase::taxi && turnPending && onGround &&
-                            (!departing || pathSpeedKt < lf_liningUpBelowKt) &&
-                            std::fabs(gf_angleDiff(heading, legBearing)) > lf_widestRollingTurn;
+        // A taxi does not move sideways or backwards, nor pivot where it
+        // stands: facing away from its leg it rolls slowly on a tight circle
+        // towards the leg's end until it faces it, then goes on at the pace
+        // that still brings it there in time, at most twice the leg's own. A
+        // departure lining up on its runway turns so too, until it rolls. A
+        // point so near that it lies inside that circle is rolled on to while
+        // turning when it is within a rolling turn, else it stops and is
+        // nudged there at walking pace, nose kept.
+        const bool towardsPoint = phase == MovementPhase::taxi && onGround && !track.empty() &&
+                                  !track.front().stationary;
+        if (turningOnTheSpot && towardsPoint) legBearing = gf_initialBearing(position(), track.front().position());
+        const double radius = gf_taxiTurnRadiusNm(record.halfSpanNm);
+        const double off = std::fabs(gf_angleDiff(heading, legBearing));
+        bool behind = towardsPoint && turnPending && (!departing || pathSpeedKt < lf_liningUpBelowKt) &&
+                      off > (turningOnTheSpot ? lf_facingLeg : lf_widestRollingTurn);
+        const bool outOfReach =
+            behind && gf_insideTaxiTurn(off, gf_distanceNm(position(), track.front().position()), radius);
+        if (outOfReach && off <= lf_widestRollingTurn) {
+            behind = false;
+        } else if (outOfReach && pathSpeedKt < g_nudgeKt) {
+            behind = false;
+            turnPending = false;
+        }
         if (!behind && turningOnTheSpot && !track.empty()) {
             const TrackPoint& to = track.front();
             const double n = gf_passesLeft(to.duePass, g_passCounter.load());
@@ -134,8 +160,20 @@ void LiveAircraft::movePass()
             lonRate = dLon;
         }
         turningOnTheSpot = behind;
-        if (phase == MovementPhase::pushBackDone || behind) {
+        if (phase == MovementPhase::pushBackDone) {
             pathSpeedKt = 0;
+        } else if (behind) {
+            // Rolling with its point out of reach of the turn, it stops first (to be nudged there).
+            const TaxiTurnStep turn =
+                gf_taxiTurnStep(heading, legBearing, pathSpeedKt, outOfReach ? 0 : g_taxiTurnKt, radius,
+                                std::max(turnRate, baseTurnRate), g_groundSpeedChangeKtPerS);
+            LatLon to;
+            gf_destinationPoint(to, position(), heading + gf_wrapPi(turn.heading - heading) / 2,
+                                turn.wayNm * g_feetPerNm);
+            latitude = to.latitude;
+            longitude = to.longitude;
+            heading = turn.heading;
+            pathSpeedKt = turn.speedKt;
         } else if (track.empty()) {
             latitude += latRate;
             longitude += lonRate;
@@ -154,18 +192,27 @@ void LiveAircraft::movePass()
             double cap = to.shifted ? std::max(lf_shiftKt, pathSpeedKt)
                          : taxiing  ? std::max(lf_fastestTaxiKt, pathSpeedKt)
                                     : -1;
+            // A point behind it that it does not turn to is nudged to.
+            if (onGround && phase == MovementPhase::taxi && !turnPending &&
+                std::fabs(gf_angleDiff(heading, gf_initialBearing(position(), to.position()))) >
+                    lf_widestRollingTurn)
+                cap = cap >= 0 ? std::min(cap, g_nudgeKt) : g_nudgeKt;
             if (onGround && !stops) {
                 const double ahead = lf_brakingAheadKt(track, position(), pathSpeedKt, change);
                 if (ahead >= 0) cap = cap >= 0 ? std::min(cap, ahead) : ahead;
             }
             const PathStep step = gf_pathStepFrom(from, to.position(), gf_passesLeft(to.duePass, now), pathSpeedKt,
                                                   change, cap, stops, carried);
+            if (alongTheWay) {
+                flyAlongTheWay(from, to, step, carried);
+            } else {
             latitude += step.dLat;
             longitude += step.dLon;
             pathSpeedKt = step.speedKt;
             if (step.reached && to.duePass > now + 1) to.duePass = now + 1;
             // Flying on from the point, the rest of this pass's way is moved in the next.
             if (step.reached && !onGround) carriedNm = std::min(step.leftOverNm, 2 * step.speedKt / g_passesPerHour);
+            }
         }
     } else {
         // Along the curve at its timed pace, changed as an aircraft accelerates or brakes.
@@ -213,7 +260,13 @@ void LiveAircraft::movePass()
             pathSpeedKt = governed >= 0 ? governed : gf_distanceNm(position(), at) * g_passesPerHour;
             latitude = at.latitude;
             longitude = at.longitude;
-            turnToward(direction);
+            // The turn's rate is timed for the corner the reports make; a nose
+            // that lags the curve (begun off the reported line) catches up at
+            // no less than its usual rate rather than slide along it.
+            if (onGround && std::fabs(gf_angleDiff(heading, direction)) > lf_curveLag)
+                heading = gf_turnToward(heading, direction, std::max(turnRate, baseTurnRate));
+            else
+                turnToward(direction);
         }
     }
 
@@ -265,20 +318,13 @@ void LiveAircraft::movePass()
         }
     }
     // In the air the nose points where the aircraft goes, within a crab
-    // angle: it turns with the way, not ahead of it, nor away from it
-    // towards a reported heading the way does not follow.
-    if (!onGround && phase != MovementPhase::takeOff && flareStage == 0) keepNoseOnTheWay(from, headingBefore);
+    // angle, and the bank is that of the turn it flies.
+    if (alongTheWay)
+        airAttitudePass(bankBefore);
+    else
+        airWayKnown = false;
     // 4. Across the antimeridian.
     longitude = gf_wrapLongitude(longitude);
-}
-
-void LiveAircraft::keepNoseOnTheWay(const TrigPlace& from, double headingBefore)
-{
-    const TrigPlace& at = gf_trigPlaceKept(placeTrig, position());
-    if (!gf_surelyAtLeastMetres(from, at, lf_leastWayMetres) &&
-        gf_trigDistanceNm(from, at) * g_metresPerNm < lf_leastWayMetres)
-        return;
-    heading = gf_noseOnTheWay(headingBefore, heading, gf_trigBearing(from, at), lf_crabAngle, lf_noseCatchUp);
 }
 
 void LiveAircraft::flarePass()

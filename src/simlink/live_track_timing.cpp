@@ -22,7 +22,9 @@ namespace {
 
 bool lf_samePosition(const TrackPoint& a, const TrackPoint& b) { return a.lat == b.lat && a.lon == b.lon; }
 
-// Short of a stop point by no more than this, a taxi stands there.
+// A taxi further than this from a point when it comes due has not reached it.
+constexpr double lf_shortOfPointM = 3;
+// Short of a stop point by no more than this, a rolling taxi stands there.
 constexpr double lf_shortOfStopM = 1;
 
 bool lf_categoryOff(int category)
@@ -67,6 +69,13 @@ void LiveAircraft::advance()
     // A taxi's next leg starts where it is: a turn on the spot may have kept
     // it short of the point it was due at.
     if (onGround && phase == MovementPhase::taxi) {
+        // Short of it, the reports after it that stay there are still to be
+        // gone to (a shift to a new spot at a tow's pace), not a stop here.
+        if (lf_samePosition(track[0], track[1]) &&
+            gf_distanceNm(position(), track[0].position()) * g_metresPerNm > lf_shortOfPointM) {
+            track[1].stationary = false;
+            track[1].shifted = track[0].shifted;
+        }
         track[0].lat = latitude;
         track[0].lon = longitude;
     }
@@ -99,8 +108,14 @@ void LiveAircraft::advance()
             dueSlackAhead = gf_decayedSlack(dueSlackAhead);
         }
     }
-    // 6. The next point becomes the front.
-    if (track.size() >= 2) track.pop_front();
+    // 6. The next point becomes the front. In the air one that fell due
+    // before the aircraft came to it (or to its corner's arc) is still flown to.
+    if (track.size() >= 2) {
+        airBehind = track.front().position();
+        airBehindKnown = !onGround && !(airArc.active && airArc.point.latitude == airBehind.latitude &&
+                                                      airArc.point.longitude == airBehind.longitude);
+        track.pop_front();
+    }
 }
 
 void LiveAircraft::setNextDue(std::int64_t passes)

@@ -32,8 +32,8 @@ constexpr std::size_t lf_mostHeld = 16;
 constexpr double lf_heldLongestS = 20;
 
 // The speed from the newest of the places before `end` at least the window older than `at`.
-double lf_shownSince(const ReportPlace& at, std::deque<ReportPlace>::const_reverse_iterator from,
-                     std::deque<ReportPlace>::const_reverse_iterator end)
+double lf_shownSince(const ReportPlace& at, ReportPlaces::const_reverse_iterator from,
+                     ReportPlaces::const_reverse_iterator end)
 {
     for (auto q = from; q != end; ++q) {
         const double seconds = at.timeS - q->timeS;
@@ -243,7 +243,7 @@ bool lf_altitudeJump(const LiveTrafficRecord& r, const TrackPoint& last, double 
 // the track's last leg: a fast take-off or landing roll whose speed the
 // receivers left out, not a standstill. Receivers' positions of a slow
 // aircraft jitter by up to a few hundred metres, in any direction.
-bool lf_rollWithoutSpeed(const LiveTrafficRecord& r, const std::deque<TrackPoint>& track)
+bool lf_rollWithoutSpeed(const LiveTrafficRecord& r, const TrackPoints& track)
 {
     if (r.airborne || r.groundSpeed != 0 || track.size() < 2)
         return false;
@@ -260,7 +260,7 @@ bool lf_rollWithoutSpeed(const LiveTrafficRecord& r, const std::deque<TrackPoint
 
 // A report too close in time and place to the last used one; `speed` is the
 // report's ground speed, or for a stale one the speed its positions show.
-bool lf_thinnedOut(const LiveTrafficRecord& r, double speed, const std::deque<TrackPoint>& track, double seconds)
+bool lf_thinnedOut(const LiveTrafficRecord& r, double speed, const TrackPoints& track, double seconds)
 {
     const TrackPoint& last = track.back();
     const double trackDiff = std::fabs(r.track - last.track);
@@ -289,12 +289,12 @@ bool lf_repeatedWhileRolling(const LiveTrafficRecord& r, const LiveAircraft& a)
 } // namespace
 
 
-double gf_recentShownKt(const LiveTrafficRecord& r, const std::deque<ReportPlace>& recent)
+double gf_recentShownKt(const LiveTrafficRecord& r, const ReportPlaces& recent)
 {
     return lf_shownSince({r.time, {r.latitude, r.longitude}}, recent.rbegin(), recent.rend());
 }
 
-double gf_noteWindowKt(const std::deque<ReportPlace>& recent)
+double gf_noteWindowKt(const ReportPlaces& recent)
 {
     if (recent.empty()) return -1;
     return lf_shownSince(recent.back(), std::next(recent.rbegin()), recent.rend());

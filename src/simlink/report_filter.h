@@ -10,7 +10,6 @@
 #include "feed/traffic_records.h"
 #include "simlink/live_aircraft.h"
 
-#include <deque>
 
 namespace jvt {
 
@@ -29,9 +28,9 @@ void gf_noteReport(LiveAircraft& a, const LiveTrafficRecord& r);
 // report: since the newest earlier report at least `g_recentWindowS` older,
 // or a negative number when there is none within `g_recentLongestS`.
 inline constexpr double g_recentWindowS = 5, g_recentLongestS = 20;
-double gf_recentShownKt(const LiveTrafficRecord& r, const std::deque<ReportPlace>& recent);
+double gf_recentShownKt(const LiveTrafficRecord& r, const ReportPlaces& recent);
 // The same since the newest report noted (negative: none far enough back).
-double gf_noteWindowKt(const std::deque<ReportPlace>& recent);
+double gf_noteWindowKt(const ReportPlaces& recent);
 
 // A ground report's speed judged by its recent positions: a speed far above
 // what they show (the touchdown speed kept for minutes) gives way to theirs.

@@ -63,7 +63,7 @@ std::int64_t lf_towedBelowPasses(int category)
 // than any aircraft accelerates shows a stale or jumping report, and one
 // whose positions go plainly slower than its speed a stale speed (the
 // touchdown's, kept through the roll-out). None is a take-off run.
-bool lf_rollsAsOnATakeOffRun(const std::deque<TrackPoint>& track, const TrackPoint& p, double recentKt)
+bool lf_rollsAsOnATakeOffRun(const TrackPoints& track, const TrackPoint& p, double recentKt)
 {
     const TrackPoint& last = track.back();
     const double seconds = std::max<std::int64_t>(1, p.duePass - last.duePass) / 100.0;

@@ -56,33 +56,4 @@ double gf_wrapLongitude(double lon)
     return lon;
 }
 
-double gf_halfTurnRemainder(double x)
-{
-    return std::fabs(x) <= std::numbers::pi ? x : std::remainder(x, 2 * std::numbers::pi);
-}
-
-double gf_turnRemainder(double x)
-{
-    constexpr double twoPi = 2 * std::numbers::pi;
-    if (x >= 0 && x < twoPi) return x;
-    if (x >= twoPi && x < 2 * twoPi) return x - twoPi;
-    return std::fmod(x, twoPi);
-}
-
-double gf_noseOnTheWay(double before, double heading, double travel, double crab, double catchUp)
-{
-    constexpr double twoPi = 2 * std::numbers::pi;
-    const double was = gf_halfTurnRemainder(before - travel);   // (-pi, pi]
-    double off = gf_halfTurnRemainder(heading - travel);
-    if (std::fabs(off) > crab) {
-        // Beyond the crab angle on the side it already was: no further off than
-        // it was, less the catch-up; turned across the way: to the crab angle.
-        const bool sameSide = (off > 0) == (was > 0);
-        const double most = sameSide ? std::max(crab, std::fabs(was) - catchUp) : crab;
-        off = std::copysign(std::min(std::fabs(off), most), off);
-    }
-    const double out = gf_turnRemainder(travel + off + twoPi);
-    return out < 0 ? out + twoPi : out;
-}
-
 } // namespace jvt

@@ -38,20 +38,7 @@ std::optional<FlareStep> gf_nextFlareStage(int stage, double aglFt, double heigh
 // Height (feet) at or below which flaring is considered: 400 ft.
 inline constexpr double g_flareConsideredAglFt = 400;
 
-// A heading (radians) kept within `crab` of the way `travel` an aircraft
-// goes. The aircraft's own turn in this pass, from `before` to `heading`,
-// takes the nose no further off the way than `crab`, or than it already was;
-// a nose left further off (the way turned under it) is turned towards that
-// range by at most `catchUp`. The result stays in [0, 2pi).
-double gf_noseOnTheWay(double before, double heading, double travel, double crab, double catchUp);
-
 // A longitude beyond 180 degrees either way brought back by 360.
 double gf_wrapLongitude(double lon);
-
-// std::remainder(x, 2 pi) and std::fmod(x, 2 pi), bit for bit: both are
-// exact, so within a turn either way they are known without the library's
-// division.
-double gf_halfTurnRemainder(double x);
-double gf_turnRemainder(double x);
 
 } // namespace jvt

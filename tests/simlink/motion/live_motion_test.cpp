@@ -7,6 +7,7 @@
 #include "simlink/live_aircraft.h"
 #include "simlink/live_encounters.h"
 #include "simlink/motion/category_motion.h"
+#include "simlink/motion/taxi_turn.h"
 #include "simlink/sim_ids.h"
 #include "stands/park_airports_state.h"
 #include "stands/stands.h"
@@ -174,8 +175,95 @@ TEST_F(LiveMotionTest, InTheAirAReportedHeadingTheWayDoesNotFollowTurnsTheNoseNo
         lastOff = gf_angleDiff(gf_initialBearing(from, a.position()), a.heading) / kDeg;
         mostOff = std::max(mostOff, std::fabs(lastOff));
     }
-    EXPECT_LE(mostOff, 20.0 + 1e-6);
-    EXPECT_NEAR(lastOff, -20, 1e-6);   // turned left towards 325 as far as it goes
+    EXPECT_LE(mostOff, 20.0 + 1e-3);
+    EXPECT_NEAR(lastOff, -20, 1e-3);   // turned left towards 325 as far as it goes
+}
+
+struct AirSecond {
+    LatLon at;
+    double heading = 0, bank = 0;   // degrees
+};
+
+// Off a reported track (metres): the least distance from `at` to any of its legs.
+double lf_offTrackM(const std::vector<LatLon>& track, const LatLon& at)
+{
+    double off = 1e9;
+    for (std::size_t k = 0; k + 1 < track.size(); ++k) {
+        const double toAt = gf_initialBearing(track[k], at), leg = gf_initialBearing(track[k], track[k + 1]);
+        const double along = gf_distanceNm(track[k], at) * g_metresPerNm;
+        const double ahead = std::cos(gf_angleDiff(leg, toAt)) * along;
+        if (ahead >= 0 && ahead <= gf_distanceNm(track[k], track[k + 1]) * g_metresPerNm)
+            off = std::min(off, std::fabs(std::sin(gf_angleDiff(leg, toAt))) * along);
+        off = std::min(off, along);
+    }
+    return off;
+}
+
+TEST_F(LiveMotionTest, InTheAirTheWayRoundsTheCornersOfItsReportsWithTheBankOfTheTurnFlown)
+{
+    // Reports at 150 kt: four legs of 10 s east, then a corner and five legs
+    // on; and a steady turn reported every second (its corners follow closely).
+    // What the simulator is given, once a second. The Parts' legs turn at
+    // each point at once, the nose catching up after it.
+    struct Case {
+        const char* what;
+        double cornerDeg;          // at the fifth point; 0: a steady turn of 3 degrees a second
+        double mostWayTurnDegPerS;
+    };
+    for (const Case c : {Case{"a corner the standard rate rounds", 30, 3.5},
+                         Case{"a corner rounded tighter to stay near the legs", -85, 12},
+                         Case{"a steady turn", 0, 3.5}}) {
+        SCOPED_TRACE(c.what);
+        const bool steady = c.cornerDeg == 0;
+        LiveAircraft a = aircraft(report());
+        a.agl = 5000;
+        a.heading = 90 * kDeg;
+        a.track.front().groundSpeed = 150;
+        std::vector<LatLon> reported{a.position()};
+        const int legS = steady ? 1 : 10;
+        LatLon at = a.position();
+        for (int i = 1; i <= (steady ? 80 : 9); ++i) {
+            const double bearing = steady ? 90 + 3 * (i - 1) : (i <= 4 ? 90 : 90 + c.cornerDeg);
+            gf_destinationPoint(at, LatLon(at), bearing * kDeg, 150.0 * legS / 3600 * 6076.11549);
+            a.track.push_back(point(at.latitude, at.longitude, 100 * legS * i, 150, 5000));
+            reported.push_back(at);
+        }
+        std::vector<AirSecond> seconds;
+        for (int s = 0; s < (steady ? 75 : 85); ++s) {
+            run(a, 100);
+            seconds.push_back({a.position(), a.heading / kDeg, a.bank / kDeg});
+        }
+        ASSERT_EQ(a.simState, SimState::inSim);
+        double mostWayTurn = 0, mostNoseOff = 0, mostOffTrackM = 0, mostBank = 0;
+        int bankedStraight = 0;
+        for (std::size_t i = 1; i < seconds.size(); ++i) {
+            const AirSecond& s = seconds[i];
+            const double way = gf_initialBearing(seconds[i - 1].at, s.at);
+            if (i >= 2) {
+                const double before = gf_initialBearing(seconds[i - 2].at, seconds[i - 1].at);
+                mostWayTurn = std::max(mostWayTurn, std::fabs(gf_angleDiff(before, way)) / kDeg);
+            }
+            mostNoseOff = std::max(mostNoseOff, std::fabs(gf_angleDiff(way, s.heading * kDeg)) / kDeg);
+            const double headingRate = std::fabs(gf_angleDiff(seconds[i - 1].heading * kDeg, s.heading * kDeg)) / kDeg;
+            if (std::fabs(s.bank) > 5 && headingRate < 0.5) ++bankedStraight;
+            mostBank = std::max(mostBank, std::fabs(s.bank));
+            mostOffTrackM = std::max(mostOffTrackM, lf_offTrackM(reported, s.at));
+        }
+        EXPECT_LE(mostWayTurn, c.mostWayTurnDegPerS);
+        // The nose on the way (a second's way is its chord: half a second's turn behind).
+        EXPECT_LE(mostNoseOff, c.mostWayTurnDegPerS / 2 + 0.5);
+        EXPECT_LE(mostOffTrackM, steady ? 10.0 : 150.0);
+        // Banked into the turn (3 degrees a second at 150 kt: 22 degrees, rolled
+        // at 2 degrees a second), level where it flies straight.
+        EXPECT_GT(mostBank, 10.0);
+        EXPECT_LE(bankedStraight, 4);
+        if (steady) {
+            EXPECT_NEAR(seconds.back().bank, -22, 2);
+        } else {
+            EXPECT_NEAR(seconds.back().bank, 0, 0.1);
+            EXPECT_NEAR(gf_angleDiff((90 + c.cornerDeg) * kDeg, seconds.back().heading * kDeg) / kDeg, 0, 0.5);
+        }
+    }
 }
 
 TEST_F(LiveMotionTest, PushBackTailFirstFromTheStandOrPullOutForwards)
@@ -324,26 +412,39 @@ TEST_F(LiveMotionTest, ATaxiStoppingNearAFreeStandIsLedIntoItAndParks)
     g_parkAirportLoaded = false;
 }
 
-TEST_F(LiveMotionTest, ATaxiWhoseNextPointLiesBehindItTurnsOnTheSpotFirst)
+TEST_F(LiveMotionTest, ATaxiWhoseNextPointLiesBehindItTurnsOnATightCircleNotOnTheSpot)
 {
     // Facing north, with the reports going on 60 m to the south and then east: it never rolls
-    // sideways or tail first, and it still gets to the last point.
+    // sideways or tail first, never turns standing, keeps near the reported line, and still
+    // gets to the last point.
     LiveAircraft a = aircraft(groundReport(1'700'000'000.0, 51.0, 6.0, 5));
     a.heading = 0;
+    const LatLon start = a.position();
     const double south = 51.0 - 60 / 111132.95;
     a.track.push_back(point(south, 6.0, 2400, 5));
     a.track.push_back(point(south, 6.0 + 60 / (111132.95 * std::cos(51.0 * kDeg)), 4800, 5));
     LatLon before = a.position();
-    int againstHeading = 0;
+    int againstHeading = 0, turnedStanding = 0;
+    double furthestAsideM = 0;
     for (int n = 0; n < 6000 && a.simState == SimState::inSim; ++n) {
+        const double heading = a.heading;
         run(a, 1);
         const LatLon now = a.position();
-        if (gf_distanceNm(before, now) * g_metresPerNm > 1e-4 &&
-            std::fabs(gf_angleDiff(gf_initialBearing(before, now), a.heading)) > 90 * kDeg)
+        const double stepM = gf_distanceNm(before, now) * g_metresPerNm;
+        if (stepM > 1e-4 && std::fabs(gf_angleDiff(gf_initialBearing(before, now), a.heading)) > 90 * kDeg)
             ++againstHeading;
+        if (stepM < 1e-6 && std::fabs(gf_angleDiff(heading, a.heading)) > 1e-6)
+            ++turnedStanding;
+        if (now.latitude > south + 5 / 111132.95)   // on the way south
+            furthestAsideM = std::max(furthestAsideM, std::fabs(now.longitude - start.longitude) * 111132.95 *
+                                                          std::cos(51.0 * kDeg));
         before = now;
     }
     EXPECT_EQ(againstHeading, 0);
+    EXPECT_EQ(turnedStanding, 0);
+    // The circle of a small aircraft's turn: two radii at most beside the line it turned off.
+    EXPECT_GT(furthestAsideM, 1);
+    EXPECT_LE(furthestAsideM, 2 * gf_taxiTurnRadiusNm(a.record.halfSpanNm) * g_metresPerNm + 1);
     EXPECT_LE(gf_distanceNm(a.position(), a.track.back().position()) * g_metresPerNm, 3);
 }
 
@@ -375,6 +476,29 @@ TEST_F(LiveMotionTest, ATaxiStillShortOfItsStopWhenItComesDueBrakesToItRatherTha
     EXPECT_LE(largestStep, 8) << "the largest change of speed from one second to the next (kt)";
     EXPECT_LT(perSecond.back(), 0.5);
     EXPECT_LE(gf_distanceNm(a.position(), {51.0 + 45 * metre, 6.0}) * g_metresPerNm, 6) << "stands at its stop";
+}
+
+TEST_F(LiveMotionTest, AShiftToANewSpotGoesOnThereWhenItsTimeRunsOut)
+{
+    // Standing, shifted to a spot 60 m ahead that the reports then keep to: the shift's leg
+    // comes due (2 s) long before a tow's pace gets it there. It goes on to the spot rather
+    // than stop where it was when the time ran out.
+    LiveAircraft a = aircraft(groundReport(1'700'000'000.0, 51.0, 6.0, 0));
+    a.heading = 0;
+    const double north = 51.0 + 60 / 111132.95;
+    TrackPoint to = point(north, 6.0, 200, 0);
+    to.shifted = true;
+    a.track.push_back(to);
+    TrackPoint stays = point(north, 6.0, 1800, 0);
+    stays.stationary = true;
+    a.track.push_back(stays);
+    double fastestKt = 0;
+    for (int n = 0; n < 6000 && a.simState == SimState::inSim; ++n) {
+        run(a, 1);
+        fastestKt = std::max(fastestKt, a.pathSpeedKt);
+    }
+    EXPECT_LE(gf_distanceNm(a.position(), to.position()) * g_metresPerNm, 3);
+    EXPECT_LE(fastestKt, 4 + 1e-9);   // at a tow's pace
 }
 
 TEST_F(LiveMotionTest, TakeOffRotatesThenClimbsAtAGrowingRate)

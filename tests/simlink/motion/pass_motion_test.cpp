@@ -100,47 +100,5 @@ TEST(PassMotion, LongitudeAcrossTheAntimeridian)
     EXPECT_DOUBLE_EQ(gf_wrapLongitude(8.5), 8.5);
 }
 
-TEST(PassMotion, InTheAirTheNoseStaysWithinACrabAngleOfTheWay)
-{
-    struct Case {
-        const char* what;
-        double beforeDeg, headingDeg, travelDeg, resultDeg;
-    };
-    // A crab angle of 20 degrees, caught up by 1 degree a pass.
-    const Case cases[] = {
-        {"within the crab angle: unchanged", 74, 75, 68, 75},
-        {"turned just beyond it: held at its edge", 88, 89, 68, 88},
-        {"turned further off from its edge (a reported heading the way does not follow): held there", 48, 46, 68,
-         48},
-        {"the way turned under it: one degree back", 90, 90, 68, 89},
-        {"turned far ahead of a straight way (325 on 068): one degree back", 325, 325, 68, 326},
-        {"turning off further while caught up: one degree back all the same", 330, 325, 68, 331},
-        {"turned from within it to far beyond: to its edge", 60, 40, 68, 48},
-        {"turned across the way from beyond one edge to beyond the other: to the other edge", 90, 40, 68, 48},
-        {"across north", 350, 350, 40, 351},
-    };
-    for (const Case& c : cases)
-        EXPECT_NEAR(gf_noseOnTheWay(c.beforeDeg * kDeg, c.headingDeg * kDeg, c.travelDeg * kDeg, 20 * kDeg, 1 * kDeg) /
-                        kDeg,
-                    c.resultDeg, 1e-9)
-            << c.what;
-}
-
-// The remainders of the nose are the library's bit for bit, at the half
-// and whole turns and beyond them too.
-TEST(PassMotion, TurnRemaindersAreTheLibrarysBitForBit)
-{
-    constexpr double pi = std::numbers::pi, twoPi = 2 * pi;
-    std::vector<double> angles = {0.0, -0.0, pi, -pi, twoPi, -twoPi, 2 * twoPi, std::nextafter(pi, 0.0),
-                                  std::nextafter(pi, 4.0), std::nextafter(-pi, 0.0), std::nextafter(twoPi, 0.0),
-                                  std::nextafter(2 * twoPi, 0.0), 3 * pi, -3 * pi, 1e-300, -1e-300};
-    for (int i = -2000; i <= 2000; ++i) angles.push_back(i * 0.00731);
-    auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
-    for (double x : angles) {
-        EXPECT_TRUE(same(gf_halfTurnRemainder(x), std::remainder(x, twoPi))) << x;
-        EXPECT_TRUE(same(gf_turnRemainder(x), std::fmod(x, twoPi))) << x;
-    }
-}
-
 } // namespace
 } // namespace jvt

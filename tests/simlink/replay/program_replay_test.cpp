@@ -422,21 +422,17 @@ TEST_P(ProgramReplayTest, TheProgramFliesTheRecordedTrackCloseToItsReports)
 const TrackCase lf_tracks[] = {
     {.file = "lszh-edw229.csv", .qnh = 1019},
     {.file = "lszh-cai3208.csv", .qnh = 1015},
-    // Its taxi-out reports stand still for 45 s and then jump 375 m onto the runway, where the next reports
-    // turn back 160 degrees: it stops and turns on the spot to line up (23 s in all).
-    {.file = "lszh-aee5zh.csv", .qnh = 1013, .noSpinning = false},
+    {.file = "lszh-aee5zh.csv", .qnh = 1013},
     {.file = "lszh-swr137h.csv", .qnh = 1013},
     // Towed between stands, with positions that jump by up to 400 m, several seconds at a time, back and forth
     // between a dozen spots: the aircraft keeps to its spot and is shifted at a tow's pace to the one the
-    // reports keep coming back to. Its shifts turn it on the spot for 22 s in all, and it is often 30-100 m
-    // from the nearest reported leg, the reports being elsewhere around it.
-    {.file = "lszh-swr75c.csv", .qnh = 1013, .groundWithin30m = false, .noSpinning = false},
+    // reports keep coming back to, at times 30-100 m from the nearest reported leg, the reports being
+    // elsewhere around it.
+    {.file = "lszh-swr75c.csv", .qnh = 1013, .groundWithin30m = false},
     // Parked for 50 minutes while the positions jump around it by up to 300 m, some for seconds at a time,
     // and the reported speed (180 to 470 kt) is stale. Its first jumps are taken in before its object is
-    // created, and the new object catches up with the points already due in its first second (10 kt/s);
-    // its shifts turn it on the spot for about half a minute.
-    {.file = "lszh-swiss.csv", .qnh = 1013, .groundWithin30m = false, .groundSpeedSmooth = false,
-     .noSpinning = false},
+    // created, and the new object catches up with the points already due in its first second (10 kt/s).
+    {.file = "lszh-swiss.csv", .qnh = 1013, .groundWithin30m = false, .groundSpeedSmooth = false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Zurich, ProgramReplayTest, ::testing::ValuesIn(lf_tracks),

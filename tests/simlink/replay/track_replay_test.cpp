@@ -300,18 +300,16 @@ TEST_F(TrackReplayTest, RealTracksAreFlownCloseToTheirReports)
         {.track = {"lszh-edw229.csv", "A320", 1019, 150}, .takeOffs = 0, .landings = 1, .firstThird = false},
         {.track = {"lszh-cai3208.csv", "A320", 1015, 150}, .takeOffs = 0, .landings = 1},
         // Its taxi-out reports stand still for 45 s and then jump 375 m onto the runway, where the next
-        // reports turn back 160 degrees: it stops and turns on the spot to line up (28 s in all).
-        {.track = {"lszh-aee5zh.csv", "A320", 1013}, .takeOffs = 1, .landings = 0,
-         .seconds = {.noSpinning = false}},
+        // reports turn back 160 degrees: it stops and turns on a tight circle to line up.
+        {.track = {"lszh-aee5zh.csv", "A320", 1013}, .takeOffs = 1, .landings = 0},
         {.track = {"lszh-swr137h.csv", "A320", 1013}, .takeOffs = 1, .landings = 0},
         // Towed between stands, with positions that jump by up to 400 m, several seconds at a time, back and
         // forth between a dozen spots: the aircraft keeps to its spot and is shifted at a tow's pace to the one
         // the reports keep coming back to, often 30-100 m from the nearest reported leg.
         {.track = {"lszh-swr75c.csv", "A320", 1013}, .takeOffs = 0, .landings = 0, .groundWithin30m = false},
         // Parked for 50 minutes while the positions jump around it by up to 300 m, some for seconds at a time,
-        // and the reported speed (180 to 470 kt) is stale: its shifts turn it on the spot for about a minute.
-        {.track = {"lszh-swiss.csv", "A320", 1013}, .takeOffs = 0, .landings = 0, .groundWithin30m = false,
-         .seconds = {.noSpinning = false}},
+        // and the reported speed (180 to 470 kt) is stale.
+        {.track = {"lszh-swiss.csv", "A320", 1013}, .takeOffs = 0, .landings = 0, .groundWithin30m = false},
     };
     const auto runways = readRunways(realdataDir() / "tracks" / "runways.csv", "LSZH");
     ASSERT_EQ(runways.size(), 6u);

@@ -1,0 +1,183 @@
+// A live aircraft in the air, pass by pass: the way it goes round the
+// corners of its reported track (an arc begun before the point, rolled out on
+// the next leg), the nose on that way, and the bank of the turn it flies.
+#include "simlink/live_aircraft.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "simlink/live_traffic.h"
+#include "simlink/motion/category_motion.h"
+#include "simlink/motion/track_timing.h"
+#include "simlink/traffic_intake.h"
+
+namespace jvt {
+
+namespace {
+
+constexpr double lf_passSeconds = 0.01;
+// The most the nose points off the way, and how fast it swings to a new crab angle (radians per pass).
+constexpr double lf_crabAngle = 20.0 * g_degToRad;
+constexpr double lf_crabRate = 2.0 * g_degToRad * lf_passSeconds;
+// An arc is begun only from a way within this of the point it rounds.
+constexpr double lf_onTheWay = 2.0 * g_degToRad;
+// The corner ahead is looked at once the point is this many seconds of flight
+// beyond where its arc could start at the latest (time to roll into it).
+constexpr double lf_lookAheadS = 15;
+
+bool lf_samePlace(const LatLon& a, const LatLon& b) { return a.latitude == b.latitude && a.longitude == b.longitude; }
+
+double lf_nmPerSecond(double speedKt) { return std::max(speedKt, 1.0) / 3600; }
+
+// A turn's bank is rolled in just before its arc, to 5 degrees at the arc's
+// start, and out so as to be back to 5 degrees at its end: nearly level
+// wherever the aircraft flies straight. Seconds at `rollPerPass` (radians per pass).
+constexpr double lf_bankAtArcEnds = 5.0 * g_degToRad;
+double lf_bankLeadS(double rollPerPass) { return rollPerPass > 0 ? lf_bankAtArcEnds / rollPerPass * lf_passSeconds : 0; }
+double lf_rollOutS(double bank, double rollPerPass)
+{
+    return rollPerPass > 0 ? std::max(0.0, std::fabs(bank) - lf_bankAtArcEnds) / rollPerPass * lf_passSeconds : 0;
+}
+
+void lf_markReached(TrackPoint& to, std::int64_t now)
+{
+    if (to.duePass > now + 1) to.duePass = now + 1;
+}
+
+} // namespace
+
+AirCorner LiveAircraft::cornerAt(const LatLon& point, const TrackPoint* after, double inBearing, double wayInNm,
+                                 double speedKt) const
+{
+    if (after == nullptr || after->stationary) return {};
+    const FlatLeg out = gf_flatLeg(point, after->position());
+    if (out.nm <= 0) return {};
+    // Not yet near enough for its arc, however wide, nor for rolling into it.
+    if (wayInNm > out.nm / 2 + lf_lookAheadS * lf_nmPerSecond(speedKt) &&
+        wayInNm > 2 * lf_lookAheadS * lf_nmPerSecond(speedKt))
+        return {};
+    return gf_airCorner(gf_wrapPi(out.bearing - inBearing), speedKt, gf_categoryMotion(record.category).maxBank,
+                        wayInNm, out.nm);
+}
+
+void LiveAircraft::flyAlongTheWay(const TrigPlace& from, TrackPoint& to, const PathStep& step, double carried)
+{
+    const std::int64_t now = g_passCounter.load();
+    const CategoryMotion& motion = gf_categoryMotion(record.category);
+    if (!airWayKnown) {
+        const FlatLeg toPoint = gf_flatLeg(from.at, to.position());
+        airWay = toPoint.nm > 0 ? toPoint.bearing : heading;
+        airWayKnown = true;
+        airArc = AirArc{};
+        airBehindKnown = false;
+        crab = std::clamp(gf_wrapPi(heading - airWay), -lf_crabAngle, lf_crabAngle);
+    }
+    pathSpeedKt = step.speedKt;
+    const double speed = std::max(step.speedKt, 1.0);
+    const double stepNm = step.speedKt / g_passesPerHour + std::max(0.0, carried);
+    airBankAim = 0;
+
+    // The point steered for: one consumed before the aircraft came to it while
+    // it is still ahead, else the one flown to; and the point after it.
+    FlatLeg toAim;
+    if (airBehindKnown) {
+        toAim = gf_flatLeg(from.at, airBehind);
+        if (airArc.active || toAim.nm <= 0 || std::cos(toAim.bearing - airWay) <= 0) airBehindKnown = false;
+    }
+    const bool aimBehind = airBehindKnown;
+    const LatLon aim = aimBehind ? airBehind : to.position();
+    if (!aimBehind) toAim = gf_flatLeg(from.at, aim);
+    const TrackPoint* after = aimBehind ? &to : (track.size() >= 2 ? &track[1] : nullptr);
+
+    // The corner at the point steered for: its arc begins where it is due.
+    if (!airArc.active) {
+        const AirCorner c = cornerAt(aim, after, toAim.bearing, toAim.nm, speed);
+        if (c.rounded && std::fabs(gf_wrapPi(toAim.bearing - airWay)) < lf_onTheWay && toAim.nm - stepNm <= c.leadNm) {
+            airArc = AirArc{true, c, 0, gf_wrapTwoPi(toAim.bearing + c.turn), aim, aimBehind};
+            airWay = toAim.bearing;
+            airBehindKnown = false;
+        } else if (c.rounded) {
+            // Rolled in just before the arc.
+            const double bank = gf_coordinatedBank(c.rate, speed, motion.maxBank);
+            if ((toAim.nm - c.leadNm) / lf_nmPerSecond(speed) <= lf_bankLeadS(motion.bankRateLimit))
+                airBankAim = bank;
+        }
+    }
+
+    if (airArc.active) {
+        const double total = std::fabs(airArc.corner.turn);
+        const double perNm = 1 / airArc.corner.radiusNm;
+        const double arcNm = std::min(stepNm, (total - airArc.turned) / perNm);
+        const double dTurn = std::copysign(arcNm * perNm, airArc.corner.turn);
+        FlatMove m = gf_flatMove(airWay + dTurn / 2, arcNm, from.cosPhi);
+        airWay = gf_wrapTwoPi(airWay + dTurn);
+        airArc.turned += std::fabs(dTurn);
+        const bool ends = airArc.turned >= total * (1 - 1e-9);
+        if (ends) {
+            airWay = airArc.outBearing;
+            airArc.active = false;
+            const FlatMove rest = gf_flatMove(airWay, stepNm - arcNm, from.cosPhi);
+            m.dLat += rest.dLat;
+            m.dLon += rest.dLon;
+        }
+        latitude += m.dLat;
+        longitude += m.dLon;
+        // Half the turn made: abeam the point, which counts as reached.
+        if (!airArc.pointPassed && airArc.turned >= total / 2) {
+            airArc.pointPassed = true;
+            if (lf_samePlace(to.position(), airArc.point)) lf_markReached(to, now);
+        }
+        // Rolled out so as to be nearly level at the arc's end, unless the next arc follows at once.
+        const double leftS = (total - airArc.turned) * airArc.corner.radiusNm / lf_nmPerSecond(speed);
+        if (!ends && leftS > lf_rollOutS(bank, motion.bankRateLimit) + lf_passSeconds) {
+            airBankAim = gf_coordinatedBank(airArc.corner.rate, speed, motion.maxBank);
+        } else {
+            // The next corner: at the point after the arc's own.
+            const std::size_t k = lf_samePlace(to.position(), airArc.point) ? 1 : 0;
+            if (track.size() <= k) return;
+            const LatLon at{latitude, longitude};
+            const FlatLeg ahead = gf_flatLeg(at, track[k].position());
+            const TrackPoint* next = track.size() > k + 1 ? &track[k + 1] : nullptr;
+            const AirCorner c = cornerAt(track[k].position(), next, airArc.outBearing, ahead.nm, speed);
+            if (c.rounded && (ahead.nm - c.leadNm) / lf_nmPerSecond(speed) <= leftS + lf_bankLeadS(motion.bankRateLimit))
+                airBankAim = gf_coordinatedBank(c.rate, speed, motion.maxBank);
+        }
+        return;
+    }
+
+    // Towards the point: straight on when heading there, else turning to it,
+    // quickly enough that a corner not rounded strays little.
+    const double err = gf_wrapPi(toAim.bearing - airWay);
+    const double most =
+        std::max(gf_airTurnRate(speed, motion.maxBank), std::fabs(err) / g_airQuickestTurnS) * lf_passSeconds;
+    if (std::fabs(err) <= most && !aimBehind) {
+        latitude += step.dLat;
+        longitude += step.dLon;
+        airWay = toAim.bearing;
+        if (step.reached) {
+            lf_markReached(to, now);
+            carriedNm = std::min(step.leftOverNm, 2 * step.speedKt / g_passesPerHour);
+        }
+        return;
+    }
+    const double dTurn = std::fabs(err) <= most ? err : std::copysign(most, err);
+    const FlatMove m = gf_flatMove(airWay + dTurn / 2, stepNm, from.cosPhi);
+    airWay = gf_wrapTwoPi(airWay + dTurn);
+    latitude += m.dLat;
+    longitude += m.dLon;
+    if (std::fabs(dTurn) > 1e-9) airBankAim = gf_coordinatedBank(dTurn / lf_passSeconds, speed, motion.maxBank);
+    // A point left behind close by is passed: on to the next rather than circling it.
+    if (!aimBehind && std::fabs(err) > std::numbers::pi / 2 && toAim.nm < 2 * lf_nmPerSecond(speed))
+        lf_markReached(to, now);
+}
+
+void LiveAircraft::airAttitudePass(double bankBefore)
+{
+    const CategoryMotion& motion = gf_categoryMotion(record.category);
+    bank = gf_rollToward(bankBefore, airBankAim, motion.bankRateLimit);
+    crab = gf_rollToward(crab, std::clamp(crabAim, -lf_crabAngle, lf_crabAngle), lf_crabRate);
+    heading = gf_wrapTwoPi(airWay + crab);
+}
+
+} // namespace jvt

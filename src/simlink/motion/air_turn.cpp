@@ -1,0 +1,81 @@
+#include "simlink/motion/air_turn.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace jvt {
+
+namespace {
+
+constexpr double lf_gravity = 9.80665;                  // m/s^2
+constexpr double lf_metresPerSecondPerKt = 1852.0 / 3600.0;
+constexpr double lf_nmPerDegree = 60.0;
+// Below this a corner is flown through as it is (no arc worth the name).
+constexpr double lf_leastRoundedTurn = 0.5 * g_degToRad;
+// The speed a turn's radius is worked out at, however slow the aircraft is reported.
+constexpr double lf_leastTurnSpeedKt = 30;
+
+double lf_metresPerSecond(double speedKt) { return std::max(speedKt, lf_leastTurnSpeedKt) * lf_metresPerSecondPerKt; }
+
+} // namespace
+
+double gf_airTurnRate(double speedKt, double maxBank)
+{
+    const double byBank = lf_gravity * std::tan(std::clamp(maxBank, 0.0, 1.5)) / lf_metresPerSecond(speedKt);
+    return std::min(g_standardTurnRate, byBank);
+}
+
+double gf_coordinatedBank(double rate, double speedKt, double maxBank)
+{
+    const double bank = std::atan(lf_metresPerSecond(speedKt) * std::fabs(rate) / lf_gravity);
+    return -std::copysign(std::min(bank, maxBank), rate);
+}
+
+AirCorner gf_airCorner(double turn, double speedKt, double maxBank, double wayInNm, double legOutNm)
+{
+    AirCorner c;
+    c.turn = turn;
+    const double a = std::fabs(turn);
+    if (a < lf_leastRoundedTurn || a > g_airSharpestRoundedTurn) return c;
+    const double v = lf_metresPerSecond(speedKt);
+    const double half = std::tan(a / 2);
+    // Metres: the standard rate's radius, then what the corner and the legs allow.
+    double radius = v / gf_airTurnRate(speedKt, maxBank);
+    radius = std::min(radius, g_airArcMostInsideM / (1 - std::cos(a / 2)));
+    radius = std::min(radius, std::max(0.0, wayInNm) * g_metresPerNm / half);
+    radius = std::min(radius, std::max(0.0, legOutNm) * g_metresPerNm / 2 / half);
+    const double rate = radius > 0 ? v / radius : INFINITY;
+    if (rate > std::max(g_airTightestTurnRate, a / g_airQuickestTurnS)) return c;
+    c.rounded = true;
+    c.radiusNm = radius / g_metresPerNm;
+    c.leadNm = c.radiusNm * half;
+    c.rate = std::copysign(rate, turn);
+    c.insideM = radius * (1 - std::cos(a / 2));
+    return c;
+}
+
+FlatLeg gf_flatLeg(const LatLon& from, const LatLon& to)
+{
+    const double cosLat = std::max(0.01, std::cos((from.latitude + to.latitude) / 2 * g_degToRad));
+    double dLon = to.longitude - from.longitude;
+    if (dLon > 180) dLon -= 360;
+    if (dLon < -180) dLon += 360;
+    const double north = to.latitude - from.latitude, east = dLon * cosLat;
+    double bearing = std::atan2(east, north);
+    if (bearing < 0) bearing += 2 * std::numbers::pi;
+    return {bearing, std::hypot(north, east) * lf_nmPerDegree};
+}
+
+FlatMove gf_flatMove(double bearing, double nm, double cosLat)
+{
+    const double degrees = nm / lf_nmPerDegree;
+    return {degrees * std::cos(bearing), degrees * std::sin(bearing) / std::max(0.01, cosLat)};
+}
+
+double gf_rollToward(double bank, double aim, double step)
+{
+    return bank + std::clamp(aim - bank, -std::fabs(step), std::fabs(step));
+}
+
+} // namespace jvt

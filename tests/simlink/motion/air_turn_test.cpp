@@ -1,0 +1,69 @@
+// The arc that rounds a corner of an aircraft's reported track in the air,
+// and the bank of the turn it flies.
+#include "simlink/motion/air_turn.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace jvt {
+namespace {
+
+constexpr double kDeg = g_degToRad;
+
+struct CornerCase {
+    const char* name;
+    double turnDeg, speedKt, maxBankDeg, wayInM, legOutM;
+    bool rounded;
+    double rateDegPerS, leadM, insideM;
+};
+
+class AirCornerTest : public testing::TestWithParam<CornerCase> {};
+
+TEST_P(AirCornerTest, RadiusLeadAndRate)
+{
+    const CornerCase& c = GetParam();
+    const AirCorner a =
+        gf_airCorner(c.turnDeg * kDeg, c.speedKt, c.maxBankDeg * kDeg, c.wayInM / g_metresPerNm, c.legOutM / g_metresPerNm);
+    ASSERT_EQ(a.rounded, c.rounded);
+    if (!c.rounded) return;
+    EXPECT_NEAR(a.rate / kDeg, c.rateDegPerS, 0.01);
+    EXPECT_NEAR(a.leadNm * g_metresPerNm, c.leadM, 0.5);
+    EXPECT_NEAR(a.insideM, c.insideM, 0.5);
+    EXPECT_LE(a.insideM, g_airArcMostInsideM + 1e-9);
+    // The arc's length and rate agree with its radius at the speed.
+    EXPECT_NEAR(a.radiusNm * std::fabs(a.rate) * 3600, c.speedKt, 1e-6);
+}
+
+// Turns in degrees (positive right), 150 kt unless said; a Large aircraft
+// banks at most 30 degrees, a Heavy 20.
+const CornerCase lf_corners[] = {
+    {"SmallCornerAtTheStandardRate", 10, 150, 30, 9000, 9000, true, 3.0, 128.9, 5.6},
+    {"LargeCornerTightenedToStayNearItsLegs", -85, 150, 30, 9000, 9000, true, -9.68, 418.5, 120},
+    {"CornersASecondApartMeetHalfWayAlongTheLeg", 3, 150, 30, 9000, 77.2, true, 3.0, 38.6, 0.5},
+    {"CornersCloserStillTurnFaster", 3, 150, 30, 9000, 40, true, 5.79, 20, 0.26},
+    {"CornersTooCloseForAnArc", 3, 150, 30, 9000, 20, false, 0, 0, 0},
+    {"TooLittleWayLeftBeforeThePoint", 30, 150, 30, 10, 9000, false, 0, 0, 0},
+    {"FastHeavyAtTheRateItsBankAllows", 10, 300, 20, 9000, 9000, true, 1.33, 583.8, 25.4},
+    {"TurnBackIsNotRounded", 170, 150, 30, 9000, 9000, false, 0, 0, 0},
+    {"NoCornerWorthAnArc", 0.2, 150, 30, 9000, 9000, false, 0, 0, 0},
+};
+INSTANTIATE_TEST_SUITE_P(Air, AirCornerTest, testing::ValuesIn(lf_corners),
+                         [](const testing::TestParamInfo<CornerCase>& i) { return std::string(i.param.name); });
+
+TEST(AirTurn, CoordinatedBankAndTheRateTheBankAllows)
+{
+    // 3 degrees a second at 150 kt banks 22.4 degrees, opposite in sign to the turn.
+    EXPECT_NEAR(gf_coordinatedBank(3 * kDeg, 150, 30 * kDeg) / kDeg, -22.4, 0.1);
+    EXPECT_NEAR(gf_coordinatedBank(-3 * kDeg, 150, 30 * kDeg) / kDeg, 22.4, 0.1);
+    EXPECT_NEAR(gf_coordinatedBank(3 * kDeg, 300, 20 * kDeg) / kDeg, -20, 1e-9);   // at most the category's
+    EXPECT_DOUBLE_EQ(gf_coordinatedBank(0, 150, 30 * kDeg), 0);
+    EXPECT_NEAR(gf_airTurnRate(150, 30 * kDeg) / kDeg, 3, 1e-9);
+    EXPECT_NEAR(gf_airTurnRate(300, 20 * kDeg) / kDeg, 1.33, 0.01);
+    EXPECT_DOUBLE_EQ(gf_rollToward(0.1, 0.5, 0.02), 0.12);
+    EXPECT_DOUBLE_EQ(gf_rollToward(0.1, 0.11, 0.02), 0.11);
+}
+
+} // namespace
+} // namespace jvt
