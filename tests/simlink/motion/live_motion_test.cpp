@@ -7,6 +7,7 @@
 #include "simlink/live_aircraft.h"
 #include "simlink/live_encounters.h"
 #include "simlink/motion/category_motion.h"
+#include "simlink/motion/taxi_turn.h"
 #include "simlink/sim_ids.h"
 #include "stands/park_airports_state.h"
 #include "stands/stands.h"
@@ -411,27 +412,63 @@ TEST_F(LiveMotionTest, ATaxiStoppingNearAFreeStandIsLedIntoItAndParks)
     g_parkAirportLoaded = false;
 }
 
-TEST_F(LiveMotionTest, ATaxiWhoseNextPointLiesBehindItTurnsOnTheSpotFirst)
+TEST_F(LiveMotionTest, ATaxiWhoseNextPointLiesBehindItTurnsOnATightCircleNotOnTheSpot)
 {
     // Facing north, with the reports going on 60 m to the south and then east: it never rolls
-    // sideways or tail first, and it still gets to the last point.
+    // sideways or tail first, never turns standing, keeps near the reported line, and still
+    // gets to the last point.
     LiveAircraft a = aircraft(groundReport(1'700'000'000.0, 51.0, 6.0, 5));
     a.heading = 0;
+    const LatLon start = a.position();
     const double south = 51.0 - 60 / 111132.95;
     a.track.push_back(point(south, 6.0, 2400, 5));
     a.track.push_back(point(south, 6.0 + 60 / (111132.95 * std::cos(51.0 * kDeg)), 4800, 5));
     LatLon before = a.position();
-    int againstHeading = 0;
+    int againstHeading = 0, turnedStanding = 0;
+    double furthestAsideM = 0;
     for (int n = 0; n < 6000 && a.simState == SimState::inSim; ++n) {
+        const double heading = a.heading;
         run(a, 1);
         const LatLon now = a.position();
-        if (gf_distanceNm(before, now) * g_metresPerNm > 1e-4 &&
-            std::fabs(gf_angleDiff(gf_initialBearing(before, now), a.heading)) > 90 * kDeg)
+        const double stepM = gf_distanceNm(before, now) * g_metresPerNm;
+        if (stepM > 1e-4 && std::fabs(gf_angleDiff(gf_initialBearing(before, now), a.heading)) > 90 * kDeg)
             ++againstHeading;
+        if (stepM < 1e-6 && std::fabs(gf_angleDiff(heading, a.heading)) > 1e-6)
+            ++turnedStanding;
+        if (now.latitude > south + 5 / 111132.95)   // on the way south
+            furthestAsideM = std::max(furthestAsideM, std::fabs(now.longitude - start.longitude) * 111132.95 *
+                                                          std::cos(51.0 * kDeg));
         before = now;
     }
     EXPECT_EQ(againstHeading, 0);
+    EXPECT_EQ(turnedStanding, 0);
+    // The circle of a small aircraft's turn: two radii at most beside the line it turned off.
+    EXPECT_GT(furthestAsideM, 1);
+    EXPECT_LE(furthestAsideM, 2 * gf_taxiTurnRadiusNm(a.record.halfSpanNm) * g_metresPerNm + 1);
     EXPECT_LE(gf_distanceNm(a.position(), a.track.back().position()) * g_metresPerNm, 3);
+}
+
+TEST_F(LiveMotionTest, AShiftToANewSpotGoesOnThereWhenItsTimeRunsOut)
+{
+    // Standing, shifted to a spot 60 m ahead that the reports then keep to: the shift's leg
+    // comes due (2 s) long before a tow's pace gets it there. It goes on to the spot rather
+    // than stop where it was when the time ran out.
+    LiveAircraft a = aircraft(groundReport(1'700'000'000.0, 51.0, 6.0, 0));
+    a.heading = 0;
+    const double north = 51.0 + 60 / 111132.95;
+    TrackPoint to = point(north, 6.0, 200, 0);
+    to.shifted = true;
+    a.track.push_back(to);
+    TrackPoint stays = point(north, 6.0, 1800, 0);
+    stays.stationary = true;
+    a.track.push_back(stays);
+    double fastestKt = 0;
+    for (int n = 0; n < 6000 && a.simState == SimState::inSim; ++n) {
+        run(a, 1);
+        fastestKt = std::max(fastestKt, a.pathSpeedKt);
+    }
+    EXPECT_LE(gf_distanceNm(a.position(), to.position()) * g_metresPerNm, 3);
+    EXPECT_LE(fastestKt, 4 + 1e-9);   // at a tow's pace
 }
 
 TEST_F(LiveMotionTest, TakeOffRotatesThenClimbsAtAGrowingRate)
