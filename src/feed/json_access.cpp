@@ -1,19 +1,29 @@
 #include "feed/json_access.h"
 
-#include <simdjson.h>
-
+#include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <stdexcept>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace jvt {
 
-int gf_jsonNestingDepth(std::string_view text, int limit)
-{
+namespace {
+
+// The walk of gf_jsonNestingDepth, a byte at a time.
+struct NestingWalk {
     int depth = 0;
     int deepest = 0;
     bool inString = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+
+    // Takes the byte at i; returns where the walk goes on (past an escaped
+    // byte inside a string), or npos once the depth passed limit.
+    std::size_t step(std::string_view text, std::size_t i, int limit)
+    {
         const char c = text[i];
         if (inString) {
             if (c == '\\')
@@ -26,13 +36,78 @@ int gf_jsonNestingDepth(std::string_view text, int limit)
             if (++depth > deepest) {
                 deepest = depth;
                 if (deepest > limit)
-                    return deepest;
+                    return std::string_view::npos;
             }
         } else if (c == ']' || c == '}') {
             --depth;
         }
+        return i + 1;
     }
-    return deepest;
+};
+
+} // namespace
+
+int gf_jsonNestingDepth(std::string_view text, int limit)
+{
+    NestingWalk walk;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Sixty-four bytes at a time: the bytes inside strings are marked from
+    // the quotes (each flips in or out), and only the brackets outside them
+    // are taken one by one. A block with a backslash is taken a byte at a time.
+    const __m128i quoteByte = _mm_set1_epi8('"');
+    const __m128i escapeByte = _mm_set1_epi8('\\');
+    const __m128i lowerCase = _mm_set1_epi8(0x20);   // [ and ] become { and }, nothing else does
+    const __m128i openByte = _mm_set1_epi8('{');
+    const __m128i closeByte = _mm_set1_epi8('}');
+    const auto maskOf = [](__m128i block, __m128i wanted, int k) {
+        return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted))))
+               << (16 * k);
+    };
+    while (i + 64 <= text.size()) {
+        std::uint64_t quotes = 0, escapes = 0, opens = 0, closes = 0;
+        for (int k = 0; k < 4; ++k) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i + 16 * k));
+            const __m128i folded = _mm_or_si128(block, lowerCase);
+            quotes |= maskOf(block, quoteByte, k);
+            escapes |= maskOf(block, escapeByte, k);
+            opens |= maskOf(folded, openByte, k);
+            closes |= maskOf(folded, closeByte, k);
+        }
+        if (escapes != 0) {
+            for (const std::size_t end = i + 64; i < end;) {
+                i = walk.step(text, i, limit);
+                if (i == std::string_view::npos)
+                    return walk.deepest;
+            }
+            continue;
+        }
+        std::uint64_t inside = quotes;
+        for (int shift = 1; shift < 64; shift *= 2)
+            inside ^= inside << shift;
+        if (walk.inString)
+            inside = ~inside;
+        for (std::uint64_t marks = (opens | closes) & ~inside; marks != 0; marks &= marks - 1) {
+            if ((opens & marks & (~marks + 1)) != 0) {
+                if (++walk.depth > walk.deepest) {
+                    walk.deepest = walk.depth;
+                    if (walk.deepest > limit)
+                        return walk.deepest;
+                }
+            } else {
+                --walk.depth;
+            }
+        }
+        walk.inString = (inside >> 63) != 0;
+        i += 64;
+    }
+#endif
+    while (i < text.size()) {
+        i = walk.step(text, i, limit);
+        if (i == std::string_view::npos)
+            break;
+    }
+    return walk.deepest;
 }
 
 Json gf_parseReply(std::string_view text)
@@ -117,125 +192,33 @@ std::string gf_faultWithoutContent(const std::exception& e)
     return e.what();   // type errors name kinds, never values
 }
 
-// ---- traffic replies read in place ---------------------------------------------
+// ---- the fields of a record -------------------------------------------------------
 
-namespace {
-
-namespace od = simdjson::ondemand;
-
-const RecordField lf_missingField{};
-
-// The kind names of the tree library, so that the lines read the same.
-const char* lf_kindName(od::json_type type)
+RecordFields::RecordFields(const RecordFields& other)
 {
-    switch (type) {
-    case od::json_type::array: return "array";
-    case od::json_type::object: return "object";
-    case od::json_type::number: return "number";
-    case od::json_type::string: return "string";
-    case od::json_type::boolean: return "boolean";
-    case od::json_type::null: return "null";
-    }
-    return "?";
+    *this = other;
 }
 
-// Throws for an error of the in-place reader; the message names the error,
-// never the text.
-template <typename T>
-T lf_take(simdjson::simdjson_result<T>&& result)
+RecordFields& RecordFields::operator=(const RecordFields& other)
 {
-    T value;
-    if (const auto error = std::move(result).get(value); error != simdjson::SUCCESS)
-        throw std::runtime_error(std::string("the reply could not be read: ") + simdjson::error_message(error));
-    return value;
-}
-
-std::optional<int> lf_intOf(od::value value)
-{
-    if (lf_take(value.type()) != od::json_type::number)
-        return std::nullopt;
-    switch (lf_take(value.get_number_type())) {
-    case od::number_type::signed_integer: {
-        const std::int64_t v = lf_take(value.get_int64());
-        if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
-            return std::nullopt;
-        return static_cast<int>(v);
+    if (this == &other)
+        return *this;
+    m_count = other.m_count;
+    m_isArray = other.m_isArray;
+    m_empty = other.m_empty;
+    m_kindName = other.m_kindName;
+    if (other.m_slots == other.m_own) {
+        std::copy(other.m_own, other.m_own + other.m_count, m_own);
+        m_slots = m_own;
+    } else {
+        m_slots = other.m_slots;
     }
-    case od::number_type::unsigned_integer: {
-        const std::uint64_t v = lf_take(value.get_uint64());
-        if (v > static_cast<std::uint64_t>(std::numeric_limits<int>::max()))
-            return std::nullopt;
-        return static_cast<int>(v);
-    }
-    default:
-        return std::nullopt;
-    }
-}
-
-// Reads one member's value into fields: an array field by field, any other
-// value as its kind (and whether it is empty).
-void lf_readFields(od::value value, RecordFields& fields)
-{
-    const od::json_type type = lf_take(value.type());
-    if (type != od::json_type::array) {
-        bool empty = type == od::json_type::null;
-        if (type == od::json_type::object) {
-            od::object object = lf_take(value.get_object());
-            empty = lf_take(object.is_empty());
-        }
-        fields.reset(false, lf_kindName(type), empty);
-        return;
-    }
-    od::array array = lf_take(value.get_array());
-    fields.reset(true, "array", true);
-    std::size_t count = 0;
-    for (auto element : array) {
-        od::value v = lf_take(std::move(element));
-        RecordField f;
-        switch (lf_take(v.type())) {
-        case od::json_type::number:
-            f.kind = RecordField::Kind::number;
-            f.number = lf_take(v.get_double());
-            break;
-        case od::json_type::string:
-            f.kind = RecordField::Kind::text;
-            f.text = lf_take(v.get_string());
-            break;
-        case od::json_type::null:
-            f.kind = RecordField::Kind::null;
-            break;
-        default:
-            f.kind = RecordField::Kind::other;   // skipped by the iteration
-            break;
-        }
-        if (count++ < RecordFields::g_capacity)
-            fields.add(f);
-    }
-}
-
-} // namespace
-
-std::optional<double> RecordFields::number(std::size_t index) const
-{
-    if (index >= m_count || m_fields[index].kind != RecordField::Kind::number)
-        return std::nullopt;
-    return m_fields[index].number;
-}
-
-std::string_view RecordFields::text(std::size_t index) const
-{
-    if (index >= m_count || m_fields[index].kind != RecordField::Kind::text)
-        return {};
-    return m_fields[index].text;
-}
-
-bool RecordFields::isText(std::size_t index) const
-{
-    return index < m_count && m_fields[index].kind == RecordField::Kind::text;
+    return *this;
 }
 
 void RecordFields::reset(bool isArray, const char* kindName, bool empty)
 {
+    m_slots = m_own;
     m_count = 0;
     m_isArray = isArray;
     m_kindName = kindName;
@@ -244,10 +227,27 @@ void RecordFields::reset(bool isArray, const char* kindName, bool empty)
 
 void RecordFields::add(const RecordField& field)
 {
+    if (m_slots != m_own) {
+        std::copy(m_slots, m_slots + m_count, m_own);
+        m_slots = m_own;
+    }
     if (m_count < g_capacity) {
-        m_fields[m_count++] = field;
+        Slot& slot = m_own[m_count++];
+        slot.kind = field.kind;
+        slot.number = field.number;
+        slot.text = field.text.data();
+        slot.length = static_cast<std::uint32_t>(field.text.size());
         m_empty = false;
     }
+}
+
+void RecordFields::show(const Slot* slots, std::size_t count, bool isArray, const char* kindName, bool empty)
+{
+    m_slots = slots;
+    m_count = std::min(count, g_capacity);
+    m_isArray = isArray;
+    m_kindName = kindName;
+    m_empty = empty;
 }
 
 void gf_recordFieldsOf(const Json& value, RecordFields& fields)
@@ -272,107 +272,6 @@ void gf_recordFieldsOf(const Json& value, RecordFields& fields)
         }
         fields.add(f);
     }
-}
-
-struct TrafficReply::State {
-    od::parser parser;
-    simdjson::padded_string text;
-    od::document document;
-    RecordFields fields;
-
-    // The reply's member key as a value; nullopt when missing or the reply is
-    // no object.
-    std::optional<od::value> member(const char* key)
-    {
-        if (lf_take(document.type()) != od::json_type::object)
-            return std::nullopt;
-        od::value value;
-        const auto error = document.find_field_unordered(key).get(value);
-        if (error == simdjson::NO_SUCH_FIELD)
-            return std::nullopt;
-        if (error != simdjson::SUCCESS)
-            throw std::runtime_error(std::string("the reply could not be read: ") + simdjson::error_message(error));
-        return value;
-    }
-};
-
-TrafficReply::TrafficReply() : m_state(std::make_unique<State>()) {}
-
-TrafficReply::~TrafficReply() = default;
-
-void TrafficReply::read(std::string_view text)
-{
-    if (gf_jsonNestingDepth(text, g_maxReplyDepth) > g_maxReplyDepth)
-        throw std::runtime_error("the reply is nested deeper than " + std::to_string(g_maxReplyDepth) + " levels");
-    m_state->text = simdjson::padded_string(text);
-    m_state->document = lf_take(m_state->parser.iterate(m_state->text));
-}
-
-std::optional<int> TrafficReply::status()
-{
-    return intMember("status");
-}
-
-std::optional<int> TrafficReply::intMember(const char* key)
-{
-    const std::optional<od::value> value = m_state->member(key);
-    return value ? lf_intOf(*value) : std::nullopt;
-}
-
-std::string TrafficReply::message()
-{
-    std::optional<od::value> value = m_state->member("message");
-    if (!value || lf_take(value->type()) != od::json_type::string)
-        return {};
-    return std::string(lf_take(value->get_string()));
-}
-
-bool TrafficReply::dataEmpty()
-{
-    std::optional<od::value> data = m_state->member("data");
-    if (!data)
-        return true;
-    lf_readFields(*data, m_state->fields);
-    return m_state->fields.isEmpty();
-}
-
-bool TrafficReply::forEachRecord(const char* bufferName, const RecordVisitor& visit)
-{
-    std::optional<od::value> records = m_state->member("data");
-    if (records && bufferName != nullptr) {
-        if (lf_take(records->type()) != od::json_type::object)
-            return false;
-        od::value buffer;
-        od::object data = lf_take(records->get_object());
-        const auto error = data.find_field_unordered(bufferName).get(buffer);
-        if (error == simdjson::NO_SUCH_FIELD)
-            return false;
-        if (error != simdjson::SUCCESS)
-            throw std::runtime_error(std::string("the reply could not be read: ") + simdjson::error_message(error));
-        records = buffer;
-    }
-    if (!records)
-        return false;
-    const od::json_type type = lf_take(records->type());
-    if (type == od::json_type::null)
-        return false;
-    if (type == od::json_type::array) {
-        od::array array = lf_take(records->get_array());
-        if (lf_take(array.is_empty()))
-            return false;
-    }
-    if (type != od::json_type::object)
-        throw std::runtime_error(std::string("traffic data must be an object, not ") + lf_kindName(type));
-    od::object object = lf_take(records->get_object());
-    bool any = false;
-    for (auto field : object) {
-        od::field member = lf_take(std::move(field));
-        const std::string_view key = lf_take(member.unescaped_key());
-        lf_readFields(member.value(), m_state->fields);
-        visit(key, m_state->fields);
-        any = true;
-    }
-    return any;
 }
 
 } // namespace jvt

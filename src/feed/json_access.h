@@ -5,8 +5,8 @@
 // Small replies (login, weather, logout) are read into a tree (nlohmann::json,
 // objects sorted by member name). Traffic replies, with thousands of records
 // every second or two, are read in place in one pass (simdjson's On-Demand
-// parser, TrafficReply): each record is handed out as its fields, in the
-// reply's order, and no tree is built.
+// parser, TrafficReply, in traffic_reply.cpp): every record's fields are kept
+// in one flat list, and handed out in the reply's order; no tree is built.
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -71,6 +71,18 @@ class RecordFields {
 public:
     static constexpr std::size_t g_capacity = 64;   // the service's records have 48 fields
 
+    // One field as kept: a number, or a text (where it starts and its length).
+    struct Slot {
+        double number = 0.0;
+        const char* text = nullptr;
+        std::uint32_t length = 0;
+        RecordField::Kind kind = RecordField::Kind::missing;
+    };
+
+    RecordFields() = default;
+    RecordFields(const RecordFields& other);
+    RecordFields& operator=(const RecordFields& other);
+
     bool isArray() const { return m_isArray; }
     const char* kindName() const { return m_kindName; }
     // Null, an empty array or an empty object.
@@ -78,17 +90,31 @@ public:
     std::size_t size() const { return m_count; }
     // Any JSON number (whole or decimal) as a double; nullopt for every other
     // kind and past the end (null and the text "null" included).
-    std::optional<double> number(std::size_t index) const;
+    std::optional<double> number(std::size_t index) const
+    {
+        if (index >= m_count || m_slots[index].kind != RecordField::Kind::number)
+            return std::nullopt;
+        return m_slots[index].number;
+    }
     // The text of a string field; empty for every other kind.
-    std::string_view text(std::size_t index) const;
-    bool isText(std::size_t index) const;
+    std::string_view text(std::size_t index) const
+    {
+        if (index >= m_count || m_slots[index].kind != RecordField::Kind::text)
+            return {};
+        return {m_slots[index].text, m_slots[index].length};
+    }
+    bool isText(std::size_t index) const { return index < m_count && m_slots[index].kind == RecordField::Kind::text; }
 
     // Filling (json_access and tests).
     void reset(bool isArray, const char* kindName, bool empty);
     void add(const RecordField& field);
+    // Fields kept elsewhere (at most g_capacity of them), valid while they are
+    // read; nothing is copied.
+    void show(const Slot* slots, std::size_t count, bool isArray, const char* kindName, bool empty);
 
 private:
-    RecordField m_fields[g_capacity];
+    Slot m_own[g_capacity];
+    const Slot* m_slots = m_own;
     std::size_t m_count = 0;
     bool m_isArray = false;
     bool m_empty = true;

@@ -18,26 +18,27 @@ double lf_numberOr(const RecordFields& record, std::size_t index, double fallbac
     return record.number(index).value_or(fallback);
 }
 
-std::string lf_text(const RecordFields& record, std::size_t index)
+// A text field, "null" read as none.
+std::string_view lf_textOrNone(const RecordFields& record, std::size_t index)
 {
-    return std::string(record.text(index));
+    const std::string_view text = record.text(index);
+    return text == "null" ? std::string_view() : text;
 }
 
-bool lf_isAdsbIcaoSource(const std::string& source)
+bool lf_isAdsbIcaoSource(std::string_view source)
 {
     // The service writes the source with its feed's letter in front
     // ("X_adsb_icao"); the bare form is accepted too.
     static constexpr std::string_view suffix = "_adsb_icao";
-    return source == "adsb_icao" ||
-           (source.size() > suffix.size() && source.compare(source.size() - suffix.size(), suffix.size(), suffix) == 0);
+    return source == "adsb_icao" || (source.size() > suffix.size() && source.ends_with(suffix));
 }
 
-bool lf_isUnwantedCategory(const std::string& c)
+bool lf_isUnwantedCategory(std::string_view c)
 {
     return c == "B1" || c == "B2" || c == "B4" || c == "C1" || c == "C2";
 }
 
-bool lf_isUnwantedType(const std::string& t)
+bool lf_isUnwantedType(std::string_view t)
 {
     return t.size() > 4 || t == "GRND" || t == "GLID" || t == "SERV" || t == "BALL" || t == "PARA" || t == "SHIP";
 }
@@ -123,23 +124,23 @@ LiveParseResult gf_parseLiveRecord(const RecordFields& record, const LiveParseCo
     result.time = out.time;
 
     // 2. Registration.
-    std::string registration = lf_text(record, 9);
-    if (registration.size() > 12 || registration == "null")
-        registration.clear();
-    out.identity.registration = registration;
-    if (registration.empty() && lf_text(record, 7) == "F") {
+    std::string_view registration = lf_textOrNone(record, 9);
+    if (registration.size() > 12)
+        registration = {};
+    out.identity.registration.assign(registration);
+    if (registration.empty() && record.text(7) == "F") {
         result.drop = LiveDrop::noRegistration;
         return result;
     }
 
     // 3. Type.
-    std::string type = lf_text(record, 8);
+    std::string_view type = record.text(8);
     if (type == "0" || type == "ZZZZ")
-        type.clear();
-    out.identity.type = type;
+        type = {};
+    out.identity.type.assign(type);
 
     // 4. Kind.
-    const std::string category = lf_text(record, 28);
+    const std::string_view category = record.text(28);
     if (!category.empty() && (lf_isUnwantedCategory(category) || (!type.empty() && lf_isUnwantedType(type)))) {
         result.drop = LiveDrop::unwantedKind;
         return result;
@@ -162,7 +163,7 @@ LiveParseResult gf_parseLiveRecord(const RecordFields& record, const LiveParseCo
     }
 
     // 7. Heading.
-    if (lf_isAdsbIcaoSource(lf_text(record, 17))) {
+    if (lf_isAdsbIcaoSource(record.text(17))) {
         const double h = lf_numberOr(record, 25, 0.0);
         if (h == 0.0) {
             out.heading = lf_twoPi;
@@ -188,8 +189,8 @@ LiveParseResult gf_parseLiveRecord(const RecordFields& record, const LiveParseCo
     out.groundSpeed = lf_numberOr(record, 5, 0.0);
 
     // 10. Identity.
-    std::string callsign = lf_text(record, 13);
-    const bool noCallsign = callsign.empty() || callsign == "null" || callsign.find('@') != std::string::npos;
+    std::string_view callsign = record.text(13);
+    const bool noCallsign = callsign.empty() || callsign == "null" || callsign.find('@') != std::string_view::npos;
     if (registration.empty() && noCallsign) {
         result.drop = LiveDrop::noIdentity;
         return result;
@@ -208,17 +209,17 @@ LiveParseResult gf_parseLiveRecord(const RecordFields& record, const LiveParseCo
 
     // 13. Callsign.
     if (noCallsign) {
-        callsign.clear();
-    } else if (callsign.rfind("TOW ", 0) == 0 || callsign == "ERARMTR0") {
-        out.identity.callsign = callsign;
+        callsign = {};
+    } else if (callsign.starts_with("TOW ") || callsign == "ERARMTR0") {
+        out.identity.callsign.assign(callsign);
         result.drop = LiveDrop::callsignRejected;
         return result;
     } else if (!context.blockCallsign.empty() && context.blockCallsign == callsign) {
-        out.identity.callsign = callsign;
+        out.identity.callsign.assign(callsign);
         result.drop = LiveDrop::blocked;
         return result;
     }
-    out.identity.callsign = callsign;
+    out.identity.callsign.assign(callsign);
     result.passedCallsignStep = true;
 
     // 15. Ground traffic only at the park airport.
@@ -233,12 +234,8 @@ LiveParseResult gf_parseLiveRecord(const RecordFields& record, const LiveParseCo
     if (out.track == 0.0 && out.headingValid)
         out.track = out.heading * g_radToDeg;
     out.verticalRate = lf_numberOr(record, 15, 0.0);
-    out.identity.origin = lf_text(record, 11);
-    if (out.identity.origin == "null")
-        out.identity.origin.clear();
-    out.identity.destination = lf_text(record, 12);
-    if (out.identity.destination == "null")
-        out.identity.destination.clear();
+    out.identity.origin.assign(lf_textOrNone(record, 11));
+    out.identity.destination.assign(lf_textOrNone(record, 12));
 
     // 19. Roll, airborne only.
     if (out.airborne) {

@@ -212,5 +212,43 @@ TEST(ReplyPaths, InPlaceReadingKeepsTheRulesOfTheTree)
     }
 }
 
+// A reply is read whole before it is asked; one that turns out malformed or
+// oddly shaped is still answered as far as it reads, in the order asked:
+// the buffers before the fault are handed out, then the fault is thrown.
+TEST(ReplyPaths, AMalformedReplyIsAnsweredAsFarAsItReads)
+{
+    const auto keysOf = [](TrafficReply& reply, const char* buffer) {
+        std::vector<std::string> keys;
+        reply.forEachRecord(buffer, [&](std::string_view key, const RecordFields&) { keys.emplace_back(key); });
+        return keys;
+    };
+    using Keys = std::vector<std::string>;
+    TrafficReply reply;
+    reply.read(R"({"data":{"buffer_0":{"a":[1],"b":[1.2.3],"c":[3]},"buffer_1":{"d":[2]}},"status":200,"rrl":2000})");
+    EXPECT_EQ(reply.status(), 200);
+    EXPECT_EQ(reply.intMember("rrl"), 2000);
+    EXPECT_EQ(keysOf(reply, "buffer_1"), Keys{"d"});
+    Keys seen;
+    EXPECT_THROW(reply.forEachRecord("buffer_0", [&](std::string_view key, const RecordFields&) { seen.emplace_back(key); }),
+                 std::runtime_error);
+    EXPECT_EQ(seen, Keys{"a"});
+
+    // A name twice at the top: each look-up goes on from where the last one
+    // stopped, so the data after "status" is the one read.
+    reply.read(R"({"data":{"a":[1]},"rrl":5,"status":200,"data":{"b":[2]}})");
+    EXPECT_EQ(reply.status(), 200);
+    EXPECT_EQ(reply.intMember("rrl"), 5);
+    EXPECT_EQ(keysOf(reply, nullptr), Keys{"b"});
+
+    // The same reply well formed is read whole, and asked in any order.
+    reply.read(R"({"data":{"buffer_0":{"a":[1],"b":[1.5],"c":[3]},"buffer_1":{"d":[2]}},"status":200,"rrl":2000})");
+    EXPECT_EQ(keysOf(reply, "buffer_1"), Keys{"d"});
+    EXPECT_EQ(keysOf(reply, "buffer_0"), (Keys{"a", "b", "c"}));
+    EXPECT_EQ(keysOf(reply, "buffer_1"), Keys{"d"});
+    EXPECT_EQ(keysOf(reply, nullptr), (Keys{"buffer_0", "buffer_1"}));
+    EXPECT_EQ(reply.intMember("rrl"), 2000);
+    EXPECT_EQ(reply.status(), 200);
+}
+
 } // namespace
 } // namespace jvt

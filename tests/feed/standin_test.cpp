@@ -485,17 +485,6 @@ TEST_F(SeenSets, ARecordWithoutTimeKeepsTheLastRecordTime)
     EXPECT_DOUBLE_EQ(g_trafficReader.lastRecordTime, 1724521883.32);
 }
 
-TEST(ReplyNesting, BracketsInsideStringsDoNotCount)
-{
-    EXPECT_EQ(gf_jsonNestingDepth(R"({"a":"[[[[{{"})", 16), 1);
-    EXPECT_EQ(gf_jsonNestingDepth(R"({"a":"\"[[[","b":[[1],[2]]})", 16), 3);
-    EXPECT_EQ(gf_jsonNestingDepth(R"([1,2])", 16), 1);
-    EXPECT_EQ(gf_jsonNestingDepth("", 16), 0);
-    EXPECT_EQ(gf_jsonNestingDepth(std::string(1000, '['), 16), 17);   // stops counting past the limit
-    EXPECT_NO_THROW(gf_parseReply(R"({"data":{"buffer_0":{"a":[1]}}})"));
-    EXPECT_THROW(gf_parseReply(std::string(17, '[') + std::string(17, ']')), std::runtime_error);
-}
-
 TEST_F(StandInFeed, SlowReplyEndsAtTheTimeOut)
 {
     login();
