@@ -32,7 +32,7 @@ constexpr double lf_liningUpBelowKt = 20;
 // Turning towards a leg behind it, a taxi faces the leg when this near its bearing.
 constexpr double lf_facingLeg = 15.0 * std::numbers::pi / 180.0;
 // A nose this far off its curve's way is behind the curve.
-constexpr double lf_curveLag = 10.0 * std::numbers::pi / 180.0;
+constexpr double lf_curveLag = 25.0 * std::numbers::pi / 180.0;
 // A standing aircraft shifted to a new spot goes no faster than a tow.
 constexpr double lf_shiftKt = 4;
 
@@ -52,22 +52,33 @@ bool lf_stopsAtFront(const TrackPoints& track, const LatLon& at) { return lf_sto
 // that the taxi stops at, looked along no further than `withinNm` (a figure
 // of at least `withinNm` when none is that near): it brakes in time for a
 // stop some points ahead, such as the end of its reports, rather than only
-// on the leg to it.
+// on the leg to it. Each point's sines are worked out once and each leg's
+// bearing once (the same figures as lf_stopsAt gives).
 double lf_wayToStopAheadNm(const TrackPoints& track, const LatLon& at, double withinNm)
 {
-    double way = gf_distanceNm(at, track.front().position());
+    TrigPlace before = gf_trigPlace(track.front().position());
+    double way = gf_trigDistanceNm(gf_trigPlace(at), before);
+    TrigPlace here = gf_trigPlace(track[1].position());
+    double in = gf_trigBearing(before, here);
     for (std::size_t i = 1; i < track.size() && way < withinNm; ++i) {
-        way += gf_distanceNm(track[i - 1].position(), track[i].position());
-        if (lf_stopsAt(track, i, track[i - 1].position())) return way;
+        way += gf_trigDistanceNm(before, here);
+        if (i + 1 >= track.size() || track[i + 1].stationary) return way;
+        const TrigPlace next = gf_trigPlace(track[i + 1].position());
+        const double out = gf_trigBearing(here, next);
+        if (std::fabs(gf_angleDiff(in, out)) > lf_widestRollingTurn) return way;
+        before = here;
+        here = next;
+        in = out;
     }
     return std::max(way, withinNm);
 }
 
 // The most a taxi rolling at `speedKt` may go so as still to stop in time at
 // a stop some points ahead (negative: no such stop near enough to matter).
+// The caller found that it does not stop at its front point.
 double lf_brakingAheadKt(const TrackPoints& track, const LatLon& at, double speedKt, double changeKtPerS)
 {
-    if (track.size() < 2 || lf_stopsAtFront(track, at)) return -1;
+    if (track.size() < 2) return -1;
     const double fastest = std::max(0.0, speedKt) + 2 * changeKtPerS;
     const double withinNm = fastest * fastest / (2 * changeKtPerS * 3600);
     const double way = lf_wayToStopAheadNm(track, at, withinNm);

@@ -64,13 +64,17 @@ constexpr int lf_dayOfSeconds = 86400;
 // handed over).
 thread_local bool lf_inPass = false;
 
-// Work handed over while a pass ran, in order.
+// Work handed over while a pass ran, in order; lf_anyHanded tells a pass
+// without looking at the list whether there is any.
 std::mutex lf_handedMutex;
 std::vector<std::function<void()>> lf_handed;
+std::atomic<bool> lf_anyHanded{false};
 
 // Runs what was handed over (the pass lock held).
 void lf_runHandedWork()
 {
+    if (!lf_anyHanded.exchange(false))
+        return;
     std::vector<std::function<void()>> work;
     {
         std::lock_guard lock(lf_handedMutex);
@@ -384,6 +388,7 @@ void gf_handToMainLoop(std::function<void()> work)
     if (!passLock.owns_lock()) {
         std::lock_guard lock(lf_handedMutex);
         lf_handed.push_back(std::move(work));
+        lf_anyHanded = true;
         return;
     }
     PassScope pass;

@@ -7,16 +7,15 @@ namespace jvt::platform {
 void SimMessageQueue::push(SimRecord record, std::size_t cap)
 {
     m_records.push_back(std::move(record));
-    if (cap > 0)
-        while (m_records.size() > cap)
-            m_records.pop_front();
+    // Only a client that stopped dispatching gets here.
+    if (cap > 0 && m_records.size() > cap)
+        m_records.erase(m_records.begin(), m_records.end() - static_cast<std::ptrdiff_t>(cap));
 }
 
-std::deque<SimRecord> SimMessageQueue::takeAll()
+void SimMessageQueue::takeAll(std::vector<SimRecord>& into)
 {
-    std::deque<SimRecord> out;
-    out.swap(m_records);
-    return out;
+    into.clear();
+    into.swap(m_records);
 }
 
 void SimMessageQueue::clear() { m_records.clear(); }

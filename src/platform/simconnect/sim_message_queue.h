@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <vector>
 
 namespace jvt::platform {
@@ -42,13 +41,14 @@ public:
     // Queues a record; with a cap (0: none) the oldest go beyond it, so a
     // client that stopped dispatching does not make the world grow without end.
     void push(SimRecord record, std::size_t cap);
-    // Everything queued, oldest first; the queue is empty afterwards.
-    std::deque<SimRecord> takeAll();
+    // Everything queued, oldest first, into `into` (emptied first); the queue
+    // is empty afterwards.
+    void takeAll(std::vector<SimRecord>& into);
     void clear();
     std::size_t size() const { return m_records.size(); }
 
 private:
-    std::deque<SimRecord> m_records;
+    std::vector<SimRecord> m_records;
 };
 
 } // namespace jvt::platform

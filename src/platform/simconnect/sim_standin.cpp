@@ -76,7 +76,7 @@ void SimStandin::setUserPosition(double latitude, double longitude, double altit
 
 bool SimStandin::setTraceFile(const std::string& path)
 {
-    auto trace = std::make_unique<SimTrace>(path);
+    auto trace = std::make_shared<SimTrace>(path);
     if (!trace->ok())
         return false;
     std::lock_guard lock(m_impl->mutex);
@@ -217,7 +217,10 @@ void SimStandin::setApplicationName(const std::string& name)
 std::vector<SimCallRecord> SimStandin::callLog() const
 {
     std::lock_guard lock(m_impl->mutex);
-    return {m_impl->callLog.begin(), m_impl->callLog.end()};
+    std::vector<SimCallRecord> out;
+    out.reserve(m_impl->callLog.size());
+    m_impl->forEachLoggedCall([&out](const SimLoggedCall& c) { out.push_back(c.record()); });
+    return out;
 }
 
 std::vector<std::string> SimStandin::callLogLines() const
@@ -225,8 +228,7 @@ std::vector<std::string> SimStandin::callLogLines() const
     std::lock_guard lock(m_impl->mutex);
     std::vector<std::string> out;
     out.reserve(m_impl->callLog.size());
-    for (const auto& rec : m_impl->callLog)
-        out.push_back(rec.describe());
+    m_impl->forEachLoggedCall([&out](const SimLoggedCall& c) { out.push_back(c.record().describe()); });
     return out;
 }
 
@@ -234,6 +236,7 @@ void SimStandin::clearCallLog()
 {
     std::lock_guard lock(m_impl->mutex);
     m_impl->callLog.clear();
+    m_impl->callLogStart = 0;
 }
 
 std::vector<std::string> SimStandin::violations() const

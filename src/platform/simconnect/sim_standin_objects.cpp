@@ -44,14 +44,7 @@ HRESULT SimStandin::clientCreateAi(std::uint32_t sessionId, const std::string& t
                       obj.pose.trueAirspeedKt = init.airspeed;
                       obj.pose.groundSpeedKt = init.airspeed;
                       obj.state.gearDown = true;
-                      // With a limit the object's positions and events grow to
-                      // twice it and are cut back: taken at that size at once, so
-                      // that objects made and removed all day long do not leave
-                      // the heap in pieces of every size they grew through.
-                      if (w.recordLimit > 0) {
-                          obj.positions.reserve(2 * w.recordLimit + 1);
-                          obj.events.reserve(2 * w.recordLimit + 1);
-                      }
+                      w.giveRecordLists(obj);
                       auto& stored = w.objects[obj.objectId] = std::move(obj);
                       if (w.trace)
                           w.trace->create(w.nowMs(), w.zuluEpoch(), stored.objectId,

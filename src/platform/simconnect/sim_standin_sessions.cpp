@@ -10,7 +10,7 @@ HRESULT SimStandin::clientOpen(const std::string& name, std::uint32_t& sessionId
 {
     std::lock_guard lock(m_impl->mutex);
     Impl& w = *m_impl;
-    SimCallRecord rec;
+    SimLoggedCall rec;
     rec.call = "SimConnect_Open";
     rec.text = name;
     rec.result = E_FAIL;
@@ -54,7 +54,7 @@ HRESULT SimStandin::clientClose(std::uint32_t sessionId)
 
 HRESULT SimStandin::clientDispatch(std::uint32_t sessionId, SimDispatchProc proc, void* context)
 {
-    std::deque<SimRecord> batch;
+    std::vector<SimRecord> batch;
     {
         std::lock_guard lock(m_impl->mutex);
         SimSession* s = m_impl->session(sessionId);
@@ -68,7 +68,7 @@ HRESULT SimStandin::clientDispatch(std::uint32_t sessionId, SimDispatchProc proc
             m_impl->violation("SimConnect_CallDispatch without a dispatch procedure");
             return E_FAIL;
         }
-        batch = s->records.takeAll();
+        s->records.takeAll(batch);
     }
     for (std::size_t i = 0; i < batch.size(); ++i) {
         {
@@ -128,7 +128,7 @@ HRESULT SimStandin::clientLastSentPacketId(std::uint32_t sessionId, std::uint32_
 {
     std::lock_guard lock(m_impl->mutex);
     Impl& w = *m_impl;
-    SimCallRecord rec;
+    SimLoggedCall rec;
     rec.call = "SimConnect_GetLastSentPacketID";
     rec.session = sessionId;
     rec.result = E_FAIL;
@@ -137,7 +137,7 @@ HRESULT SimStandin::clientLastSentPacketId(std::uint32_t sessionId, std::uint32_
         w.violation("SimConnect_GetLastSentPacketID on a closed session");
     } else if (!w.takeFailure(rec.call)) {
         sendId = s->lastPacket;
-        rec.ids = {sendId};
+        rec.setIds({sendId});
         rec.result = S_OK;
     }
     HRESULT result = rec.result;

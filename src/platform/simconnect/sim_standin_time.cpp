@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace jvt::platform {
 
@@ -70,7 +71,9 @@ void SimStandin::Impl::advanceTo(std::int64_t targetUs)
         }
         if (nextSecondUs <= nowUs) {
             nextSecondUs += 1'000'000;
-            if (trace)
+            if (trace && realTimeStart)
+                traceDue = true;
+            else if (trace)
                 trace->flush();
             if (started && running && !quitState) {
                 sendPeriodic(SimPeriod::Second);
@@ -125,19 +128,25 @@ SimStandin::~SimStandin()
 // Sleeps until the next frame or whatever else is due (a second, a delayed
 // record), at most 50 ms so that a stop is noticed soon. A record a call
 // queues for a time before the ticker wakes goes out at that wake-up, no
-// later than the next frame.
+// later than the next frame. The trace is written out here, without the
+// world lock, whichever thread's call moved the world past the second.
 void SimStandin::runTicker(std::stop_token stop)
 {
     gf_nameThisThread("sim-standin");
     constexpr std::int64_t maxSleepUs = 50'000;
     while (!stop.stop_requested()) {
         std::int64_t sleepUs = 0;
+        std::shared_ptr<SimTrace> due;
         {
             std::lock_guard lock(m_impl->mutex);
             const std::int64_t now = m_impl->realTimeNowUs();
             m_impl->advanceTo(now);
             sleepUs = std::clamp<std::int64_t>(m_impl->nextDueUs() - now, 100, maxSleepUs);
+            if (std::exchange(m_impl->traceDue, false))
+                due = m_impl->trace;
         }
+        if (due)
+            due->flush();
         gf_sleepFor(std::chrono::microseconds(sleepUs));
     }
 }

@@ -1,13 +1,52 @@
 #include "platform/simconnect/sim_standin_world.h"
 
+#include <algorithm>
+
 namespace jvt::platform {
+
+namespace {
+
+// An emptied list with its room to the spares, while they are few.
+template <typename T>
+void lf_spareList(std::vector<T>& list, std::vector<std::vector<T>>& spares, std::size_t kept)
+{
+    if (list.capacity() > 0 && spares.size() < kept) {
+        list.clear();
+        spares.push_back(std::move(list));
+    }
+    gf_releaseSimList(list);
+}
+
+// A spare list when there is one, at least `room` long.
+template <typename T>
+void lf_takeList(std::vector<T>& list, std::vector<std::vector<T>>& spares, std::size_t room)
+{
+    if (!spares.empty()) {
+        list = std::move(spares.back());
+        spares.pop_back();
+    }
+    list.reserve(room);
+}
+
+} // namespace
+
+void SimStandin::Impl::giveRecordLists(SimObjectRecord& obj)
+{
+    // With a limit the lists grow to twice it and are cut back: taken at
+    // that size at once, so that objects made and removed all day long do
+    // not leave the heap in pieces of every size they grew through.
+    if (recordLimit == 0)
+        return;
+    lf_takeList(obj.positions, sparePositions, 2 * recordLimit + 1);
+    lf_takeList(obj.events, spareEvents, 2 * recordLimit + 1);
+}
 
 void SimStandin::Impl::keepRemoved(SimObjectRecord& obj)
 {
     if (recordLimit == 0)
         return;
-    gf_releaseSimList(obj.positions);
-    gf_releaseSimList(obj.events);
+    lf_spareList(obj.positions, sparePositions, keptSpareLists);
+    lf_spareList(obj.events, spareEvents, keptSpareLists);
     gf_releaseSimList(obj.controlWrites);
     gf_releaseSimList(obj.flightPlans);
     gf_releaseSimList(obj.releaseFrames);
@@ -24,17 +63,49 @@ void SimStandin::Impl::violation(std::string text)
     gf_trimSimList(violations, recordLimit);
 }
 
-void SimStandin::Impl::logCall(SimCallRecord rec)
+void SimLoggedCall::setIds(std::initializer_list<std::int64_t> list)
 {
-    callLog.push_back(std::move(rec));
-    if (recordLimit > 0)
-        while (callLog.size() > recordLimit)
-            callLog.pop_front();
+    idCount = 0;
+    for (std::int64_t id : list)
+        if (idCount < maxIds)
+            ids[idCount++] = id;
 }
 
-bool SimStandin::Impl::takeFailure(const std::string& call)
+SimCallRecord SimLoggedCall::record() const
 {
-    auto it = failingCalls.find(call);
+    SimCallRecord r;
+    r.call = call;
+    r.ids.assign(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(idCount));
+    r.text = text;
+    r.result = result;
+    r.packetId = packetId;
+    r.session = session;
+    return r;
+}
+
+void SimStandin::Impl::logCall(SimLoggedCall rec)
+{
+    // A limit changed since the ring filled: back in order, cut to it.
+    if (callLogStart != 0 && callLog.size() != recordLimit) {
+        std::rotate(callLog.begin(), callLog.begin() + static_cast<std::ptrdiff_t>(callLogStart), callLog.end());
+        callLogStart = 0;
+    }
+    if (recordLimit > 0 && callLog.size() > recordLimit)
+        callLog.erase(callLog.begin(), callLog.end() - static_cast<std::ptrdiff_t>(recordLimit));
+    if (recordLimit == 0 || callLog.size() < recordLimit) {
+        callLog.push_back(std::move(rec));
+        return;
+    }
+    // The ring is full: the newest takes the oldest's place.
+    callLog[callLogStart] = std::move(rec);
+    callLogStart = (callLogStart + 1) % callLog.size();
+}
+
+bool SimStandin::Impl::takeFailure(std::string_view call)
+{
+    if (failingCalls.empty())
+        return false;
+    auto it = failingCalls.find(std::string(call));
     if (it == failingCalls.end() || it->second <= 0)
         return false;
     --it->second;

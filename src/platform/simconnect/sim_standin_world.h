@@ -7,10 +7,12 @@
 #include "platform/simconnect/sim_trace.h"
 #include "platform/simconnect/sim_variables.h"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -73,6 +75,22 @@ struct SimSession {
     std::map<std::uint32_t, SimPeriodicRequest> periodic; // by request id
 };
 
+// A call as the call log keeps it: the name is the call's own literal and
+// the ids sit inline, so that logging a call takes no memory of its own.
+struct SimLoggedCall {
+    static constexpr std::size_t maxIds = 6;
+    const char* call = "";
+    std::array<std::int64_t, maxIds> ids{};
+    std::size_t idCount = 0;
+    std::string text;
+    HRESULT result = S_OK;
+    std::uint32_t packetId = 0;
+    std::uint32_t session = 0;
+
+    void setIds(std::initializer_list<std::int64_t> list);
+    SimCallRecord record() const;
+};
+
 // A record queued for a later world time.
 struct SimTimedRecord {
     std::uint32_t session = 0;
@@ -121,7 +139,10 @@ struct SimStandin::Impl {
     std::map<std::uint32_t, std::unique_ptr<SimSession>> sessions;
     std::uint32_t nextSessionId = 1;
 
-    std::deque<SimCallRecord> callLog;
+    // The calls in order; with a record limit a ring of that many, the
+    // oldest at callLogStart.
+    std::vector<SimLoggedCall> callLog;
+    std::size_t callLogStart = 0;
     std::vector<std::string> violations;
     std::size_t recordLimit = 0;
     // With a record limit (real time) a removed object keeps no history, and
@@ -129,15 +150,34 @@ struct SimStandin::Impl {
     // not make the world grow.
     static constexpr std::size_t keptRemovedObjects = 64;
     std::deque<std::uint32_t> removedOrder;
+    // A removed object's position and event lists, emptied with their room
+    // kept, go to the next object made (with a record limit): objects made
+    // and removed all day long then take no new memory once as many as ever
+    // flew at once have been made.
+    static constexpr std::size_t keptSpareLists = 64;
+    std::vector<std::vector<SimPositionSample>> sparePositions;
+    std::vector<std::vector<SimClientEventSample>> spareEvents;
+    // A new object's position and event lists, at their limit's size.
+    void giveRecordLists(SimObjectRecord& obj);
 
-    // The trace (QORV_SIM_TRACE).
-    std::unique_ptr<SimTrace> trace;
+    // The trace (QORV_SIM_TRACE). Written out every world second: in real
+    // time by the ticker once it has let go of the world lock (traceDue),
+    // else at once.
+    std::shared_ptr<SimTrace> trace;
+    bool traceDue = false;
 
     // ---- bookkeeping (sim_standin_world.cpp) ----
     void keepRemoved(SimObjectRecord& obj);
     void violation(std::string text);
-    void logCall(SimCallRecord rec);
-    bool takeFailure(const std::string& call);
+    void logCall(SimLoggedCall rec);
+    // Every logged call, oldest first.
+    template <typename F>
+    void forEachLoggedCall(F&& f) const
+    {
+        for (std::size_t i = 0; i < callLog.size(); ++i)
+            f(callLog[(callLogStart + i) % callLog.size()]);
+    }
+    bool takeFailure(std::string_view call);
     SimSession* session(std::uint32_t id);
     void queue(SimSession& s, SimRecord r);
     void queueLater(SimSession& s, std::int64_t delayUs, SimRecord r);
@@ -197,7 +237,7 @@ struct SimStandin::Impl {
     // A call on a closed session fails and is a violation; after a quit
     // only the close is still accepted.
     template <typename Body>
-    HRESULT call(const char* name, std::uint32_t sessionId, std::vector<std::int64_t> ids, std::string text,
+    HRESULT call(const char* name, std::uint32_t sessionId, std::initializer_list<std::int64_t> ids, std::string text,
                  Body&& body)
     {
         // In real time a call sees the world as it is now, not as the ticker
@@ -205,9 +245,9 @@ struct SimStandin::Impl {
         if (realTimeStart)
             advanceTo(realTimeNowUs());
         bool isClose = std::string_view(name) == "SimConnect_Close";
-        SimCallRecord rec;
+        SimLoggedCall rec;
         rec.call = name;
-        rec.ids = std::move(ids);
+        rec.setIds(ids);
         rec.text = std::move(text);
         rec.result = E_FAIL;
         rec.session = sessionId;

@@ -2,11 +2,13 @@
 
 #include "platform/simconnect/sim_standin.h"
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <iterator>
+#include <utility>
 
 namespace jvt::platform {
 
@@ -23,13 +25,82 @@ nlohmann::json lf_line(const char* kind, std::int64_t timeMs, std::int64_t simSe
     return j;
 }
 
+// A position line: the same keys and numbers as the JSON of the other kinds
+// (shortest round-trip form, null for a number that is not finite).
+void lf_positionLine(fmt::memory_buffer& out, std::int64_t timeMs, std::int64_t simSeconds, std::uint32_t object,
+                     const SimPose& pose, bool onGround)
+{
+    auto to = std::back_inserter(out);
+    const auto number = [&to](const char* key, double v) {
+        if (std::isfinite(v))
+            fmt::format_to(to, FMT_COMPILE(",\"{}\":{}"), key, v);
+        else
+            fmt::format_to(to, FMT_COMPILE(",\"{}\":null"), key);
+    };
+    fmt::format_to(to, FMT_COMPILE("{{\"kind\":\"position\",\"t\":{},\"sim\":{},\"object\":{}"), timeMs, simSeconds,
+                   object);
+    number("lat", pose.latitude);
+    number("lon", pose.longitude);
+    number("alt_ft", pose.altitudeFt);
+    number("heading_deg", pose.headingRad * lf_radToDeg);
+    number("pitch_deg", pose.pitchRad * lf_radToDeg);
+    number("bank_deg", pose.bankRad * lf_radToDeg);
+    fmt::format_to(to, FMT_COMPILE(",\"on_ground\":{}"), onGround);
+    number("gs_kt", pose.groundSpeedKt);
+    out.push_back('}');
+    out.push_back('\n');
+}
+
 } // namespace
 
 SimTrace::SimTrace(const std::string& path) : m_out(path, std::ios::out | std::ios::trunc) {}
 
 SimTrace::~SimTrace()
 {
+    flush();
+}
+
+void SimTrace::note(Line line)
+{
+    std::lock_guard lock(m_notedMutex);
+    m_noted.push_back(std::move(line));
+}
+
+void SimTrace::noteText(std::string text)
+{
+    Line line;
+    line.text = std::move(text);
+    line.text += '\n';
+    note(std::move(line));
+}
+
+void SimTrace::flush()
+{
+    std::lock_guard write(m_writeMutex);
+    std::vector<Line> batch;
+    {
+        std::lock_guard lock(m_notedMutex);
+        batch.swap(m_spare);
+        batch.swap(m_noted);   // m_noted takes the spare room
+    }
+    fmt::memory_buffer out;
+    for (const Line& line : batch) {
+        if (line.isPosition)
+            lf_positionLine(out, line.timeMs, line.simSeconds, line.object, line.pose, line.onGround);
+        else
+            out.append(line.text);
+        // Written in pieces of about 64 kB.
+        if (out.size() >= 65536) {
+            m_out.write(out.data(), static_cast<std::streamsize>(out.size()));
+            out.clear();
+        }
+    }
+    m_out.write(out.data(), static_cast<std::streamsize>(out.size()));
     m_out.flush();
+    batch.clear();
+    std::lock_guard lock(m_notedMutex);
+    if (m_spare.capacity() < batch.capacity())
+        m_spare.swap(batch);
 }
 
 void SimTrace::user(std::int64_t timeMs, std::int64_t simSeconds, double lat, double lon, double altFt, bool onGround)
@@ -39,7 +110,7 @@ void SimTrace::user(std::int64_t timeMs, std::int64_t simSeconds, double lat, do
     j["lon"] = lon;
     j["alt_ft"] = altFt;
     j["on_ground"] = onGround;
-    m_out << j.dump() << '\n';
+    noteText(j.dump());
 }
 
 void SimTrace::create(std::int64_t timeMs, std::int64_t simSeconds, std::uint32_t object, bool helicopter,
@@ -55,34 +126,22 @@ void SimTrace::create(std::int64_t timeMs, std::int64_t simSeconds, std::uint32_
     j["lon"] = pose.longitude;
     j["alt_ft"] = pose.altitudeFt;
     j["heading_deg"] = pose.headingRad * lf_radToDeg;
-    m_out << j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    noteText(j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
-// A position is traced for every aircraft at every frame: written straight
-// out rather than built as a JSON object first (the same line).
+// A position is traced for every aircraft at every frame: kept as given and
+// formatted when written out.
 void SimTrace::position(std::int64_t timeMs, std::int64_t simSeconds, std::uint32_t object, const SimPose& pose,
                         bool onGround)
 {
-    fmt::memory_buffer line;
-    const auto number = [&line](const char* key, double v) {
-        if (std::isfinite(v))
-            fmt::format_to(std::back_inserter(line), ",\"{}\":{}", key, v);
-        else
-            fmt::format_to(std::back_inserter(line), ",\"{}\":null", key);
-    };
-    fmt::format_to(std::back_inserter(line), "{{\"kind\":\"position\",\"t\":{},\"sim\":{},\"object\":{}", timeMs,
-                   simSeconds, object);
-    number("lat", pose.latitude);
-    number("lon", pose.longitude);
-    number("alt_ft", pose.altitudeFt);
-    number("heading_deg", pose.headingRad * lf_radToDeg);
-    number("pitch_deg", pose.pitchRad * lf_radToDeg);
-    number("bank_deg", pose.bankRad * lf_radToDeg);
-    fmt::format_to(std::back_inserter(line), ",\"on_ground\":{}", onGround);
-    number("gs_kt", pose.groundSpeedKt);
-    line.push_back('}');
-    line.push_back('\n');
-    m_out.write(line.data(), static_cast<std::streamsize>(line.size()));
+    Line line;
+    line.isPosition = true;
+    line.timeMs = timeMs;
+    line.simSeconds = simSeconds;
+    line.object = object;
+    line.onGround = onGround;
+    line.pose = pose;
+    note(std::move(line));
 }
 
 void SimTrace::event(std::int64_t timeMs, std::int64_t simSeconds, std::uint32_t object, const std::string& name,
@@ -92,7 +151,7 @@ void SimTrace::event(std::int64_t timeMs, std::int64_t simSeconds, std::uint32_t
     j["object"] = object;
     j["name"] = name;
     j["data"] = data;
-    m_out << j.dump() << '\n';
+    noteText(j.dump());
 }
 
 void SimTrace::dataWrite(std::int64_t timeMs, std::int64_t simSeconds, std::uint32_t object, double spoilersPercent,
@@ -103,14 +162,14 @@ void SimTrace::dataWrite(std::int64_t timeMs, std::int64_t simSeconds, std::uint
     j["spoilers_pct"] = spoilersPercent;
     j["throttle1_pct"] = throttle1Percent;
     j["throttle2_pct"] = throttle2Percent;
-    m_out << j.dump() << '\n';
+    noteText(j.dump());
 }
 
 void SimTrace::remove(std::int64_t timeMs, std::int64_t simSeconds, std::uint32_t object)
 {
     nlohmann::json j = lf_line("remove", timeMs, simSeconds);
     j["object"] = object;
-    m_out << j.dump() << '\n';
+    noteText(j.dump());
 }
 
 } // namespace jvt::platform

@@ -15,20 +15,28 @@
 //   {"kind":"data","t":..,"sim":..,"object":..,"spoilers_pct":..,"throttle1_pct":..,"throttle2_pct":..}
 //   {"kind":"remove","t":..,"sim":..,"object":..}
 //
-// Not thread-safe: the stand-in writes it under its world lock.
+// Lines are noted in the order given and written out by flush(), which the
+// stand-in calls once a simulator second: in real time from its own ticker,
+// outside the world lock, so that the thread whose call set a position does
+// not also format and write the line.
+//
+// Threads: any thread may note lines and flush; lines come out in the order
+// they were noted.
+#include "platform/simconnect/sim_standin.h"
+
 #include <cstdint>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace jvt::platform {
-
-struct SimPose;
 
 class SimTrace {
 public:
     // Opens (replacing) the file; ok() tells whether that worked.
     explicit SimTrace(const std::string& path);
-    ~SimTrace();
+    ~SimTrace();   // writes what is still noted
     SimTrace(const SimTrace&) = delete;
     SimTrace& operator=(const SimTrace&) = delete;
 
@@ -43,10 +51,29 @@ public:
     void dataWrite(std::int64_t timeMs, std::int64_t simSeconds, std::uint32_t object, double spoilersPercent,
                    double throttle1Percent, double throttle2Percent);
     void remove(std::int64_t timeMs, std::int64_t simSeconds, std::uint32_t object);
-    void flush() { m_out.flush(); }
+    // Writes every line noted so far and flushes the file.
+    void flush();
 
 private:
+    // A position is kept as given and formatted when written; the rarer
+    // kinds are formatted when noted.
+    struct Line {
+        bool isPosition = false;
+        std::int64_t timeMs = 0;
+        std::int64_t simSeconds = 0;
+        std::uint32_t object = 0;
+        bool onGround = false;
+        SimPose pose;
+        std::string text;   // the whole line of the other kinds, newline included
+    };
+    void note(Line line);
+    void noteText(std::string text);
+
+    std::mutex m_writeMutex;   // taken before m_notedMutex
     std::ofstream m_out;
+    std::mutex m_notedMutex;
+    std::vector<Line> m_noted;
+    std::vector<Line> m_spare;   // the last written batch, its room kept
 };
 
 } // namespace jvt::platform
