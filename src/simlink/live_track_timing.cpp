@@ -212,7 +212,10 @@ void LiveAircraft::appendHoldPoint(int count)
         p.groundSpeed = m.speedKt;
         if (m.verticalRateFpm) p.verticalRate = *m.verticalRateFpm;
         LatLon to;
-        gf_destinationPoint(to, front.position(), heading, gf_holdDistanceFt(m.seconds, m.speedKt));
+        // In the air on along the way it goes (the leg an arc rolls out on),
+        // which the nose, turning with the way, may not point along yet.
+        const double along = onGround || !airWayKnown ? heading : airArc.active ? airArc.outBearing : airWay;
+        gf_destinationPoint(to, front.position(), along, gf_holdDistanceFt(m.seconds, m.speedKt));
         p.lat = to.latitude;
         p.lon = to.longitude;
         p.stationary = lf_samePosition(p, front);
