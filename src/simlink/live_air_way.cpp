@@ -21,7 +21,11 @@ constexpr double lf_passSeconds = 0.01;
 constexpr double lf_crabAngle = 20.0 * g_degToRad;
 constexpr double lf_crabRate = 2.0 * g_degToRad * lf_passSeconds;
 // An arc is begun only from a way within this of the point it rounds.
-constexpr double lf_onTheWay = 2.0 * g_degToRad;
+constexpr double lf_onTheWay = 30.0 * g_degToRad;
+// A point less than this many seconds of flight ahead is no longer turned
+// towards once it lies more than this off the way.
+constexpr double lf_captureS = 1;
+constexpr double lf_onTheWayDrift = 2.0 * g_degToRad;
 // The corner ahead is looked at once the point is this many seconds of flight
 // beyond where its arc could start at the latest (time to roll into it).
 constexpr double lf_lookAheadS = 15;
@@ -90,17 +94,20 @@ void LiveAircraft::flyAlongTheWay(const TrigPlace& from, TrackPoint& to, const P
     if (!aimBehind) toAim = gf_flatLeg(from.at, aim);
     const TrackPoint* after = aimBehind ? &to : (track.size() >= 2 ? &track[1] : nullptr);
 
-    // The corner at the point steered for: its arc begins where it is due.
-    if (!airArc.active) {
-        const AirCorner c = cornerAt(aim, after, toAim.bearing, toAim.nm, speed);
-        if (c.rounded && std::fabs(gf_wrapPi(toAim.bearing - airWay)) < lf_onTheWay && toAim.nm - stepNm <= c.leadNm) {
-            airArc = AirArc{true, c, 0, gf_wrapTwoPi(toAim.bearing + c.turn), aim, aimBehind};
-            airWay = toAim.bearing;
+    // The corner at the point steered for, from the way the aircraft goes (a
+    // little beside the reported leg, the arc ends as far beside the next):
+    // its arc begins where it is due.
+    const double err = gf_wrapPi(toAim.bearing - airWay);
+    if (!airArc.active && std::fabs(err) < lf_onTheWay) {
+        const double wayInNm = toAim.nm * std::cos(err);
+        const AirCorner c = cornerAt(aim, after, airWay, wayInNm, speed);
+        if (c.rounded && wayInNm - stepNm <= c.leadNm) {
+            airArc = AirArc{true, c, 0, gf_wrapTwoPi(airWay + c.turn), aim, aimBehind};
             airBehindKnown = false;
         } else if (c.rounded) {
             // Rolled in just before the arc.
             const double bank = gf_coordinatedBank(c.rate, speed, motion.maxBank);
-            if ((toAim.nm - c.leadNm) / lf_nmPerSecond(speed) <= lf_bankLeadS(motion.bankRateLimit))
+            if ((wayInNm - c.leadNm) / lf_nmPerSecond(speed) <= lf_bankLeadS(motion.bankRateLimit))
                 airBankAim = bank;
         }
     }
@@ -146,11 +153,24 @@ void LiveAircraft::flyAlongTheWay(const TrigPlace& from, TrackPoint& to, const P
         return;
     }
 
+    // A point less than a second ahead that the way passes beside is not
+    // swung round towards: straight on, and once abeam it is passed.
+    const double alongNm = toAim.nm * std::cos(err);
+    if (std::fabs(err) > lf_onTheWayDrift && alongNm < lf_captureS * lf_nmPerSecond(speed)) {
+        if (alongNm <= stepNm) {
+            if (aimBehind)
+                airBehindKnown = false;
+            else
+                lf_markReached(to, now);
+        }
+        const FlatMove m = gf_flatMove(airWay, stepNm, from.cosPhi);
+        latitude += m.dLat;
+        longitude += m.dLon;
+        return;
+    }
     // Towards the point: straight on when heading there, else turning to it,
     // quickly enough that a corner not rounded strays little.
-    const double err = gf_wrapPi(toAim.bearing - airWay);
-    const double most =
-        std::max(gf_airTurnRate(speed, motion.maxBank), std::fabs(err) / g_airQuickestTurnS) * lf_passSeconds;
+    const double most = gf_airCatchUpRate(err, speed, motion.maxBank) * lf_passSeconds;
     if (std::fabs(err) <= most && !aimBehind) {
         latitude += step.dLat;
         longitude += step.dLon;
@@ -167,9 +187,6 @@ void LiveAircraft::flyAlongTheWay(const TrigPlace& from, TrackPoint& to, const P
     latitude += m.dLat;
     longitude += m.dLon;
     if (std::fabs(dTurn) > 1e-9) airBankAim = gf_coordinatedBank(dTurn / lf_passSeconds, speed, motion.maxBank);
-    // A point left behind close by is passed: on to the next rather than circling it.
-    if (!aimBehind && std::fabs(err) > std::numbers::pi / 2 && toAim.nm < 2 * lf_nmPerSecond(speed))
-        lf_markReached(to, now);
 }
 
 void LiveAircraft::airAttitudePass(double bankBefore)

@@ -27,30 +27,39 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace jvt {
 
 struct SimEvent;
 
+// A report held back by the report filter, as it came, with the speed
+// reported before it (the filter's memory of that speed when it is taken in).
+struct HeldReport {
+    LiveTrafficRecord record;
+    double reportedBefore = 0;
+};
+
 // One reported position, taken from a LiveTrafficRecord.
 struct TrackPoint {
+    // What a pass's move reads first, together.
     double lat = 0;             // degrees
     double lon = 0;
-    double roll = 0;            // radians
+    std::int64_t duePass = 0;   // g_passCounter at which the aircraft is to be here
+    double groundSpeed = 0;     // knots
+    bool airborne = false;
+    bool stationary = false;    // does not move here (same position as before, a stand or hold point)
+    bool shifted = false;       // a standing aircraft's new spot: moved to slowly, nose kept
+    bool speedShown = false;    // ground speed from the positions: the reported one was stale
+    bool headingReported = false;
     bool rollValid = false;
-    double heading = 0;         // true heading, radians
     bool headingValid = false;
     double altitude = 0;        // feet; 0 on the ground
-    double groundSpeed = 0;     // knots
     double track = 0;           // track over ground, degrees
     double verticalRate = 0;    // feet per minute
     double trueAirspeed = 0;    // knots
-    std::int64_t duePass = 0;   // g_passCounter at which the aircraft is to be here
-    bool airborne = false;
-    bool stationary = false;    // does not move here (same position as before, a stand or hold point)
-    bool headingReported = false;
-    bool speedShown = false;    // ground speed from the positions: the reported one was stale
-    bool shifted = false;       // a standing aircraft's new spot: moved to slowly, nose kept
+    double roll = 0;            // radians
+    double heading = 0;         // true heading, radians
 
     LatLon position() const { return LatLon{lat, lon}; }
 };
@@ -85,6 +94,11 @@ struct ReportPlace {
 using ReportPlaces = Ring<ReportPlace>;
 
 struct LiveAircraft : SimAircraft {
+    // The fields are laid out by use: first what every pass's move reads and
+    // writes (right after the simulator state of the base), then what a
+    // merged report reads, then what is read once a leg or seldom, and last
+    // the spot watch of ground reports (a kilobyte).
+
     // ---- the position block, in the order of the simulator's position definition ----
     double latitude = 0;
     double longitude = 0;
@@ -95,28 +109,8 @@ struct LiveAircraft : SimAircraft {
     double verticalSpeed = 0;   // feet per second
     double trueAirspeed = 0;    // knots
 
-    TrackPoints track;   // front: the point reached last; the next one is flown to
-    double lastReportTime = 0;      // seconds since 1970 of the last merged report
-    double lastReportedSpeed = 0;   // knots, as the last report matched gave it
-    double lastBelievedSpeed = 0;   // of the last merged report, when its positions bore it out (else 0)
-    LatLon lastReportPosition;      // of the last merged report
-    LatLon priorReportPosition;     // of the one before it
-    ReportPlaces recentReports;     // the last merged reports, newest at the back (a dozen)
-    SpotWatch spotWatch;            // the ground reports judged against the aircraft's spot
-    bool spotWatchEmpty = true;     // spotWatch is as new (nothing judged since it was emptied)
-    bool spotShifted = false;       // the last report believed shifts a standing aircraft to a new spot
-    double lastCheckLat = 0;        // position at the last check against static aircraft
-    double lastCheckLon = 0;
-    std::int64_t standArrivalTicks = 0;  // steady-clock ms of the arrival at (or last sighting at) the stand
-    int holdCounter = 0;            // 0 none yet, > 0 holding, -1 exhausted
-    MovementPhase phase = MovementPhase::notPlaced;
-    MovementPhase previousPhase = MovementPhase::notPlaced;
-    bool standCheck = false;
-    bool onGround = false;
-    bool flightPlanLoaded = false;
-    bool userWait = false;
-    bool recreated = false;
-    bool coupledCallsignSearched = false;  // the per-second step looked its coupled callsign up
+    TrackPoints track;          // front: the point reached last; the next one is flown to
+    TrigPlace placeTrig;        // the sines of the place last measured from, for the next pass
 
     // ---- per-pass rates ----
     double latRate = 0;         // degrees per pass
@@ -125,11 +119,27 @@ struct LiveAircraft : SimAircraft {
     double bankRate = 0;
     double headingRate = 0;
     double altRate = 0;         // feet per pass
-    double segmentVerticalRate = 0;  // feet per minute of the current leg
-    double segmentAirspeed = 0;      // knots; negative while pushed back
     double pathSpeedKt = -1;         // speed moved at in the last pass (negative: not moved yet)
     double carriedNm = 0;            // what the last pass, ending early on its point, did not move
-    TrigPlace placeTrig;             // the sines of the place last measured from, for the next pass
+    double segmentVerticalRate = 0;  // feet per minute of the current leg
+    double segmentAirspeed = 0;      // knots; negative while pushed back
+    double legBearing = 0;
+    double agl = 2500;          // feet, from the in-range data
+    // The category's ground turn rate and its current value (its climb
+    // limit and push speed are kept below).
+    double baseTurnRate = 0;    // radians per pass
+    double turnRate = 0;
+    MovementPhase phase = MovementPhase::notPlaced;
+    int takeOffCounter = 1;     // rotation passes left, then below 0 through the climb-out; 1: none
+    int flareStage = 0;
+    bool onGround = false;
+    bool turnPending = false;
+    bool turningOnTheSpot = false;  // a taxi turning towards a leg behind it before it moves on
+    bool departing = false;
+    bool landed = false;
+    bool approach = false;
+    bool noseLowering = false;
+    bool towed = false;
     // In the air: the way it goes (radians), the arc rounding a corner, and
     // the nose's angle off the way (radians, towards `crabAim`).
     double airWay = 0;
@@ -145,15 +155,39 @@ struct LiveAircraft : SimAircraft {
                 std::numeric_limits<double>::quiet_NaN()};  // no curve while the control point is NaN
     double curveT = 0;
     double curveStep = 0;
-    double turnAngleDeg = 0;
-    TrackPoint pushBackAlternative;
+
+    // ---- what a merged report reads ----
+    double lastReportTime = 0;      // seconds since 1970 of the last merged report
+    double lastReportedSpeed = 0;   // knots, as the last report matched gave it
+    double lastBelievedSpeed = 0;   // of the last merged report, when its positions bore it out (else 0)
+    LatLon lastReportPosition;      // of the last merged report
+    LatLon priorReportPosition;     // of the one before it
+    ReportPlaces recentReports;     // the last merged reports, newest at the back (a dozen)
+    int holdCounter = 0;            // 0 none yet, > 0 holding, -1 exhausted
     int dueSlackBack = 1000;
     int dueSlackAhead = 1000;
-    int pushBackStep = 0;
-    int takeOffCounter = 1;     // rotation passes left, then below 0 through the climb-out; 1: none
-    int standSightings = 0;
-    double legBearing = 0;
-    double agl = 2500;          // feet, from the in-range data
+    MovementPhase previousPhase = MovementPhase::notPlaced;
+    bool spotWatchEmpty = true;     // spotWatch is as new (nothing judged since it was emptied)
+    bool spotShifted = false;       // the last report believed shifts a standing aircraft to a new spot
+    bool releaseHeld = false;       // the held reports are borne out: to be taken in now, in order
+    bool releasingHeld = false;     // they are being taken in (judged as though they came now)
+    // Reports held back since the positions of the standing aircraft jumped
+    // beyond its reach, until the reports bear the jump out or not.
+    std::vector<HeldReport> heldReports;
+    bool standCheck = false;
+    bool flightPlanLoaded = false;
+    bool userWait = false;
+    bool recreated = false;
+    bool coupledCallsignSearched = false;  // the per-second step looked its coupled callsign up
+    bool keepHeading = false;
+
+    // ---- read once a leg, or seldom ----
+    double turnAngleDeg = 0;
+    double maxClimbRate = 0;    // feet per pass, of the category
+    double pushSpeed = 0;       // knots, of the category
+    double lastCheckLat = 0;        // position at the last check against static aircraft
+    double lastCheckLon = 0;
+    std::int64_t standArrivalTicks = 0;  // steady-clock ms of the arrival at (or last sighting at) the stand
     double heightAboveField = 0;
     double landingHeading = 0;
     double pushAwayDistance = 0;
@@ -161,33 +195,21 @@ struct LiveAircraft : SimAircraft {
     double standDistance = 0;
     double turnToLegDeg = 0;
     double keptHeading = 0;
-    bool keepHeading = false;
+    double fieldElevation = 0;
+    int pushBackStep = 0;
+    int standSightings = 0;
     bool pushTurnRight = false;
     bool pushTurnKnown = false;
-    double fieldElevation = 0;
     bool fieldElevationKnown = false;
-    int flareStage = 0;
-    bool approach = false;
     bool arrivedByLanding = false;
-    // The end of track the last stand search was made for (toStand).
-    std::optional<LatLon> toStandSearchedAt;
-    bool towed = false;
     bool climbSetUp = false;
-    bool departing = false;
     bool highLightsSet = false;
     bool lowLightsSet = false;
-    bool noseLowering = false;
-    bool landed = false;
     bool leaveStand = false;
-    bool turnPending = false;
-    bool turningOnTheSpot = false;  // a taxi turning towards a leg behind it before it moves on
-
-    // The per-category motion fields of the record (ground turn rate, its
-    // current value, the climb limit and the push speed).
-    double baseTurnRate = 0;    // radians per pass
-    double turnRate = 0;
-    double maxClimbRate = 0;    // feet per pass
-    double pushSpeed = 0;       // knots
+    // The end of track the last stand search was made for (toStand).
+    std::optional<LatLon> toStandSearchedAt;
+    TrackPoint pushBackAlternative;
+    SpotWatch spotWatch;            // the ground reports judged against the aircraft's spot
 
     LiveAircraft() = default;
     LiveAircraft(AircraftRecord aircraftRecord, const TrackPoint& first, double reportTime);

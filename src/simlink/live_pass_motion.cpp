@@ -32,7 +32,7 @@ constexpr double lf_liningUpBelowKt = 20;
 // Turning towards a leg behind it, a taxi faces the leg when this near its bearing.
 constexpr double lf_facingLeg = 15.0 * std::numbers::pi / 180.0;
 // A nose this far off its curve's way is behind the curve.
-constexpr double lf_curveLag = 10.0 * std::numbers::pi / 180.0;
+constexpr double lf_curveLag = 25.0 * std::numbers::pi / 180.0;
 // A standing aircraft shifted to a new spot goes no faster than a tow.
 constexpr double lf_shiftKt = 4;
 

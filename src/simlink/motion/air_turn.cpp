@@ -16,6 +16,9 @@ constexpr double lf_leastRoundedTurn = 0.5 * g_degToRad;
 // The speed a turn's radius is worked out at, however slow the aircraft is reported.
 constexpr double lf_leastTurnSpeedKt = 30;
 
+// A turn at the point is made at least at the rate that would end it in this many seconds.
+constexpr double lf_catchUpS = 3;
+
 double lf_metresPerSecond(double speedKt) { return std::max(speedKt, lf_leastTurnSpeedKt) * lf_metresPerSecondPerKt; }
 
 } // namespace
@@ -24,6 +27,13 @@ double gf_airTurnRate(double speedKt, double maxBank)
 {
     const double byBank = lf_gravity * std::tan(std::clamp(maxBank, 0.0, 1.5)) / lf_metresPerSecond(speedKt);
     return std::min(g_standardTurnRate, byBank);
+}
+
+double gf_airCatchUpRate(double turn, double speedKt, double maxBank)
+{
+    const double a = std::min(std::fabs(turn), std::numbers::pi);
+    const double swingsOut = lf_metresPerSecond(speedKt) * (1 - std::cos(a)) / g_airArcMostInsideM;
+    return std::max({gf_airTurnRate(speedKt, maxBank), swingsOut, a / lf_catchUpS});
 }
 
 double gf_coordinatedBank(double rate, double speedKt, double maxBank)
@@ -46,7 +56,7 @@ AirCorner gf_airCorner(double turn, double speedKt, double maxBank, double wayIn
     radius = std::min(radius, std::max(0.0, wayInNm) * g_metresPerNm / half);
     radius = std::min(radius, std::max(0.0, legOutNm) * g_metresPerNm / 2 / half);
     const double rate = radius > 0 ? v / radius : INFINITY;
-    if (rate > std::max(g_airTightestTurnRate, a / g_airQuickestTurnS)) return c;
+    if (rate > std::max(g_airTightestTurnRate, gf_airCatchUpRate(a, speedKt, maxBank))) return c;
     c.rounded = true;
     c.radiusNm = radius / g_metresPerNm;
     c.leadNm = c.radiusNm * half;

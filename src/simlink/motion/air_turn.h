@@ -17,15 +17,21 @@ inline constexpr double g_airArcMostInsideM = 120;
 // A corner sharper than this is not rounded but turned at its point.
 inline constexpr double g_airSharpestRoundedTurn = 150.0 * g_degToRad;
 // An arc tightened to fit the legs turns at up to twice the standard rate
-// (the bank shown stays within the category's), or, for a large corner, in
-// no less than g_airQuickestTurnS seconds.
+// (the bank shown stays within the category's), or as quickly as a turn
+// made at the point itself (gf_airCatchUpRate).
 inline constexpr double g_airTightestTurnRate = 2 * g_standardTurnRate;
-inline constexpr double g_airQuickestTurnS = 1.2;
 
 // The rate (radians per second, unsigned) an aircraft turns at when nothing
 // makes it turn faster: the standard rate, or less when that would bank it
 // beyond `maxBank` at `speedKt`.
 double gf_airTurnRate(double speedKt, double maxBank);
+
+// The rate (radians per second, unsigned) of a turn by `turn` begun where
+// the aircraft is, at the point of a corner not rounded before it: the
+// usual rate, or quicker, so that it swings out by no more than
+// g_airArcMostInsideM from the way it was going (a turn-back by twice its
+// radius), and at least at the rate that would make it in 3 s.
+double gf_airCatchUpRate(double turn, double speedKt, double maxBank);
 
 // The bank (radians, simulator sign) of a coordinated turn at `rate`
 // (radians per second, positive right) at `speedKt`, at most `maxBank` either way.
