@@ -55,7 +55,7 @@ AirCorner LiveAircraft::cornerAt(const LatLon& point, const TrackPoint* after, d
                                  double speedKt) const
 {
     if (after == nullptr || after->stationary) return {};
-    const FlatLeg out = gf_flatLeg(point, after->position());
+    const FlatLeg out = gf_flatLegKept(cornerLeg, point, after->position());
     if (out.nm <= 0) return {};
     // Not yet near enough for its arc, however wide, nor for rolling into it.
     if (wayInNm > out.nm / 2 + lf_lookAheadS * lf_nmPerSecond(speedKt) &&

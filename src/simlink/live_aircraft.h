@@ -145,6 +145,7 @@ struct LiveAircraft : SimAircraft {
     double airWay = 0;
     bool airWayKnown = false;        // false until the first pass in the air
     AirArc airArc;
+    mutable FlatLegKept cornerLeg;   // the leg after the corner cornerAt last looked at
     double crab = 0;
     double crabAim = 0;
     double airBankAim = 0;           // the bank the turn flown (or about to be) asks for
@@ -180,6 +181,7 @@ struct LiveAircraft : SimAircraft {
     bool recreated = false;
     bool coupledCallsignSearched = false;  // the per-second step looked its coupled callsign up
     bool keepHeading = false;
+    bool arrivedByLanding = false;
 
     // ---- read once a leg, or seldom ----
     double turnAngleDeg = 0;
@@ -201,7 +203,6 @@ struct LiveAircraft : SimAircraft {
     bool pushTurnRight = false;
     bool pushTurnKnown = false;
     bool fieldElevationKnown = false;
-    bool arrivedByLanding = false;
     bool climbSetUp = false;
     bool highLightsSet = false;
     bool lowLightsSet = false;

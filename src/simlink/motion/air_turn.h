@@ -62,6 +62,14 @@ struct FlatLeg {
     double nm = 0;
 };
 FlatLeg gf_flatLeg(const LatLon& from, const LatLon& to);
+// gf_flatLeg kept in `memo` for the next call between the same two places
+// (bit for bit), as a leg of the track is measured pass after pass.
+struct FlatLegKept {
+    LatLon from, to;
+    FlatLeg leg;
+    bool known = false;
+};
+const FlatLeg& gf_flatLegKept(FlatLegKept& memo, const LatLon& from, const LatLon& to);
 
 // Degrees to move `nm` along `bearing` from a place at latitude whose cosine is `cosLat`.
 struct FlatMove {
