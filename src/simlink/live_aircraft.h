@@ -142,6 +142,8 @@ struct LiveAircraft : SimAircraft {
     double airBankAim = 0;           // the bank the turn flown (or about to be) asks for
     LatLon airBehind;                // the point last consumed in the air, while the aircraft is still short of it
     bool airBehindKnown = false;
+    LatLon airLegFrom, airLegTo;     // the leg after the corner last looked at, and its bearing and length
+    FlatLeg airLeg;
 
     Curve curve{0, 0, 0, 0, 0, 0, std::numeric_limits<double>::quiet_NaN(),
                 std::numeric_limits<double>::quiet_NaN()};  // no curve while the control point is NaN
@@ -262,8 +264,9 @@ struct LiveAircraft : SimAircraft {
     // The arc that would round the corner at `point` (the leg after it goes to
     // `after`), coming to it along `inBearing` with `wayInNm` still to go; not
     // rounded when there is none.
-    AirCorner cornerAt(const LatLon& point, const TrackPoint* after, double inBearing, double wayInNm,
-                       double speedKt) const;
+    // Looked at only within `withinS` seconds of flight of where its arc could begin at the latest.
+    AirCorner cornerAt(const LatLon& point, const TrackPoint* after, double inBearing, double wayInNm, double speedKt,
+                       double usualRate, double withinS);
     // In the air: the nose on the way (within the crab angle) and the bank of
     // the turn flown, rolled from `bankBefore`.
     void airAttitudePass(double bankBefore);
