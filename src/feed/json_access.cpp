@@ -234,9 +234,12 @@ void RecordFields::add(const RecordField& field)
     if (m_count < g_capacity) {
         Slot& slot = m_own[m_count++];
         slot.kind = field.kind;
-        slot.number = field.number;
-        slot.text = field.text.data();
-        slot.length = static_cast<std::uint32_t>(field.text.size());
+        if (field.kind == RecordField::Kind::text) {
+            slot.text = field.text.data();
+            slot.length = static_cast<std::uint32_t>(field.text.size());
+        } else {
+            slot.number = field.number;
+        }
         m_empty = false;
     }
 }

@@ -71,13 +71,17 @@ class RecordFields {
 public:
     static constexpr std::size_t g_capacity = 64;   // the service's records have 48 fields
 
-    // One field as kept: a number, or a text (where it starts and its length).
+    // One field as kept, 16 bytes: a number, or a text (where it starts and
+    // its length); kind says which of the two was written.
     struct Slot {
-        double number = 0.0;
-        const char* text = nullptr;
+        union {
+            double number = 0.0;
+            const char* text;
+        };
         std::uint32_t length = 0;
         RecordField::Kind kind = RecordField::Kind::missing;
     };
+    static_assert(sizeof(Slot) <= 16);
 
     RecordFields() = default;
     RecordFields(const RecordFields& other);
@@ -126,9 +130,11 @@ private:
 void gf_recordFieldsOf(const Json& value, RecordFields& fields);
 
 // A traffic reply (live, buffered or parked) read in place. read() takes the
-// text and checks its nesting; the members are then read in any order. Every
-// reading function throws std::runtime_error for a reply that turns out to be
-// malformed (the text read is never in the message).
+// text, checks its nesting and reads it whole, once, in its order; the members
+// are then asked in any order without reading the text again. Every reading
+// function throws std::runtime_error for a reply that turns out to be
+// malformed (the text read is never in the message), at the point a look-up
+// of that member in the text would meet the fault.
 class TrafficReply {
 public:
     TrafficReply();

@@ -15,6 +15,8 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -156,7 +158,8 @@ std::runtime_error lf_notAnObject(const char* kindName)
 
 struct TrafficReply::State {
     od::parser parser;
-    std::vector<char> buffer;   // the text and the parser's padding, kept from reply to reply
+    std::unique_ptr<char[]> buffer;   // the text and the parser's padding, kept from reply to reply
+    std::size_t bufferSize = 0;
     simdjson::padded_string_view text;
     od::document document;
     RecordFields fields;
@@ -311,10 +314,15 @@ void TrafficReply::read(std::string_view text)
     s.walked = false;
     if (gf_jsonNestingDepth(text, g_maxReplyDepth) > g_maxReplyDepth)
         throw std::runtime_error("the reply is nested deeper than " + std::to_string(g_maxReplyDepth) + " levels");
-    s.buffer.resize(text.size() + simdjson::SIMDJSON_PADDING);
-    std::copy(text.begin(), text.end(), s.buffer.begin());
-    std::fill(s.buffer.begin() + static_cast<std::ptrdiff_t>(text.size()), s.buffer.end(), '\0');
-    s.text = simdjson::padded_string_view(s.buffer.data(), text.size(), s.buffer.size());
+    const std::size_t needed = text.size() + simdjson::SIMDJSON_PADDING;
+    if (s.bufferSize < needed) {
+        s.buffer = std::make_unique_for_overwrite<char[]>(needed);
+        s.bufferSize = needed;
+    }
+    if (!text.empty())
+        std::memcpy(s.buffer.get(), text.data(), text.size());
+    std::memset(s.buffer.get() + text.size(), 0, simdjson::SIMDJSON_PADDING);
+    s.text = simdjson::padded_string_view(s.buffer.get(), text.size(), s.bufferSize);
     s.document = lf_take(s.parser.iterate(s.text));
     try {
         s.walk();

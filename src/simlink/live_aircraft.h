@@ -27,10 +27,18 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace jvt {
 
 struct SimEvent;
+
+// A report held back by the report filter, as it came, with the speed
+// reported before it (the filter's memory of that speed when it is taken in).
+struct HeldReport {
+    LiveTrafficRecord record;
+    double reportedBefore = 0;
+};
 
 // One reported position, taken from a LiveTrafficRecord.
 struct TrackPoint {
@@ -163,6 +171,11 @@ struct LiveAircraft : SimAircraft {
     MovementPhase previousPhase = MovementPhase::notPlaced;
     bool spotWatchEmpty = true;     // spotWatch is as new (nothing judged since it was emptied)
     bool spotShifted = false;       // the last report believed shifts a standing aircraft to a new spot
+    bool releaseHeld = false;       // the held reports are borne out: to be taken in now, in order
+    bool releasingHeld = false;     // they are being taken in (judged as though they came now)
+    // Reports held back since the positions of the standing aircraft jumped
+    // beyond its reach, until the reports bear the jump out or not.
+    std::vector<HeldReport> heldReports;
     bool standCheck = false;
     bool flightPlanLoaded = false;
     bool userWait = false;

@@ -9,6 +9,7 @@
 #include "frame/parameters/catalogue.h"
 #include "frame/parameters/traffic_range.h"
 #include "simlink/motion/category_motion.h"
+#include "simlink/motion/path_speed.h"
 #include "simlink/motion/track_timing.h"
 #include "simlink/traffic_intake.h"
 #include "simlink/traffic_pass.h"
@@ -23,6 +24,8 @@ bool lf_samePosition(const TrackPoint& a, const TrackPoint& b) { return a.lat ==
 
 // A taxi further than this from a point when it comes due has not reached it.
 constexpr double lf_shortOfPointM = 3;
+// Short of a stop point by no more than this, a rolling taxi stands there.
+constexpr double lf_shortOfStopM = 1;
 
 bool lf_categoryOff(int category)
 {
@@ -38,6 +41,18 @@ bool lf_categoryOff(int category)
 
 void LiveAircraft::advance()
 {
+    // 0. A taxi still rolling towards a point it stops at is not stopped
+    // short of it at once when the point comes due: the point waits while it
+    // rolls on and brakes to a stop there.
+    if (onGround && phase == MovementPhase::taxi && !departing && !landed && !track.empty() &&
+        pathSpeedKt > g_groundSpeedChangeKtPerS &&
+        (track.size() == 1 || track[1].stationary || lf_samePosition(track[0], track[1]))) {
+        const double shortNm = gf_distanceNm(position(), track[0].position());
+        if (shortNm * g_metresPerNm > lf_shortOfStopM) {
+            track[0].duePass = g_passCounter.load() + gf_passesToStop(shortNm, pathSpeedKt, g_groundSpeedChangeKtPerS);
+            return;
+        }
+    }
     // 1. Pruning: in the air a repeated position is skipped rather than stopped at.
     while (track.size() > 1 && !onGround && track[1].stationary && !isRotorcraft())
         track.erase(track.begin() + 1);

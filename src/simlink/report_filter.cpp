@@ -26,6 +26,10 @@ constexpr std::size_t lf_recentKept = 12;
 // A ground speed gives way to the positions' when it is off by more than this.
 constexpr double lf_repeatedRollingKt = 10;
 constexpr double lf_staleAboveKt = 10, lf_staleAboveShare = 0.2;
+// Reports held back after a jump: at most this many (the oldest given up),
+// and given up once the aircraft holds at its last point and they are this old.
+constexpr std::size_t lf_mostHeld = 16;
+constexpr double lf_heldLongestS = 20;
 
 // The speed from the newest of the places before `end` at least the window older than `at`.
 double lf_shownSince(const ReportPlace& at, ReportPlaces::const_reverse_iterator from,
@@ -147,13 +151,47 @@ SpotVerdict lf_spot(const LiveTrafficRecord& r, LiveAircraft& a)
     SpotScene scene;
     scene.spot = lf_spotSince(a);
     scene.reportedKt = a.lastBelievedSpeed;
+    const std::size_t n = a.track.size();
+    scene.movingKt = std::max({a.pathSpeedKt, a.track.back().groundSpeed, gf_noteWindowKt(a.recentReports),
+                               n >= 2 ? gf_shownSpeedKt(a.track[n - 2], a.track[n - 1]) : 0.0});
     const LatLon& prior = a.priorReportPosition;
     const LatLon& last = a.lastReportPosition;
     scene.wayRad = prior.latitude != last.latitude || prior.longitude != last.longitude
                        ? gf_initialBearing(prior, last)
                        : a.heading;
+    // The way it came to its spot: from the newest other place it was reported at.
+    for (auto q = a.recentReports.rbegin(); q != a.recentReports.rend(); ++q) {
+        if (q->position.latitude == last.latitude && q->position.longitude == last.longitude) continue;
+        scene.cameRad = gf_initialBearing(q->position, last);
+        scene.cameShown = true;
+        break;
+    }
     a.spotWatchEmpty = false;
     return gf_spotVerdict(scene, {r.time, {r.latitude, r.longitude}}, a.spotWatch);
+}
+
+// A standing aircraft's report beyond its reach is held back (refused for
+// now, the aircraft standing on at its last point) until the reports bear
+// the jump out: the report that does is held with them and all are taken
+// in, in order, by the caller, judged then as any report. True when `r` is
+// held back; false when nothing is held to bear out, or when the aircraft
+// has run out of points to stand on and the reports held are long past:
+// they are given up and it stays on its spot.
+bool lf_heldBack(const LiveTrafficRecord& r, LiveAircraft& a, double reportedKt, double reportedBefore,
+                 bool borneOut)
+{
+    if (borneOut && a.heldReports.empty()) return false;
+    if (!borneOut && a.holdCounter != 0 && !a.heldReports.empty() &&
+        r.time - a.heldReports.front().record.time > lf_heldLongestS) {
+        a.heldReports.clear();
+        return false;
+    }
+    if (a.heldReports.size() >= lf_mostHeld) a.heldReports.erase(a.heldReports.begin());
+    if (a.heldReports.capacity() == 0) a.heldReports.reserve(lf_mostHeld);
+    HeldReport& h = a.heldReports.emplace_back(HeldReport{r, reportedBefore});
+    h.record.groundSpeed = reportedKt;
+    a.releaseHeld = borneOut;
+    return true;
 }
 
 // Receivers often report no ground speed (0) for a moving aircraft, even
@@ -272,6 +310,7 @@ double gf_judgedGroundSpeed(double reportedKt, double shownKt)
 bool gf_reportBelieved(LiveTrafficRecord& r, LiveAircraft& a)
 {
     const double reportedSpeed = r.groundSpeed;
+    const double reportedBefore = a.lastReportedSpeed;
     const TrackPoint& last = a.track.back();
     const double seconds = r.time - a.lastReportTime;
     if (seconds <= 1.0)
@@ -290,7 +329,14 @@ bool gf_reportBelieved(LiveTrafficRecord& r, LiveAircraft& a)
         return false;
     if (!stale && !a.arrivedByLanding && !a.approach)
         r.groundSpeed = lf_groundSpeedShown(r, a.lastReportPosition, seconds);
-    const SpotVerdict spot = lf_spot(r, a);
+    // Held back reports taken in now were judged against the spot when they came.
+    SpotVerdict spot = a.releasingHeld ? SpotVerdict::clean : lf_spot(r, a);
+    if (spot == SpotVerdict::jumped || spot == SpotVerdict::goesOn) {
+        if (lf_heldBack(r, a, reportedSpeed, reportedBefore, spot == SpotVerdict::goesOn)) return false;
+        if (spot == SpotVerdict::jumped) spot = SpotVerdict::held;
+    } else if (!a.heldReports.empty() && !a.releasingHeld) {
+        a.heldReports.clear();   // back at the spot, or moving: the jump is not borne out
+    }
     a.spotShifted = spot == SpotVerdict::shifted;
     if (spot == SpotVerdict::clean && lf_groundPositionJump(r, a, seconds))
         return false;
@@ -314,6 +360,7 @@ bool gf_reportBelieved(LiveTrafficRecord& r, LiveAircraft& a)
         a.recentReports.clear();
         return true;
     }
+    if (spot == SpotVerdict::goesOn) return true;
     if (recentKt >= 0 && lf_repeatedWhileRolling(r, a))
         return false;
     if (a.holdCounter <= 0 && lf_thinnedOut(r, stale ? implied() : r.groundSpeed, a.track, seconds))

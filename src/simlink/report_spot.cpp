@@ -1,5 +1,6 @@
 #include "simlink/report_spot.h"
 
+#include "simlink/motion/path_speed.h"
 #include "simlink/traffic_pass.h"
 
 #include <algorithm>
@@ -21,6 +22,17 @@ constexpr double lf_leastReturnS = 4;
 // least nor over a few times the shortest (receivers' jumps are neither).
 constexpr double lf_steadyWithinS = 20;
 constexpr double lf_steadyM = g_spotRadiusM, lf_steadyShare = 0.8, lf_leastStepM = 2, lf_shortStepM = 5;
+// Reports going on from a jump: at least this many places, each farther
+// from the first, along one way, the newest this far beyond it.
+constexpr int lf_goesOnPlaces = 3;
+constexpr double lf_goesOnM = 2 * g_spotRadiusM;
+constexpr double lf_goesOnWayRad = 30.0 * std::numbers::pi / 180.0;
+// Setting off from standing: how fast a taxi turning off gathers speed, and
+// the most it rolls at (straight on, a take-off run's thrust: the most a
+// ground speed changes).
+constexpr double lf_taxiSetOffKtPerS = 0.5, lf_taxiTopKt = 30;
+// Within this of the way it came, an aircraft sets off straight on.
+constexpr double lf_setOffStraightRad = 30.0 * std::numbers::pi / 180.0;
 
 double lf_metres(const LatLon& a, const LatLon& b) { return gf_distanceNm(a, b) * g_metresPerNm; }
 bool lf_same(const LatLon& a, const LatLon& b) { return a.latitude == b.latitude && a.longitude == b.longitude; }
@@ -58,6 +70,36 @@ bool lf_steady(const SpotWatch& w, double nowS)
     const double net = lf_metres(w.newest.front().position, w.newest.back().position);
     return net >= lf_steadyM && net >= lf_steadyShare * path && shortest >= lf_leastStepM &&
            longest <= 3 * std::max(shortest, lf_shortStepM);
+}
+
+// The reports since the jump at `sinceS` go on from where it put the
+// aircraft, as a roll does: each place (a repeated one counted once) farther
+// from the first than the one before it, along one way, the newest well
+// beyond the first.
+bool lf_goesOn(const SpotWatch& w, double sinceS)
+{
+    auto at = [&](int k) -> const SpotFix& {   // k = 0: the newest
+        return w.window[static_cast<std::size_t>((w.windowNext - 1 - k + 2 * w.windowCount) % w.windowCount)];
+    };
+    int oldest = -1;
+    for (int k = 0; k < w.windowCount && at(k).timeS >= sinceS; ++k)
+        oldest = k;
+    if (oldest < 0) return false;
+    const LatLon& from = at(oldest).position;
+    const LatLon& newest = at(0).position;
+    if (lf_metres(from, newest) < lf_goesOnM) return false;
+    const double way = gf_initialBearing(from, newest);
+    int places = 1;
+    double farthest = 0;
+    for (int k = oldest - 1; k >= 0; --k) {
+        const LatLon& q = at(k).position;
+        if (lf_same(q, at(k + 1).position)) continue;
+        const double d = lf_metres(from, q);
+        if (d <= farthest || !lf_along(from, q, way, lf_goesOnWayRad)) return false;
+        farthest = d;
+        ++places;
+    }
+    return places >= lf_goesOnPlaces;
 }
 
 // Metres between two places a few hundred metres apart (flat there).
@@ -113,6 +155,14 @@ Cluster lf_cluster(const SpotWatch& w)
 
 } // namespace
 
+double gf_standingReachM(double seconds, bool straightOn)
+{
+    const double t = std::max(0.0, seconds);
+    if (straightOn) return g_spotRadiusM + g_groundSpeedChangeKtPerS * lf_mpsPerKt * t * t / 2;
+    const double a = lf_taxiSetOffKtPerS * lf_mpsPerKt, top = lf_taxiTopKt * lf_mpsPerKt, toTop = top / a;
+    return g_spotRadiusM + (t <= toTop ? a * t * t / 2 : top * toTop / 2 + top * (t - toTop));
+}
+
 SpotVerdict gf_spotVerdict(const SpotScene& scene, const SpotFix& r, SpotWatch& w)
 {
     lf_remember(w, r);
@@ -124,25 +174,42 @@ SpotVerdict gf_spotVerdict(const SpotScene& scene, const SpotFix& r, SpotWatch& 
     const double away = lf_metres(scene.spot.position, r.position);
     if (lf_cameBack(w, r)) w.returnedS = r.timeS;
     const bool jittering = w.returnedS >= 0 && r.timeS - w.returnedS <= g_spotJitterS;
-    if (!jittering) return SpotVerdict::clean;
     // Among jittering positions only a reported speed tells that the aircraft moves.
     const bool standing = scene.reportedKt < g_spotStandingKt;
-    // Going on steadily, or straight on as it was going: a taxi or a roll.
-    const bool straightOn =
-        scene.reportedKt >= g_spotMovingKt && lf_along(scene.spot.position, r.position, scene.wayRad, lf_straightOnRad);
-    if (lf_steady(w, r.timeS)) return SpotVerdict::reached;
-    const double reach = g_spotRadiusM + 1.5 * scene.reportedKt * lf_mpsPerKt * seconds;
-    if (away <= reach || straightOn) return standing && away <= reach ? SpotVerdict::stays : SpotVerdict::reached;
-    w.returnedS = r.timeS;   // away again: still jittering
+    if (!jittering) {
+        // A standing aircraft's report beyond its reach, or any after it
+        // until the reports come back to the spot or go on steadily: it stays.
+        if (!standing || scene.movingKt >= g_spotStandingKt || away <= g_spotRadiusM || (w.jumpedS < 0 &&
+             away <= gf_standingReachM(seconds, scene.cameShown && lf_along(scene.spot.position, r.position,
+                                                                            scene.cameRad, lf_setOffStraightRad)))) {
+            w.jumpedS = -1;
+            return SpotVerdict::clean;
+        }
+        if (w.jumpedS >= 0 && lf_goesOn(w, w.jumpedS)) {
+            w.jumpedS = -1;
+            return SpotVerdict::goesOn;
+        }
+        if (w.jumpedS < 0) w.jumpedS = r.timeS;
+    } else {
+        w.jumpedS = -1;
+        // Going on steadily, or straight on as it was going: a taxi or a roll.
+        const bool straightOn = scene.reportedKt >= g_spotMovingKt &&
+                                lf_along(scene.spot.position, r.position, scene.wayRad, lf_straightOnRad);
+        if (lf_steady(w, r.timeS)) return SpotVerdict::reached;
+        const double reach = g_spotRadiusM + 1.5 * scene.reportedKt * lf_mpsPerKt * seconds;
+        if (away <= reach || straightOn) return standing && away <= reach ? SpotVerdict::stays : SpotVerdict::reached;
+        w.returnedS = r.timeS;   // away again: still jittering
+    }
     // The spot the reports keep coming back to, when it is not the aircraft's.
     const Cluster best = lf_cluster(w);
     if (best.fix && lf_metres(best.fix->position, scene.spot.position) > g_spotRadiusM &&
         best.count >= lf_clusterShare * static_cast<double>(w.window.size()) &&
         2 * lf_support(w, scene.spot.position) < best.count) {
         w.to = *best.fix;
+        w.jumpedS = -1;
         return standing ? SpotVerdict::shifted : SpotVerdict::moved;
     }
-    return SpotVerdict::held;
+    return jittering ? SpotVerdict::held : SpotVerdict::jumped;
 }
 
 } // namespace jvt

@@ -284,6 +284,24 @@ bool gf_matchAndMerge(const LiveTrafficRecord& report, LiveAircraft& a)
 
 namespace {
 
+// The reports the filter held back after a jump, borne out by the last one
+// (held with them): taken in as they came, in order, judged as though each
+// came now.
+void lf_takeInHeld(LiveAircraft& a)
+{
+    std::vector<HeldReport> held;
+    held.swap(a.heldReports);
+    a.releaseHeld = false;
+    a.releasingHeld = true;
+    for (HeldReport& h : held) {
+        a.lastReportedSpeed = h.reportedBefore;
+        lf_mergeGivenUp(h.record, a);
+    }
+    a.releasingHeld = false;
+    held.clear();
+    if (a.heldReports.empty()) a.heldReports.swap(held);   // keeps what was reserved
+}
+
 // gf_matchAndMerge of a record the caller gives up: the filter corrects its
 // speed and altitude in place rather than in a copy.
 bool lf_mergeGivenUp(LiveTrafficRecord& r, LiveAircraft& a)
@@ -293,8 +311,10 @@ bool lf_mergeGivenUp(LiveTrafficRecord& r, LiveAircraft& a)
     if (a.simState == SimState::recreate || a.simState == SimState::removeRequested)
         return true;
     const double reportedSpeed = r.groundSpeed;
-    if (!a.track.empty() && !gf_reportBelieved(r, a))
+    if (!a.track.empty() && !gf_reportBelieved(r, a)) {
+        if (a.releaseHeld) lf_takeInHeld(a);
         return true;
+    }
     if (a.simState == SimState::notInSim && !gf_altitudeAdmissible(r))
         return true;
     if (a.mergeRecord(r)) {

@@ -18,6 +18,32 @@ struct Row {
     double s, lat, lon;
 };
 
+// A place `east` and `north` metres from `a`.
+LatLon lf_off(const LatLon& a, double east, double north)
+{
+    return LatLon{a.latitude + north / (60 * g_metresPerNm),
+                  a.longitude + east / (60 * g_metresPerNm * std::cos(a.latitude * g_degToRad))};
+}
+
+// One report of a spot table: where it lies from the spot, and the verdict on it.
+struct SpotStep {
+    const char* what;
+    double east, north;
+    SpotVerdict verdict;
+};
+
+// Judges the steps 2 s apart from `t` on, against the scene's spot.
+template <std::size_t N>
+void lf_expectVerdicts(const SpotScene& scene, SpotWatch& watch, double& t, const SpotStep (&steps)[N])
+{
+    for (const SpotStep& s : steps) {
+        t += 2;
+        EXPECT_EQ(static_cast<int>(gf_spotVerdict(scene, {t, lf_off(scene.spot.position, s.east, s.north)}, watch)),
+                  static_cast<int>(s.verdict))
+            << s.what << " at " << t - 1000 << " s";
+    }
+}
+
 class ReportFilterTest : public LiveTrafficTest {
 protected:
     // A live aircraft on the ground in the simulator, first reported by `rows[0]`.
@@ -110,23 +136,107 @@ TEST_F(ReportFilterTest, AParkedAircraftWhosePositionsJumpToOtherSpotsAndBackSta
     EXPECT_EQ(a.simState, SimState::inSim);
 }
 
+TEST_F(ReportFilterTest, AParkedAircraftStaysOnItsSpotWhileItsFirstPositionsJumpAway)
+{
+    // SWISS parked, its first minute as the two-second poll takes it: the
+    // receivers keep a stale 180.1 kt, and the positions jump 41 m away 4 s
+    // after the first, creep on to 77 m and stay out there, before any came
+    // back to a spot (so the spot watch is not yet on).
+    const Row rows[] = {
+        {0, 47.441479, 8.564899},  {2, 47.441479, 8.564899},  {4, 47.441828, 8.565093},  {6, 47.441898, 8.565110},
+        {8, 47.441967, 8.565216},  {10, 47.442061, 8.565286}, {12, 47.442061, 8.565286}, {14, 47.442061, 8.565286},
+        {16, 47.442061, 8.565286}, {18, 47.442061, 8.565286}, {20, 47.442014, 8.564811}, {22, 47.442066, 8.565439},
+        {24, 47.442066, 8.565439}, {26, 47.442066, 8.565439}, {28, 47.442066, 8.565439}, {30, 47.442066, 8.565439},
+        {32, 47.441944, 8.565375}, {34, 47.441967, 8.565375}, {36, 47.441967, 8.565375}, {38, 47.441967, 8.565375},
+        {40, 47.441967, 8.565375}, {42, 47.441967, 8.565375}, {44, 47.441967, 8.565375}, {46, 47.441967, 8.565375},
+        {48, 47.442084, 8.565251}, {50, 47.442084, 8.565251}, {52, 47.442084, 8.565251}, {54, 47.442084, 8.565251},
+        {56, 47.442084, 8.565251}, {58, 47.442084, 8.565251}, {60, 47.442158, 8.565027}};
+    LiveAircraft& a = onTheGround(rows[0], 180.1);
+    a.lastBelievedSpeed = 0;          // the 180.1 kt not borne out by its positions, as the intake has it by then
+    a.track.front().duePass = 3000;   // flown 30 s late
+    double farthest = 0;
+    for (std::size_t i = 1; i < std::size(rows); ++i) {
+        LiveTrafficRecord r = rowReport(rows[i], 180.1);
+        r.duePass += 3000;
+        r.track = 30;
+        gf_takeInRecord(r);
+        for (const TrackPoint& p : a.track)
+            farthest = std::max(farthest, metres({rows[0].lat, rows[0].lon}, p.position()));
+    }
+    EXPECT_LE(farthest, g_spotRadiusM) << "a point taken in " << farthest << " m from where it stands";
+    EXPECT_EQ(a.simState, SimState::inSim);
+}
+
+TEST_F(ReportFilterTest, AJumpTheReportsGoOnFromIsTakenInWithEveryReportHeldBackMeanwhile)
+{
+    // Standing at A (no speed); then, 2 s apart, a position 40 m to the east
+    // (beyond what it rolls from standing in 4 s) and three more going on
+    // east from there at 25 kt: a taxi that set off while the receivers
+    // still gave A.
+    const double east = 1 / (60 * g_metresPerNm * std::cos(47.45 * g_degToRad));
+    struct Step {
+        double s, metresEast, speedKt;
+    };
+    const Step steps[] = {{0, 0, 0}, {2, 0, 0}, {4, 40, 25}, {6, 66, 25}, {8, 92, 25}, {10, 118, 25}};
+    LiveAircraft& a = onTheGround({0, 47.45, 8.55}, 0);
+    a.track.front().duePass = 3000;   // flown 30 s late
+    std::vector<std::size_t> sizes;
+    std::vector<double> lastPointM;
+    for (std::size_t i = 1; i < std::size(steps); ++i) {
+        LiveTrafficRecord r = rowReport({steps[i].s, 47.45, 8.55 + steps[i].metresEast * east}, steps[i].speedKt);
+        r.duePass += 3000;
+        r.track = 90;
+        gf_takeInRecord(r);
+        sizes.push_back(a.track.size());
+        lastPointM.push_back(metres(a.track.back().position(), {47.45, 8.55}));
+    }
+    // Held back while only the jump and two steps on from it are known...
+    EXPECT_EQ(sizes[3], sizes[0]);
+    EXPECT_LE(lastPointM[3], 1);
+    // ...then the jump and each report after it are taken in, in order, due when they were.
+    ASSERT_GE(a.track.size(), 5u);
+    for (std::size_t k = 0; k < 4; ++k) {
+        const Step& s = steps[2 + k];
+        const TrackPoint& p = a.track[a.track.size() - 4 + k];
+        EXPECT_NEAR(metres(p.position(), {47.45, 8.55}), s.metresEast, 0.5) << "the report of " << s.s << " s";
+        EXPECT_EQ(p.duePass, static_cast<std::int64_t>(s.s * 100) + 3000);
+    }
+    EXPECT_TRUE(a.heldReports.empty());
+}
+
+TEST(ReportSpotTest, AStandingAircraftsJumpBeyondItsReachIsHeldUntilTheReportsComeBackOrGoOn)
+{
+    // Reports every 2 s of an aircraft standing at A since 1000 s, metres east and north of it.
+    const SpotStep steps[] = {
+        {"near its spot", 5, 5, SpotVerdict::clean},
+        {"45 m off 4 s after: beyond what a taxi rolls from standing", 45, 0, SpotVerdict::jumped},
+        {"a step on from there", 55, 0, SpotVerdict::jumped},
+        {"back at the spot: the jump is not borne out", 3, 0, SpotVerdict::clean},
+        {"away again", 50, 20, SpotVerdict::jumped},
+        {"on from there", 70, 28, SpotVerdict::jumped},
+        {"on, 43 m beyond the jump", 90, 36, SpotVerdict::jumped},
+        {"on, 65 m beyond it, each farther along one way: a roll", 110, 44, SpotVerdict::goesOn},
+    };
+    SpotWatch watch;
+    SpotScene scene;
+    scene.spot = {1000, {47.441, 8.564}};
+    double t = 1000;
+    lf_expectVerdicts(scene, watch, t, steps);
+    // What it may roll from standing: a taxi turning off slowly, straight on at a take-off's thrust.
+    EXPECT_NEAR(gf_standingReachM(4, false), g_spotRadiusM + 0.5 * 0.5 * 1852 / 3600 * 16, 1e-9);
+    EXPECT_NEAR(gf_standingReachM(10, true), g_spotRadiusM + 0.5 * 6 * 1852 / 3600 * 100, 1e-9);
+    EXPECT_GT(gf_standingReachM(120, false), 1000);
+}
+
 TEST(ReportSpotTest, AStandingAircraftKeepsItsSpotUntilTheReportsKeepToAnother)
 {
     // Reports every 2 s of an aircraft standing at A, metres east and north of it.
     const LatLon a{47.441, 8.564};
-    auto at = [&](double east, double north) {
-        return LatLon{a.latitude + north / (60 * g_metresPerNm),
-                      a.longitude + east / (60 * g_metresPerNm * std::cos(a.latitude * g_degToRad))};
-    };
-    struct Step {
-        const char* what;
-        double east, north;
-        SpotVerdict verdict;
-    };
-    const Step steps[] = {
+    auto at = [&](double east, double north) { return lf_off(a, east, north); };
+    const SpotStep steps[] = {
         {"at its spot, nothing jumped yet", 5, -5, SpotVerdict::clean},
-        {"a jump of 150 m, before any came back: judged as any report", 150, 0, SpotVerdict::clean},
-        {"still there", 152, 3, SpotVerdict::clean},
+        {"a jump of 150 m, before any came back: beyond its reach, held back", 150, 0, SpotVerdict::jumped},
+        {"still there", 152, 3, SpotVerdict::jumped},
         {"back at the spot: the positions jitter", 3, 2, SpotVerdict::stays},
         {"near the spot", -10, 8, SpotVerdict::stays},
         {"away again, to a spot the reports do not keep to", -120, 90, SpotVerdict::held},
@@ -136,11 +246,7 @@ TEST(ReportSpotTest, AStandingAircraftKeepsItsSpotUntilTheReportsKeepToAnother)
     SpotScene scene;
     scene.spot = {1000, a};
     double t = 1000;
-    for (const Step& s : steps) {
-        t += 2;
-        EXPECT_EQ(static_cast<int>(gf_spotVerdict(scene, {t, at(s.east, s.north)}, watch)), static_cast<int>(s.verdict))
-            << s.what << " at " << t - 1000 << " s";
-    }
+    lf_expectVerdicts(scene, watch, t, steps);
     // Then the reports keep to B, 200 m off: held until most of the last
     // minute's lie there and few at A, then the aircraft is shifted to B.
     int heldAtB = 0;

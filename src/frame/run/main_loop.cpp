@@ -3,6 +3,7 @@
 #include "frame/log/log.h"
 #include "frame/parameters/catalogue.h"
 #include "frame/run/exit.h"
+#include "frame/run/memory_settings.h"
 #include "frame/run/run_flags.h"
 #include "frame/run/run_services.h"
 #include "frame/run/window_counters.h"
@@ -258,6 +259,7 @@ void lf_every30Seconds()
     if (s % 60 == 0) {
         g_mainWindow.minutesToRenewal = 20 - ((s / 60) % 20);
         g_mainWindow.invalidate(g_optionsBand);
+        gf_releaseFreeMemory();
     }
     if (s % 1200 == 0) {
         services.logNoMatchFound();

@@ -31,4 +31,9 @@ void gf_releaseStartUpMemory()
     platform::gf_releaseFreeHeap();
 }
 
+void gf_releaseFreeMemory()
+{
+    platform::gf_releaseFreeHeap(lf_settings.topPad);
+}
+
 } // namespace jvt

@@ -26,9 +26,9 @@ bool gf_applyHeapSettings(const HeapSettings& settings)
     return all;
 }
 
-void gf_releaseFreeHeap()
+void gf_releaseFreeHeap(std::size_t keepAtTop)
 {
-    ::malloc_trim(0);
+    ::malloc_trim(keepAtTop);
 }
 
 } // namespace jvt::platform

@@ -23,8 +23,9 @@ struct HeapSettings {
 // Set once, before other threads start.
 bool gf_applyHeapSettings(const HeapSettings& settings);
 
-// Gives the free memory of the heap back to the system (after a burst of
-// work whose memory is not needed again).
-void gf_releaseFreeHeap();
+// Gives the free memory of the heaps (every thread's) back to the system:
+// what is free at the top beyond `keepAtTop`, and every whole free page
+// inside them.
+void gf_releaseFreeHeap(std::size_t keepAtTop = 0);
 
 } // namespace jvt::platform

@@ -52,6 +52,17 @@ double gf_speedToStopInTimeKt(double distanceNm, double seconds, double changeKt
     return at - std::sqrt(at * at - twoAd);
 }
 
+std::int64_t gf_passesToStop(double distanceNm, double speedKt, double changeKtPerS)
+{
+    if (speedKt <= 0) return 1;
+    // On at v, then braking at a over the last v^2 / 2a: d / v + v / 2a; a
+    // way shorter than that is braked over in v / a (stopping a little beyond).
+    const double brakingS = speedKt / changeKtPerS;
+    const double rollingS = std::max(0.0, distanceNm) * 3600 / speedKt;
+    const double seconds = std::max(rollingS + brakingS / 2, brakingS);
+    return std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(seconds * 100)));
+}
+
 PathStep gf_pathStep(const LatLon& at, const LatLon& to, int passesLeft, double speedKt, double changeKtPerS,
                      double mostKt, bool stopsAtTo, double carriedNm)
 {

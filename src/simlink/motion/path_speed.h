@@ -5,6 +5,8 @@
 // that a leg's speed is reached smoothly rather than at its first pass.
 #include "frame/util/geodesy.h"
 
+#include <cstdint>
+
 namespace jvt {
 
 // The most a live aircraft's speed along its path changes per second: on the
@@ -26,6 +28,11 @@ double gf_brakingSpeedKt(double distanceNm, double changeKtPerS);
 // than still be braking to it. Too far to do so: the speed it can still brake
 // from.
 double gf_speedToStopInTimeKt(double distanceNm, double seconds, double changeKtPerS);
+
+// The passes an aircraft rolling at `speedKt` still needs to come to a stop
+// `distanceNm` ahead: rolling on, then braking at `changeKtPerS` (a way too
+// short for that is braked over as it can, a little beyond); at least one.
+std::int64_t gf_passesToStop(double distanceNm, double speedKt, double changeKtPerS);
 
 struct PathStep {
     double dLat = 0, dLon = 0;   // degrees to move in this pass

@@ -448,6 +448,36 @@ TEST_F(LiveMotionTest, ATaxiWhoseNextPointLiesBehindItTurnsOnATightCircleNotOnTh
     EXPECT_LE(gf_distanceNm(a.position(), a.track.back().position()) * g_metresPerNm, 3);
 }
 
+TEST_F(LiveMotionTest, ATaxiStillShortOfItsStopWhenItComesDueBrakesToItRatherThanStoppingAtOnce)
+{
+    // Rolling north at 14 kt towards a point 45 m on, due in 2 s (the leg
+    // asks 44 kt), where the reports then stand: it comes due 15-20 m short
+    // at over 20 kt. Stopped there at once it would lose 20 kt in a second.
+    LiveAircraft a = aircraft(groundReport(1'700'000'000.0, 51.0, 6.0, 14));
+    a.heading = 0;
+    const double metre = 1 / 111132.95;
+    a.track.push_back(point(51.0 + 45 * metre, 6.0, 200, 14));
+    a.track.push_back(point(51.0 + 45 * metre, 6.0, 3000, 0));
+    a.track.back().stationary = true;   // a repeated position, as taken in
+    run(a, 1);   // on the leg, timed by its speed; then due sooner, as a turn can leave it late
+    a.pathSpeedKt = 14;
+    a.track.front().duePass = g_passCounter.load() + 200;
+    std::vector<double> perSecond;
+    LatLon before = a.position();
+    for (int s = 0; s < 10; ++s) {
+        run(a, 100);
+        perSecond.push_back(gf_distanceNm(before, a.position()) * 3600);
+        before = a.position();
+    }
+    double largestStep = 0;
+    for (std::size_t i = 1; i < perSecond.size(); ++i)
+        largestStep = std::max(largestStep, std::fabs(perSecond[i] - perSecond[i - 1]));
+    EXPECT_GT(perSecond.front(), 15);
+    EXPECT_LE(largestStep, 8) << "the largest change of speed from one second to the next (kt)";
+    EXPECT_LT(perSecond.back(), 0.5);
+    EXPECT_LE(gf_distanceNm(a.position(), {51.0 + 45 * metre, 6.0}) * g_metresPerNm, 6) << "stands at its stop";
+}
+
 TEST_F(LiveMotionTest, AShiftToANewSpotGoesOnThereWhenItsTimeRunsOut)
 {
     // Standing, shifted to a spot 60 m ahead that the reports then keep to: the shift's leg

@@ -308,10 +308,8 @@ TEST_F(TrackReplayTest, RealTracksAreFlownCloseToTheirReports)
         // the reports keep coming back to, often 30-100 m from the nearest reported leg.
         {.track = {"lszh-swr75c.csv", "A320", 1013}, .takeOffs = 0, .landings = 0, .groundWithin30m = false},
         // Parked for 50 minutes while the positions jump around it by up to 300 m, some for seconds at a time,
-        // and the reported speed (180 to 470 kt) is stale: until the reports have come back to a spot once, it
-        // follows them (9 kt/s in a second).
-        {.track = {"lszh-swiss.csv", "A320", 1013}, .takeOffs = 0, .landings = 0, .groundWithin30m = false,
-         .seconds = {.groundSpeedSmooth = false}},
+        // and the reported speed (180 to 470 kt) is stale.
+        {.track = {"lszh-swiss.csv", "A320", 1013}, .takeOffs = 0, .landings = 0, .groundWithin30m = false},
     };
     const auto runways = readRunways(realdataDir() / "tracks" / "runways.csv", "LSZH");
     ASSERT_EQ(runways.size(), 6u);
