@@ -23,22 +23,24 @@ extern const std::array<double, g_categoryCount> g_rotationPitchDeg;
 extern const std::array<double, g_categoryCount> g_climbPitchDeg;
 
 struct AircraftRecord {
+    // The identity first, the numbers a pass reads last (next to the
+    // simulator state of an aircraft built on the record).
     AircraftIdentity identity;
-    AircraftCategory category = 0;   // the constructing code sets gf_typeCategory(type)
-    bool cargo = false;
-    bool isFsltl = false;
+    std::string_view liveryTitle;    // a view of a title owned by the livery index
     double halfSpanNm = 0.0;
     double staticCgHeightFt = 0.0;
-    double staticPitch = 0.0;        // radians
     double rotationPitch = 0.0;      // radians
     double climbPitch = 0.0;         // radians
+    bool cargo = false;
+    bool isFsltl = false;
+    double staticPitch = 0.0;        // radians
     std::array<double, 4> motion{};  // working values of the motion code
+    AircraftCategory category = 0;   // the constructing code sets gf_typeCategory(type)
     int hexid = 0;
     int flareTicks = 0;
     int rolloutTicks = 0;
     int rotationTicks = 0;
     int climbOutTicks = 0;
-    std::string_view liveryTitle;    // a view of a title owned by the livery index
 
     AircraftRecord() = default;
     // Copies the identity, takes the half span and the timings of the type's

@@ -4,7 +4,6 @@
 #include "simlink/live_aircraft.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -42,17 +41,6 @@ double lf_rollOutS(double bank, double rollPerPass)
     return rollPerPass > 0 ? std::max(0.0, std::fabs(bank) - lf_bankAtArcEnds) / rollPerPass * lf_passSeconds : 0;
 }
 
-// The tangent of each category's largest bank.
-double lf_tanMaxBank(int category)
-{
-    static const std::array<double, 6> tans = [] {
-        std::array<double, 6> t{};
-        for (int c = 0; c < 6; ++c) t[c] = std::tan(std::clamp(gf_categoryMotion(c).maxBank, 0.0, 1.5));
-        return t;
-    }();
-    return category >= 0 && category < 6 ? tans[category] : std::tan(gf_categoryMotion(category).maxBank);
-}
-
 void lf_markReached(TrackPoint& to, std::int64_t now)
 {
     if (to.duePass > now + 1) to.duePass = now + 1;
@@ -64,12 +52,7 @@ AirCorner LiveAircraft::cornerAt(const LatLon& point, const TrackPoint* after, d
                                  double speedKt, double usualRate, double withinS)
 {
     if (after == nullptr || after->stationary) return {};
-    if (!lf_samePlace(point, airLegFrom) || !lf_samePlace(after->position(), airLegTo)) {
-        airLegFrom = point;
-        airLegTo = after->position();
-        airLeg = gf_flatLeg(point, airLegTo);
-    }
-    const FlatLeg& out = airLeg;
+    const FlatLeg out = gf_flatLegKept(cornerLeg, point, after->position());
     if (out.nm <= 0) return {};
     // Not yet near enough for its arc (which begins within half the leg after
     // the point), nor for rolling into it.
@@ -91,7 +74,7 @@ void LiveAircraft::flyAlongTheWay(const TrigPlace& from, TrackPoint& to, const P
     }
     pathSpeedKt = step.speedKt;
     const double speed = std::max(step.speedKt, 1.0);
-    const double usualRate = gf_airTurnRateByTan(speed, lf_tanMaxBank(record.category));
+    const double usualRate = gf_airTurnRate(speed, motion.maxBank);
     const double stepNm = step.speedKt / g_passesPerHour + std::max(0.0, carried);
     airBankAim = 0;
 

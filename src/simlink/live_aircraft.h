@@ -145,13 +145,12 @@ struct LiveAircraft : SimAircraft {
     double airWay = 0;
     bool airWayKnown = false;        // false until the first pass in the air
     AirArc airArc;
+    mutable FlatLegKept cornerLeg;   // the leg after the corner cornerAt last looked at
     double crab = 0;
     double crabAim = 0;
     double airBankAim = 0;           // the bank the turn flown (or about to be) asks for
     LatLon airBehind;                // the point last consumed in the air, while the aircraft is still short of it
     bool airBehindKnown = false;
-    LatLon airLegFrom, airLegTo;     // the leg after the corner last looked at, and its bearing and length
-    FlatLeg airLeg;
 
     Curve curve{0, 0, 0, 0, 0, 0, std::numeric_limits<double>::quiet_NaN(),
                 std::numeric_limits<double>::quiet_NaN()};  // no curve while the control point is NaN
@@ -182,6 +181,7 @@ struct LiveAircraft : SimAircraft {
     bool recreated = false;
     bool coupledCallsignSearched = false;  // the per-second step looked its coupled callsign up
     bool keepHeading = false;
+    bool arrivedByLanding = false;
 
     // ---- read once a leg, or seldom ----
     double turnAngleDeg = 0;
@@ -203,7 +203,6 @@ struct LiveAircraft : SimAircraft {
     bool pushTurnRight = false;
     bool pushTurnKnown = false;
     bool fieldElevationKnown = false;
-    bool arrivedByLanding = false;
     bool climbSetUp = false;
     bool highLightsSet = false;
     bool lowLightsSet = false;

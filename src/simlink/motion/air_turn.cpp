@@ -1,7 +1,9 @@
 #include "simlink/motion/air_turn.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 namespace jvt {
@@ -25,12 +27,15 @@ double lf_metresPerSecond(double speedKt) { return std::max(speedKt, lf_leastTur
 
 double gf_airTurnRate(double speedKt, double maxBank)
 {
-    return gf_airTurnRateByTan(speedKt, std::tan(std::clamp(maxBank, 0.0, 1.5)));
-}
-
-double gf_airTurnRateByTan(double speedKt, double tanMaxBank)
-{
-    return std::min(g_standardTurnRate, lf_gravity * tanMaxBank / lf_metresPerSecond(speedKt));
+    // The bank's tangent kept for the next call: it is the category's, pass after pass.
+    thread_local double keptBank = 0, keptTan = 0;
+    const double bank = std::clamp(maxBank, 0.0, 1.5);
+    if (std::bit_cast<std::uint64_t>(bank) != std::bit_cast<std::uint64_t>(keptBank)) {
+        keptBank = bank;
+        keptTan = std::tan(bank);
+    }
+    const double byBank = lf_gravity * keptTan / lf_metresPerSecond(speedKt);
+    return std::min(g_standardTurnRate, byBank);
 }
 
 double gf_airCatchUpRate(double turn, double speedKt, double usualRate)
@@ -84,6 +89,21 @@ FlatLeg gf_flatLeg(const LatLon& from, const LatLon& to, double cosLat)
     double bearing = std::atan2(east, north);
     if (bearing < 0) bearing += 2 * std::numbers::pi;
     return {bearing, std::hypot(north, east) * lf_nmPerDegree};
+}
+
+namespace {
+bool lf_samePlaceBits(const LatLon& a, const LatLon& b)
+{
+    return std::bit_cast<std::uint64_t>(a.latitude) == std::bit_cast<std::uint64_t>(b.latitude) &&
+           std::bit_cast<std::uint64_t>(a.longitude) == std::bit_cast<std::uint64_t>(b.longitude);
+}
+} // namespace
+
+const FlatLeg& gf_flatLegKept(FlatLegKept& memo, const LatLon& from, const LatLon& to)
+{
+    if (!memo.known || !lf_samePlaceBits(memo.from, from) || !lf_samePlaceBits(memo.to, to))
+        memo = FlatLegKept{from, to, gf_flatLeg(from, to), true};
+    return memo.leg;
 }
 
 FlatMove gf_flatMove(double bearing, double nm, double cosLat)

@@ -25,8 +25,6 @@ inline constexpr double g_airTightestTurnRate = 2 * g_standardTurnRate;
 // makes it turn faster: the standard rate, or less when that would bank it
 // beyond `maxBank` at `speedKt`.
 double gf_airTurnRate(double speedKt, double maxBank);
-// The same from the tangent of `maxBank`, worked out once.
-double gf_airTurnRateByTan(double speedKt, double tanMaxBank);
 
 // The rate (radians per second, unsigned) of a turn by `turn` begun where
 // the aircraft is, at the point of a corner not rounded before it: the
@@ -67,6 +65,14 @@ struct FlatLeg {
 FlatLeg gf_flatLeg(const LatLon& from, const LatLon& to);
 // The same on the plane of a latitude whose cosine is known.
 FlatLeg gf_flatLeg(const LatLon& from, const LatLon& to, double cosLat);
+// gf_flatLeg kept in `memo` for the next call between the same two places
+// (bit for bit), as a leg of the track is measured pass after pass.
+struct FlatLegKept {
+    LatLon from, to;
+    FlatLeg leg;
+    bool known = false;
+};
+const FlatLeg& gf_flatLegKept(FlatLegKept& memo, const LatLon& from, const LatLon& to);
 
 // Degrees to move `nm` along `bearing` from a place at latitude whose cosine is `cosLat`.
 struct FlatMove {

@@ -1,7 +1,7 @@
 #include "simlink/motion/category_motion.h"
 
+#include <array>
 #include <stdexcept>
-#include <unordered_map>
 
 #include "frame/util/geodesy.h"
 
@@ -9,9 +9,10 @@ namespace jvt {
 
 const CategoryMotion& gf_categoryMotion(int category)
 {
-    static const std::unordered_map<int, CategoryMotion> table = [] {
+    // Read several times a pass for every aircraft in the air: a plain array.
+    static const std::array<CategoryMotion, 6> table = [] {
         constexpr double d = g_degToRad;
-        std::unordered_map<int, CategoryMotion> t;
+        std::array<CategoryMotion, 6> t;
         //          take-off  bank      bank rate     pitch rate    ground turn  climb  push
         t[0] = {90, 40 * d, 0.035 * d, 0.01 * d, 0.15 * d, 0.5, 5};
         t[1] = {110, 35 * d, 0.0275 * d, 0.0085 * d, 0.1 * d, 0.75, 4.5};
@@ -21,9 +22,9 @@ const CategoryMotion& gf_categoryMotion(int category)
         t[5] = {0, 75 * d, 0.06 * d, 0.03 * d, 0.2 * d, 0.75, 5};
         return t;
     }();
-    auto it = table.find(category);
-    if (it == table.end()) throw std::out_of_range("invalid unordered_map<K, T> key");
-    return it->second;
+    if (category < 0 || category >= static_cast<int>(table.size()))
+        throw std::out_of_range("invalid unordered_map<K, T> key");
+    return table[static_cast<std::size_t>(category)];
 }
 
 } // namespace jvt

@@ -51,7 +51,8 @@ double gf_legSpeed(double frontSpeedKt, double nextSpeedKt, double distanceNm, s
 double gf_wrapPi(double angle)
 {
     constexpr double pi = std::numbers::pi;
-    angle = std::fmod(angle, 2 * pi);
+    // fmod is exact and leaves an angle within a turn as it is.
+    if (!(std::fabs(angle) < 2 * pi)) angle = std::fmod(angle, 2 * pi);
     if (angle > pi) angle -= 2 * pi;
     if (angle <= -pi) angle += 2 * pi;
     return angle;
@@ -60,7 +61,7 @@ double gf_wrapPi(double angle)
 double gf_wrapTwoPi(double angle)
 {
     constexpr double twoPi = 2 * std::numbers::pi;
-    angle = std::fmod(angle, twoPi);
+    if (!(std::fabs(angle) < twoPi)) angle = std::fmod(angle, twoPi);
     if (angle < 0) angle += twoPi;
     return angle;
 }

@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace jvt {
 namespace {
@@ -69,6 +74,29 @@ TEST(AirTurn, CoordinatedBankAndTheRateTheBankAllows)
     EXPECT_NEAR(gf_airCatchUpRate(3 * kDeg, 173, gf_airTurnRate(173, 40 * kDeg)) / kDeg, 3.0, 1e-9);
     EXPECT_DOUBLE_EQ(gf_rollToward(0.1, 0.5, 0.02), 0.12);
     EXPECT_DOUBLE_EQ(gf_rollToward(0.1, 0.11, 0.02), 0.11);
+}
+
+// What is kept from one call for the next never answers for other inputs:
+// the turn rate as the banks alternate, a leg as either end moves by a hair.
+TEST(AirTurn, KeptValuesAnswerOnlyForTheSameInputs)
+{
+    const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
+    for (const double bank : {30 * kDeg, 30 * kDeg, 20 * kDeg, 0.0, -0.0, 2.0, 1.5, 30 * kDeg}) {
+        const double direct = std::min(g_standardTurnRate, 9.80665 * std::tan(std::clamp(bank, 0.0, 1.5)) /
+                                                              (150 * 1852.0 / 3600.0));
+        EXPECT_EQ(bits(gf_airTurnRate(150, bank)), bits(direct)) << bank;
+    }
+    const LatLon a{47.45, 8.55}, b{47.46, 8.57};
+    const LatLon hairNorth{std::nextafter(b.latitude, 90.0), b.longitude};
+    const LatLon hairEast{a.latitude, std::nextafter(a.longitude, 180.0)};
+    FlatLegKept memo;
+    const std::vector<std::pair<LatLon, LatLon>> calls{{a, b}, {a, b}, {a, hairNorth}, {hairEast, b}, {a, b},
+                                                       {{0, 0.0}, {0, 1}}, {{0, -0.0}, {0, 1}}, {b, a}};
+    for (const auto& [from, to] : calls) {
+        const FlatLeg kept = gf_flatLegKept(memo, from, to), fresh = gf_flatLeg(from, to);
+        EXPECT_EQ(bits(kept.bearing), bits(fresh.bearing));
+        EXPECT_EQ(bits(kept.nm), bits(fresh.nm));
+    }
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "frame/util/geodesy.h"
 #include "simlink/motion/track_timing.h"
@@ -67,6 +70,32 @@ TEST(TrackTiming, AnglesWrap)
     EXPECT_NEAR(gf_wrapTwoPi(-10 * kDeg), 350 * kDeg, 1e-12);
     EXPECT_NEAR(gf_wrapTwoPi(370 * kDeg), 10 * kDeg, 1e-12);
     EXPECT_DOUBLE_EQ(gf_wrapTwoPi(2 * pi), 0);
+}
+
+// Within a turn either way the wraps skip the library's remainder: bit for
+// bit what it gives, at the ends of the turn, signed zeros, far out and NaN.
+TEST(TrackTiming, AnglesWrapAsTheRemainderDoesBitForBit)
+{
+    constexpr double twoPi = 2 * std::numbers::pi;
+    const auto viaFmodPi = [](double a) {
+        a = std::fmod(a, twoPi);
+        if (a > std::numbers::pi) a -= twoPi;
+        if (a <= -std::numbers::pi) a += twoPi;
+        return a;
+    };
+    const auto viaFmodTwoPi = [](double a) {
+        a = std::fmod(a, twoPi);
+        return a < 0 ? a + twoPi : a;
+    };
+    std::vector<double> angles{0.0, -0.0, twoPi, -twoPi, std::nextafter(twoPi, 0.0), std::nextafter(-twoPi, 0.0),
+                               std::nextafter(twoPi, 10.0), std::numbers::pi, -std::numbers::pi, 1e-300, -1e-300,
+                               3 * twoPi + 0.1, -7 * twoPi - 0.1, 1e9, std::nan("")};
+    for (int i = -4000; i <= 4000; ++i) angles.push_back(i * 0.00471238898038469);
+    const auto bits = [](double x) { return std::isnan(x) ? ~0ull : std::bit_cast<unsigned long long>(x); };
+    for (const double a : angles) {
+        EXPECT_EQ(bits(gf_wrapPi(a)), bits(viaFmodPi(a))) << a;
+        EXPECT_EQ(bits(gf_wrapTwoPi(a)), bits(viaFmodTwoPi(a))) << a;
+    }
 }
 
 TEST(TrackTiming, GroundTurnRateFitsTheTurnIntoTheLeg)
