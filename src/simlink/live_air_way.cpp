@@ -26,9 +26,6 @@ constexpr double lf_onTheWay = 30.0 * g_degToRad;
 // towards once it lies more than this off the way.
 constexpr double lf_captureS = 1;
 constexpr double lf_onTheWayDrift = 2.0 * g_degToRad;
-// The corner ahead is looked at once the point is this many seconds of flight
-// beyond where its arc could start at the latest (time to roll into it).
-constexpr double lf_lookAheadS = 15;
 
 bool lf_samePlace(const LatLon& a, const LatLon& b) { return a.latitude == b.latitude && a.longitude == b.longitude; }
 
@@ -52,17 +49,15 @@ void lf_markReached(TrackPoint& to, std::int64_t now)
 } // namespace
 
 AirCorner LiveAircraft::cornerAt(const LatLon& point, const TrackPoint* after, double inBearing, double wayInNm,
-                                 double speedKt) const
+                                 double speedKt, double usualRate, double withinS)
 {
     if (after == nullptr || after->stationary) return {};
     const FlatLeg out = gf_flatLegKept(cornerLeg, point, after->position());
     if (out.nm <= 0) return {};
-    // Not yet near enough for its arc, however wide, nor for rolling into it.
-    if (wayInNm > out.nm / 2 + lf_lookAheadS * lf_nmPerSecond(speedKt) &&
-        wayInNm > 2 * lf_lookAheadS * lf_nmPerSecond(speedKt))
-        return {};
-    return gf_airCorner(gf_wrapPi(out.bearing - inBearing), speedKt, gf_categoryMotion(record.category).maxBank,
-                        wayInNm, out.nm);
+    // Not yet near enough for its arc (which begins within half the leg after
+    // the point), nor for rolling into it.
+    if (wayInNm > out.nm / 2 + (withinS + lf_passSeconds) * lf_nmPerSecond(speedKt)) return {};
+    return gf_airCorner(gf_wrapPi(out.bearing - inBearing), speedKt, usualRate, wayInNm, out.nm);
 }
 
 void LiveAircraft::flyAlongTheWay(const TrigPlace& from, TrackPoint& to, const PathStep& step, double carried)
@@ -70,7 +65,7 @@ void LiveAircraft::flyAlongTheWay(const TrigPlace& from, TrackPoint& to, const P
     const std::int64_t now = g_passCounter.load();
     const CategoryMotion& motion = gf_categoryMotion(record.category);
     if (!airWayKnown) {
-        const FlatLeg toPoint = gf_flatLeg(from.at, to.position());
+        const FlatLeg toPoint = gf_flatLeg(from.at, to.position(), from.cosPhi);
         airWay = toPoint.nm > 0 ? toPoint.bearing : heading;
         airWayKnown = true;
         airArc = AirArc{};
@@ -79,6 +74,7 @@ void LiveAircraft::flyAlongTheWay(const TrigPlace& from, TrackPoint& to, const P
     }
     pathSpeedKt = step.speedKt;
     const double speed = std::max(step.speedKt, 1.0);
+    const double usualRate = gf_airTurnRate(speed, motion.maxBank);
     const double stepNm = step.speedKt / g_passesPerHour + std::max(0.0, carried);
     airBankAim = 0;
 
@@ -86,12 +82,12 @@ void LiveAircraft::flyAlongTheWay(const TrigPlace& from, TrackPoint& to, const P
     // it is still ahead, else the one flown to; and the point after it.
     FlatLeg toAim;
     if (airBehindKnown) {
-        toAim = gf_flatLeg(from.at, airBehind);
+        toAim = gf_flatLeg(from.at, airBehind, from.cosPhi);
         if (airArc.active || toAim.nm <= 0 || std::cos(toAim.bearing - airWay) <= 0) airBehindKnown = false;
     }
     const bool aimBehind = airBehindKnown;
     const LatLon aim = aimBehind ? airBehind : to.position();
-    if (!aimBehind) toAim = gf_flatLeg(from.at, aim);
+    if (!aimBehind) toAim = gf_flatLeg(from.at, aim, from.cosPhi);
     const TrackPoint* after = aimBehind ? &to : (track.size() >= 2 ? &track[1] : nullptr);
 
     // The corner at the point steered for, from the way the aircraft goes (a
@@ -100,7 +96,8 @@ void LiveAircraft::flyAlongTheWay(const TrigPlace& from, TrackPoint& to, const P
     const double err = gf_wrapPi(toAim.bearing - airWay);
     if (!airArc.active && std::fabs(err) < lf_onTheWay) {
         const double wayInNm = toAim.nm * std::cos(err);
-        const AirCorner c = cornerAt(aim, after, airWay, wayInNm, speed);
+        const AirCorner c =
+            cornerAt(aim, after, airWay, wayInNm, speed, usualRate, stepNm + lf_bankLeadS(motion.bankRateLimit));
         if (c.rounded && wayInNm - stepNm <= c.leadNm) {
             airArc = AirArc{true, c, 0, gf_wrapTwoPi(airWay + c.turn), aim, aimBehind};
             airBehindKnown = false;
@@ -144,9 +141,10 @@ void LiveAircraft::flyAlongTheWay(const TrigPlace& from, TrackPoint& to, const P
             const std::size_t k = lf_samePlace(to.position(), airArc.point) ? 1 : 0;
             if (track.size() <= k) return;
             const LatLon at{latitude, longitude};
-            const FlatLeg ahead = gf_flatLeg(at, track[k].position());
+            const FlatLeg ahead = gf_flatLeg(at, track[k].position(), from.cosPhi);
             const TrackPoint* next = track.size() > k + 1 ? &track[k + 1] : nullptr;
-            const AirCorner c = cornerAt(track[k].position(), next, airArc.outBearing, ahead.nm, speed);
+            const AirCorner c = cornerAt(track[k].position(), next, airArc.outBearing, ahead.nm, speed, usualRate,
+                                         leftS + lf_bankLeadS(motion.bankRateLimit));
             if (c.rounded && (ahead.nm - c.leadNm) / lf_nmPerSecond(speed) <= leftS + lf_bankLeadS(motion.bankRateLimit))
                 airBankAim = gf_coordinatedBank(c.rate, speed, motion.maxBank);
         }
@@ -155,7 +153,7 @@ void LiveAircraft::flyAlongTheWay(const TrigPlace& from, TrackPoint& to, const P
 
     // A point less than a second ahead that the way passes beside is not
     // swung round towards: straight on, and once abeam it is passed.
-    const double alongNm = toAim.nm * std::cos(err);
+    const double alongNm = std::fabs(err) > lf_onTheWayDrift ? toAim.nm * std::cos(err) : toAim.nm;
     if (std::fabs(err) > lf_onTheWayDrift && alongNm < lf_captureS * lf_nmPerSecond(speed)) {
         if (alongNm <= stepNm) {
             if (aimBehind)
@@ -170,7 +168,8 @@ void LiveAircraft::flyAlongTheWay(const TrigPlace& from, TrackPoint& to, const P
     }
     // Towards the point: straight on when heading there, else turning to it,
     // quickly enough that a corner not rounded strays little.
-    const double most = gf_airCatchUpRate(err, speed, motion.maxBank) * lf_passSeconds;
+    const double usualStep = usualRate * lf_passSeconds;
+    const double most = std::fabs(err) <= usualStep ? usualStep : gf_airCatchUpRate(err, speed, usualRate) * lf_passSeconds;
     if (std::fabs(err) <= most && !aimBehind) {
         latitude += step.dLat;
         longitude += step.dLon;

@@ -276,8 +276,9 @@ struct LiveAircraft : SimAircraft {
     // The arc that would round the corner at `point` (the leg after it goes to
     // `after`), coming to it along `inBearing` with `wayInNm` still to go; not
     // rounded when there is none.
-    AirCorner cornerAt(const LatLon& point, const TrackPoint* after, double inBearing, double wayInNm,
-                       double speedKt) const;
+    // Looked at only within `withinS` seconds of flight of where its arc could begin at the latest.
+    AirCorner cornerAt(const LatLon& point, const TrackPoint* after, double inBearing, double wayInNm, double speedKt,
+                       double usualRate, double withinS);
     // In the air: the nose on the way (within the crab angle) and the bank of
     // the turn flown, rolled from `bankBefore`.
     void airAttitudePass(double bankBefore);

@@ -38,11 +38,11 @@ double gf_airTurnRate(double speedKt, double maxBank)
     return std::min(g_standardTurnRate, byBank);
 }
 
-double gf_airCatchUpRate(double turn, double speedKt, double maxBank)
+double gf_airCatchUpRate(double turn, double speedKt, double usualRate)
 {
     const double a = std::min(std::fabs(turn), std::numbers::pi);
     const double swingsOut = lf_metresPerSecond(speedKt) * (1 - std::cos(a)) / g_airArcMostInsideM;
-    return std::max({gf_airTurnRate(speedKt, maxBank), swingsOut, a / lf_catchUpS});
+    return std::max({usualRate, swingsOut, a / lf_catchUpS});
 }
 
 double gf_coordinatedBank(double rate, double speedKt, double maxBank)
@@ -51,7 +51,7 @@ double gf_coordinatedBank(double rate, double speedKt, double maxBank)
     return -std::copysign(std::min(bank, maxBank), rate);
 }
 
-AirCorner gf_airCorner(double turn, double speedKt, double maxBank, double wayInNm, double legOutNm)
+AirCorner gf_airCorner(double turn, double speedKt, double usualRate, double wayInNm, double legOutNm)
 {
     AirCorner c;
     c.turn = turn;
@@ -60,12 +60,12 @@ AirCorner gf_airCorner(double turn, double speedKt, double maxBank, double wayIn
     const double v = lf_metresPerSecond(speedKt);
     const double half = std::tan(a / 2);
     // Metres: the standard rate's radius, then what the corner and the legs allow.
-    double radius = v / gf_airTurnRate(speedKt, maxBank);
+    double radius = v / usualRate;
     radius = std::min(radius, g_airArcMostInsideM / (1 - std::cos(a / 2)));
     radius = std::min(radius, std::max(0.0, wayInNm) * g_metresPerNm / half);
     radius = std::min(radius, std::max(0.0, legOutNm) * g_metresPerNm / 2 / half);
     const double rate = radius > 0 ? v / radius : INFINITY;
-    if (rate > std::max(g_airTightestTurnRate, gf_airCatchUpRate(a, speedKt, maxBank))) return c;
+    if (rate > std::max(g_airTightestTurnRate, gf_airCatchUpRate(a, speedKt, usualRate))) return c;
     c.rounded = true;
     c.radiusNm = radius / g_metresPerNm;
     c.leadNm = c.radiusNm * half;
@@ -76,7 +76,12 @@ AirCorner gf_airCorner(double turn, double speedKt, double maxBank, double wayIn
 
 FlatLeg gf_flatLeg(const LatLon& from, const LatLon& to)
 {
-    const double cosLat = std::max(0.01, std::cos((from.latitude + to.latitude) / 2 * g_degToRad));
+    return gf_flatLeg(from, to, std::cos((from.latitude + to.latitude) / 2 * g_degToRad));
+}
+
+FlatLeg gf_flatLeg(const LatLon& from, const LatLon& to, double cosLat)
+{
+    cosLat = std::max(0.01, cosLat);
     double dLon = to.longitude - from.longitude;
     if (dLon > 180) dLon -= 360;
     if (dLon < -180) dLon += 360;

@@ -31,14 +31,15 @@ double gf_airTurnRate(double speedKt, double maxBank);
 // usual rate, or quicker, so that it swings out by no more than
 // g_airArcMostInsideM from the way it was going (a turn-back by twice its
 // radius), and at least at the rate that would make it in 3 s.
-double gf_airCatchUpRate(double turn, double speedKt, double maxBank);
+// `usualRate` is gf_airTurnRate's for the aircraft.
+double gf_airCatchUpRate(double turn, double speedKt, double usualRate);
 
 // The bank (radians, simulator sign) of a coordinated turn at `rate`
 // (radians per second, positive right) at `speedKt`, at most `maxBank` either way.
 double gf_coordinatedBank(double rate, double speedKt, double maxBank);
 
 // The arc that rounds a corner of `turn` (wrapped into (-pi, pi]) at a point
-// the aircraft flies to at `speedKt`, `wayInNm` before it (the arc cannot
+// the aircraft flies to at `speedKt` (turning at `usualRate`, gf_airTurnRate's), `wayInNm` before it (the arc cannot
 // start behind the aircraft), with `legOutNm` the leg after the point (the
 // arc ends within its first half, so the next corner's arc can follow).
 // The radius is the standard rate's, tightened so the arc strays at most
@@ -53,7 +54,7 @@ struct AirCorner {
     double rate = 0;        // radians per second at `speedKt`, signed as the turn
     double insideM = 0;     // the most the arc strays inside the corner of the legs
 };
-AirCorner gf_airCorner(double turn, double speedKt, double maxBank, double wayInNm, double legOutNm);
+AirCorner gf_airCorner(double turn, double speedKt, double usualRate, double wayInNm, double legOutNm);
 
 // A bearing and length between two near places, on a local flat plane
 // (the way a pass moves; exact enough within a few miles).
@@ -62,6 +63,8 @@ struct FlatLeg {
     double nm = 0;
 };
 FlatLeg gf_flatLeg(const LatLon& from, const LatLon& to);
+// The same on the plane of a latitude whose cosine is known.
+FlatLeg gf_flatLeg(const LatLon& from, const LatLon& to, double cosLat);
 // gf_flatLeg kept in `memo` for the next call between the same two places
 // (bit for bit), as a leg of the track is measured pass after pass.
 struct FlatLegKept {

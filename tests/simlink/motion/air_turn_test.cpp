@@ -30,7 +30,8 @@ TEST_P(AirCornerTest, RadiusLeadAndRate)
 {
     const CornerCase& c = GetParam();
     const AirCorner a =
-        gf_airCorner(c.turnDeg * kDeg, c.speedKt, c.maxBankDeg * kDeg, c.wayInM / g_metresPerNm, c.legOutM / g_metresPerNm);
+        gf_airCorner(c.turnDeg * kDeg, c.speedKt, gf_airTurnRate(c.speedKt, c.maxBankDeg * kDeg), c.wayInM / g_metresPerNm,
+                     c.legOutM / g_metresPerNm);
     ASSERT_EQ(a.rounded, c.rounded);
     if (!c.rounded) return;
     EXPECT_NEAR(a.rate / kDeg, c.rateDegPerS, 0.01);
@@ -68,9 +69,9 @@ TEST(AirTurn, CoordinatedBankAndTheRateTheBankAllows)
     EXPECT_NEAR(gf_airTurnRate(300, 20 * kDeg) / kDeg, 1.33, 0.01);
     // A turn at the point swings out no more than 120 m: 85 degrees at 173 kt
     // is begun at 39 degrees a second, a turn-back at 85; a small one at the standard rate.
-    EXPECT_NEAR(gf_airCatchUpRate(-85 * kDeg, 173, 40 * kDeg) / kDeg, 39.0, 0.5);
-    EXPECT_NEAR(gf_airCatchUpRate(180 * kDeg, 173, 40 * kDeg) / kDeg, 84.9, 0.5);
-    EXPECT_NEAR(gf_airCatchUpRate(3 * kDeg, 173, 40 * kDeg) / kDeg, 3.0, 1e-9);
+    EXPECT_NEAR(gf_airCatchUpRate(-85 * kDeg, 173, gf_airTurnRate(173, 40 * kDeg)) / kDeg, 39.0, 0.5);
+    EXPECT_NEAR(gf_airCatchUpRate(180 * kDeg, 173, gf_airTurnRate(173, 40 * kDeg)) / kDeg, 84.9, 0.5);
+    EXPECT_NEAR(gf_airCatchUpRate(3 * kDeg, 173, gf_airTurnRate(173, 40 * kDeg)) / kDeg, 3.0, 1e-9);
     EXPECT_DOUBLE_EQ(gf_rollToward(0.1, 0.5, 0.02), 0.12);
     EXPECT_DOUBLE_EQ(gf_rollToward(0.1, 0.11, 0.02), 0.11);
 }
