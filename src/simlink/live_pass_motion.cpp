@@ -232,6 +232,11 @@ void LiveAircraft::movePass()
                     aim = std::min(aim, ahead);
                 }
             }
+            // A nose that lags its curve's way slows the taxi to a turning
+            // pace until it has caught up, rather than slide along the curve.
+            if (onGround && phase == MovementPhase::taxi &&
+                std::fabs(gf_angleDiff(heading, probeDirection)) > lf_curveLag)
+                aim = std::min(aim, g_taxiTurnKt);
             const double speed = gf_governedSpeed(aim, pathSpeedKt, change);
             if (wanted > 0) {
                 step = curveStep * (speed + carried * g_passesPerHour) / wanted;
