@@ -203,14 +203,48 @@ void lf_takeIn(LiveTrafficRecord& r)
     lf_considerNewRecord(r);
 }
 
+// A batch holds a report of each of thousands of aircraft, and each report
+// reads a few cache lines spread over its aircraft's record and the ends of
+// its queued points: they are asked of memory some reports ahead, so they
+// arrive while the reports before are judged (a hint: nothing else changes).
+constexpr std::size_t lf_aheadRecord = 8, lf_aheadPoints = 4;
+
+void lf_prefetchRecordOf(int hexid)
+{
+    const std::size_t at = lf_index.find(hexid);
+    if (at == LiveHexIndex::npos || at >= g_liveAircraft.size()) return;
+    const char* a = reinterpret_cast<const char*>(&g_liveAircraft[at]);
+    // The identity's route and callsign, the record's numbers and the
+    // simulator state, the track, the phase's flags and the report fields.
+    for (const std::size_t offset : {64, 128, 352, 416, 512, 576, 704, 1024, 1088, 1152})
+        if (offset < sizeof(LiveAircraft)) __builtin_prefetch(a + offset);
+}
+
+void lf_prefetchPointsOf(int hexid)
+{
+    const std::size_t at = lf_index.find(hexid);
+    if (at == LiveHexIndex::npos || at >= g_liveAircraft.size()) return;
+    const LiveAircraft& a = g_liveAircraft[at];
+    if (!a.track.empty()) {
+        __builtin_prefetch(&a.track.back());
+        __builtin_prefetch(reinterpret_cast<const char*>(&a.track.back()) + sizeof(TrackPoint) - 1);
+        __builtin_prefetch(reinterpret_cast<const char*>(&a.track.back()) + sizeof(TrackPoint), 1);
+    }
+    if (!a.recentReports.empty()) __builtin_prefetch(&a.recentReports.back(), 1);
+}
+
 // Under g_trafficMutex.
 void lf_takeInHandedOver()
 {
     const bool drainDue = g_bufferDrainLeft > 0 && !g_incomingBuffer.empty();
     if (!g_delayedTraffic.empty() || drainDue)
         lf_index.sync(g_liveAircraft);
-    for (LiveTrafficRecord& r : g_delayedTraffic)
-        lf_takeIn(r);
+    const std::size_t n = g_delayedTraffic.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        if (k + lf_aheadRecord < n) lf_prefetchRecordOf(g_delayedTraffic[k + lf_aheadRecord].hexid);
+        if (k + lf_aheadPoints < n) lf_prefetchPointsOf(g_delayedTraffic[k + lf_aheadPoints].hexid);
+        lf_takeIn(g_delayedTraffic[k]);
+    }
     g_delayedTraffic.clear();
     ++g_bufferWaitPasses;
     if (drainDue) {
