@@ -13,6 +13,7 @@
 //
 // Threads: main-loop thread only.
 #include "feed/traffic_records.h"
+#include "frame/util/boxed.h"
 #include "frame/util/geodesy.h"
 #include "frame/util/ring.h"
 #include "simlink/motion/air_turn.h"
@@ -96,8 +97,9 @@ using ReportPlaces = Ring<ReportPlace>;
 struct LiveAircraft : SimAircraft {
     // The fields are laid out by use: first what every pass's move reads and
     // writes (right after the simulator state of the base), then what a
-    // merged report reads, then what is read once a leg or seldom, and last
-    // the spot watch of ground reports (a kilobyte).
+    // merged report reads, then what is read once a leg or seldom; the spot
+    // watch of ground reports (a kilobyte) is kept apart, made when first used,
+    // so the record stays under 2 kB.
 
     // ---- the position block, in the order of the simulator's position definition ----
     double latitude = 0;
@@ -210,7 +212,7 @@ struct LiveAircraft : SimAircraft {
     // The end of track the last stand search was made for (toStand).
     std::optional<LatLon> toStandSearchedAt;
     TrackPoint pushBackAlternative;
-    SpotWatch spotWatch;            // the ground reports judged against the aircraft's spot
+    Boxed<SpotWatch> spotWatch;     // the ground reports judged against the aircraft's spot
 
     LiveAircraft() = default;
     LiveAircraft(AircraftRecord aircraftRecord, const TrackPoint& first, double reportTime);

@@ -30,6 +30,8 @@ namespace jvt {
 namespace {
 
 constexpr double lf_standLeadMaxKt = 5.0;
+// Slower than this a taxi's nose turning on its leg does not show as a slide.
+constexpr double lf_leadInLeastKt = 5.0;
 
 bool lf_samePosition(const TrackPoint& a, const TrackPoint& b) { return a.lat == b.lat && a.lon == b.lon; }
 
@@ -125,6 +127,13 @@ void LiveAircraft::groundLegStep()
             if (!hasCurve()) {
                 turnToLegDeg = gf_turnToLegDeg(legBearing, heading);
                 turnPending = turnToLegDeg > 3;
+                if (turnToLegDeg > g_leadInTurnDeg && !lf_legBehind(legBearing, heading) && phase == MovementPhase::taxi &&
+                    pathSpeedKt > lf_leadInLeastKt) {
+                    curve = gf_groundCurve(position(), gf_leadInControl(position(), heading, track[1].position()),
+                                           track[1].position());
+                    turnAngleDeg = turnToLegDeg;
+                    turnPending = false;
+                }
             } else {
                 turnPending = false;
             }

@@ -133,8 +133,9 @@ void LiveAircraft::movePass()
         const bool towardsPoint = phase == MovementPhase::taxi && onGround && !track.empty() &&
                                   !track.front().stationary;
         if (turningOnTheSpot && towardsPoint) legBearing = gf_initialBearing(position(), track.front().position());
-        const double radius = gf_taxiTurnRadiusNm(record.halfSpanNm);
-        const double off = std::fabs(gf_angleDiff(heading, legBearing));
+        // Only a taxi towards its point turns on its circle: nothing to measure otherwise.
+        const double radius = towardsPoint ? gf_taxiTurnRadiusNm(record.halfSpanNm) : 0;
+        const double off = towardsPoint ? std::fabs(gf_angleDiff(heading, legBearing)) : 0;
         bool behind = towardsPoint && turnPending && (!departing || pathSpeedKt < lf_liningUpBelowKt) &&
                       off > (turningOnTheSpot ? lf_facingLeg : lf_widestRollingTurn);
         const bool outOfReach =
@@ -231,6 +232,11 @@ void LiveAircraft::movePass()
                     aim = std::min(aim, ahead);
                 }
             }
+            // A nose that lags its curve's way slows the taxi to a turning
+            // pace until it has caught up, rather than slide along the curve.
+            if (onGround && phase == MovementPhase::taxi &&
+                std::fabs(gf_angleDiff(heading, probeDirection)) > lf_curveLag)
+                aim = std::min(aim, g_taxiTurnKt);
             const double speed = gf_governedSpeed(aim, pathSpeedKt, change);
             if (wanted > 0) {
                 step = curveStep * (speed + carried * g_passesPerHour) / wanted;

@@ -141,7 +141,7 @@ SpotVerdict lf_spot(const LiveTrafficRecord& r, LiveAircraft& a)
     if (r.airborne || a.track.empty() || a.track.back().airborne || a.departing || a.landed) {
         // Emptied once, not written over again for every report in the air.
         if (!a.spotWatchEmpty) {
-            a.spotWatch = {};
+            a.spotWatch.reset();
             a.spotWatchEmpty = true;
         }
         return SpotVerdict::clean;
@@ -167,7 +167,7 @@ SpotVerdict lf_spot(const LiveTrafficRecord& r, LiveAircraft& a)
         break;
     }
     a.spotWatchEmpty = false;
-    return gf_spotVerdict(scene, {r.time, {r.latitude, r.longitude}}, a.spotWatch);
+    return gf_spotVerdict(scene, {r.time, {r.latitude, r.longitude}}, a.spotWatch.get());
 }
 
 // A standing aircraft's report beyond its reach is held back (refused for
@@ -346,8 +346,8 @@ bool gf_reportBelieved(LiveTrafficRecord& r, LiveAircraft& a)
         r.longitude = a.lastReportPosition.longitude;
         if (a.lastBelievedSpeed < g_spotStandingKt) r.groundSpeed = 0;
     } else if (spot == SpotVerdict::moved || spot == SpotVerdict::shifted) {
-        r.latitude = a.spotWatch.to.position.latitude;
-        r.longitude = a.spotWatch.to.position.longitude;
+        r.latitude = a.spotWatch.get().to.position.latitude;
+        r.longitude = a.spotWatch.get().to.position.longitude;
     }
     if (r.airborne)
         return !(a.holdCounter <= 0 && lf_thinnedOut(r, stale ? implied() : r.groundSpeed, a.track, seconds));

@@ -30,6 +30,13 @@ PushBackLayout gf_pushBackLayout(const LatLon& position, double standHeading, do
     return out;
 }
 
+LatLon gf_leadInControl(const LatLon& origin, double heading, const LatLon& end)
+{
+    LatLon control;
+    gf_destinationPoint(control, origin, heading, gf_distanceNm(origin, end) / 2 * g_feetPerNm);
+    return control;
+}
+
 int gf_pushBackTurnPasses(double turnRate) { return gf_roundWhole(90 / turnRate / 100); }
 
 Curve gf_groundCurve(const LatLon& origin, const LatLon& control, const LatLon& end)

@@ -47,6 +47,17 @@ struct CornerLeg {
 };
 GroundCorner gf_groundCorner(const CornerLeg& leg);
 
+// A taxi reaching a point it rolls through, with no curve into it (the report
+// after it came too late, or the curve before it took in the point before),
+// faces a leg that bends away more than this: rather than roll straight on
+// while its nose turns (sliding), it rounds onto the leg.
+inline constexpr double g_leadInTurnDeg = 30;
+// The control point of that curve from `origin`, where the nose points along
+// `heading`, to the leg's end `end`: along the nose, a third of the way to
+// the end, so that the curve starts along the nose and ends within some 20
+// degrees beyond the leg's bearing for a turn onto it of up to 90 degrees.
+LatLon gf_leadInControl(const LatLon& origin, double heading, const LatLon& end);
+
 // A midpoint is put where the speed changes by more than 5 kt over at least 100 m.
 bool gf_speedChangeNeedsMidpoint(bool eitherMoves, double frontSpeedKt, double nextSpeedKt, double distanceNm);
 

@@ -448,6 +448,41 @@ TEST_F(LiveMotionTest, ATaxiWhoseNextPointLiesBehindItTurnsOnATightCircleNotOnTh
     EXPECT_LE(gf_distanceNm(a.position(), a.track.back().position()) * g_metresPerNm, 3);
 }
 
+TEST_F(LiveMotionTest, ATaxiCornerReportedOnlyOnceItIsOnItsLegIntoItIsRoundedWithTheNoseAlongTheWay)
+{
+    // Points cut from a recorded taxi off the runway, whose reports repeat each position for some 10 s:
+    // the aircraft rolls at 12 kt round a slight corner towards B, and the reports after B, where the
+    // way turns from 95 to 32 degrees and then to 25, come in only once it is on its way there.
+    LiveTrafficRecord first = groundReport(1'700'000'000.0, 47.454216, 8.551225, 12);
+    LiveAircraft a = aircraft(first);
+    a.heading = 110 * kDeg;
+    a.legBearing = a.heading;
+    a.pathSpeedKt = 12;
+    a.track.front().groundSpeed = 12;
+    a.track.push_back(point(47.453862, 8.552592, 1000, 12));
+    a.track.push_back(point(47.453808, 8.553423, 2000, 12));
+    run(a, 1200);
+    a.track.push_back(point(47.454197, 8.553783, 3400 - 1200, 12));
+    a.track.push_back(point(47.454758, 8.554178, 4200 - 1200, 12));
+    a.track.push_back(point(47.455246, 8.555198, 5400 - 1200, 12));
+    // Once a second: faster than 5 kt, the nose within 30 degrees of the way gone.
+    int sliding = 0, seconds = 0;
+    LatLon before = a.position();
+    while (seconds < 40 && a.simState == SimState::inSim && a.track.size() > 1) {
+        run(a, 100);
+        ++seconds;
+        const LatLon now = a.position();
+        const double kt = gf_distanceNm(before, now) * 3600;
+        if (kt > 5 && std::fabs(gf_angleDiff(gf_initialBearing(before, now), a.heading)) > 30 * kDeg) ++sliding;
+        before = now;
+    }
+    EXPECT_GT(seconds, 20);
+    // Rolled straight on along B's next leg while the nose turned, it slid for 6 s; rounding the
+    // corner, it slows for the turn while its nose lags the curve, and is no more than a second
+    // over 30 degrees off the way.
+    EXPECT_LE(sliding, 1);
+}
+
 TEST_F(LiveMotionTest, ATaxiStillShortOfItsStopWhenItComesDueBrakesToItRatherThanStoppingAtOnce)
 {
     // Rolling north at 14 kt towards a point 45 m on, due in 2 s (the leg
