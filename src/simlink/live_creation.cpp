@@ -1,5 +1,7 @@
 #include "simlink/live_creation.h"
 
+#include "simlink/report_filter.h"
+
 #include "frame/log/log.h"
 #include "frame/parameters/catalogue.h"
 #include "liveries/livery_matching.h"
@@ -58,6 +60,21 @@ bool lf_endsWithUnderscore(const std::string& s)
 void lf_dropFront(LiveAircraft& a)
 {
     a.track.pop_front();
+}
+
+// The first report of an aircraft on the ground is judged by nothing: a
+// speed the receivers kept sending unchanged through the reports queued
+// since, far above what their positions show (a parked aircraft's stale
+// runway speed), gives way to theirs, so that the new object does not set
+// off at it towards its next point.
+void lf_judgeFirstSpeed(LiveAircraft& a)
+{
+    TrackPoint& front = a.track.front();
+    const TrackPoint& back = a.track.back();
+    if (a.track.size() < 2 || front.airborne || back.airborne || front.groundSpeed == 0 ||
+        a.lastReportedSpeed != front.groundSpeed)
+        return;
+    front.groundSpeed = gf_taxiShownSpeed(front.groundSpeed, gf_shownSpeedKt(front, back));
 }
 
 LatLon lf_user(const UserAircraftState& u)
@@ -318,6 +335,7 @@ void LiveAircraft::createInSim()
         return;
     gf_queueNewLiveCheck(record.hexid);
 
+    lf_judgeFirstSpeed(*this);
     const TrackPoint& front = track.front();
     latitude = front.lat;
     longitude = front.lon;

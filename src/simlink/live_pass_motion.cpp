@@ -128,8 +128,8 @@ void LiveAircraft::movePass()
         // that still brings it there in time, at most twice the leg's own. A
         // departure lining up on its runway turns so too, until it rolls. A
         // point so near that it lies inside that circle is rolled on to while
-        // turning when it is within a rolling turn, else it stops and is
-        // nudged there at walking pace, nose kept.
+        // turning when it is within a rolling turn, else it stops and takes
+        // the point where it stands.
         const bool towardsPoint = phase == MovementPhase::taxi && onGround && !track.empty() &&
                                   !track.front().stationary;
         if (turningOnTheSpot && towardsPoint) legBearing = gf_initialBearing(position(), track.front().position());
@@ -143,8 +143,13 @@ void LiveAircraft::movePass()
         if (outOfReach && off <= lf_widestRollingTurn) {
             behind = false;
         } else if (outOfReach && pathSpeedKt < g_nudgeKt) {
+            // Standing, with its point behind it and closer than its turn
+            // allows: it stays and takes the point where it stands rather
+            // than sliding there tail first.
             behind = false;
             turnPending = false;
+            track.front().lat = latitude;
+            track.front().lon = longitude;
         }
         if (!behind && turningOnTheSpot && !track.empty()) {
             const TrackPoint& to = track.front();
@@ -164,7 +169,7 @@ void LiveAircraft::movePass()
         if (phase == MovementPhase::pushBackDone) {
             pathSpeedKt = 0;
         } else if (behind) {
-            // Rolling with its point out of reach of the turn, it stops first (to be nudged there).
+            // Rolling with its point out of reach of the turn, it stops first.
             const TaxiTurnStep turn =
                 gf_taxiTurnStep(heading, legBearing, pathSpeedKt, outOfReach ? 0 : g_taxiTurnKt, radius,
                                 std::max(turnRate, baseTurnRate), g_groundSpeedChangeKtPerS);

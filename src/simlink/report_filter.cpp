@@ -90,8 +90,7 @@ double lf_groundSpeedShown(const LiveTrafficRecord& r, const LatLon& lastPositio
 {
     if (r.airborne || r.groundSpeed < lf_believedTaxiKt || seconds <= 0)
         return r.groundSpeed;
-    const double shown = lf_shownKt(r, lastPosition, seconds);
-    return shown < lf_slowTaxiKt && r.groundSpeed > 1.5 * shown + 10 ? std::round(shown) : r.groundSpeed;
+    return gf_taxiShownSpeed(r.groundSpeed, lf_shownKt(r, lastPosition, seconds));
 }
 
 // A ground report farther from the last one than a taxiing aircraft goes in
@@ -298,6 +297,12 @@ double gf_noteWindowKt(const ReportPlaces& recent)
 {
     if (recent.empty()) return -1;
     return lf_shownSince(recent.back(), std::next(recent.rbegin()), recent.rend());
+}
+
+double gf_taxiShownSpeed(double reportedKt, double shownKt)
+{
+    if (reportedKt < lf_believedTaxiKt) return reportedKt;
+    return shownKt < lf_slowTaxiKt && reportedKt > 1.5 * shownKt + 10 ? std::round(shownKt) : reportedKt;
 }
 
 double gf_judgedGroundSpeed(double reportedKt, double shownKt)

@@ -32,6 +32,11 @@ double gf_recentShownKt(const LiveTrafficRecord& r, const ReportPlaces& recent);
 // The same since the newest report noted (negative: none far enough back).
 double gf_noteWindowKt(const ReportPlaces& recent);
 
+// A runway speed (knots) on the ground where the positions show a taxi or a
+// standstill (`shownKt`) is the receivers' stale one: the positions' speed
+// is believed.
+double gf_taxiShownSpeed(double reportedKt, double shownKt);
+
 // A ground report's speed judged by its recent positions: a speed far above
 // what they show (the touchdown speed kept for minutes) gives way to theirs.
 // Only a speed sent again unchanged is judged so: a speed that changes is the

@@ -3,7 +3,7 @@
 // on a tight circle, the nose along the circle's tangent, so that the nose
 // turns only as far as the way it rolls allows; it does not pivot where it
 // stands. A point so near that it lies inside that circle is out of reach of
-// such a turn: the aircraft is nudged there at walking pace, nose kept.
+// such a turn: the aircraft stops and takes the point where it stands.
 // Headings in radians, distances in nautical miles.
 
 namespace jvt {

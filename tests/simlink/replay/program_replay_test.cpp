@@ -430,9 +430,8 @@ const TrackCase lf_tracks[] = {
     // elsewhere around it.
     {.file = "lszh-swr75c.csv", .qnh = 1013, .groundWithin30m = false},
     // Parked for 50 minutes while the positions jump around it by up to 300 m, some for seconds at a time,
-    // and the reported speed (180 to 470 kt) is stale. Its first jumps are taken in before its object is
-    // created, and the new object catches up with the points already due in its first second (10 kt/s).
-    {.file = "lszh-swiss.csv", .qnh = 1013, .groundWithin30m = false, .groundSpeedSmooth = false},
+    // and the reported speed (180 to 470 kt) is stale.
+    {.file = "lszh-swiss.csv", .qnh = 1013, .groundWithin30m = false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Zurich, ProgramReplayTest, ::testing::ValuesIn(lf_tracks),
