@@ -138,14 +138,14 @@ void LiveAircraft::flyAlongTheWay(const TrigPlace& from, TrackPoint& to, const P
         const double perNm = 1 / airArc.corner.radiusNm;
         const double arcNm = std::min(stepNm, (total - airArc.turned) / perNm);
         const double dTurn = std::copysign(arcNm * perNm, airArc.corner.turn);
-        FlatMove m = gf_flatMove(airWay + dTurn / 2, arcNm, from.cosPhi);
+        FlatMove m = gf_flatMoveKept(airWayTrig, airWay + dTurn / 2, arcNm, from.cosPhi);
         airWay = gf_wrapTwoPi(airWay + dTurn);
         airArc.turned += std::fabs(dTurn);
         const bool ends = airArc.turned >= total * (1 - 1e-9);
         if (ends) {
             airWay = airArc.outBearing;
             airArc.active = false;
-            const FlatMove rest = gf_flatMove(airWay, stepNm - arcNm, from.cosPhi);
+            const FlatMove rest = gf_flatMoveKept(airWayTrig, airWay, stepNm - arcNm, from.cosPhi);
             m.dLat += rest.dLat;
             m.dLon += rest.dLon;
         }
@@ -185,7 +185,7 @@ void LiveAircraft::flyAlongTheWay(const TrigPlace& from, TrackPoint& to, const P
             else
                 lf_markReached(to, now);
         }
-        const FlatMove m = gf_flatMove(airWay, stepNm, from.cosPhi);
+        const FlatMove m = gf_flatMoveKept(airWayTrig, airWay, stepNm, from.cosPhi);
         latitude += m.dLat;
         longitude += m.dLon;
         return;
@@ -205,7 +205,7 @@ void LiveAircraft::flyAlongTheWay(const TrigPlace& from, TrackPoint& to, const P
         return;
     }
     const double dTurn = std::fabs(err) <= most ? err : std::copysign(most, err);
-    const FlatMove m = gf_flatMove(airWay + dTurn / 2, stepNm, from.cosPhi);
+    const FlatMove m = gf_flatMoveKept(airWayTrig, airWay + dTurn / 2, stepNm, from.cosPhi);
     airWay = gf_wrapTwoPi(airWay + dTurn);
     latitude += m.dLat;
     longitude += m.dLon;

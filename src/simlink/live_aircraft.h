@@ -148,6 +148,7 @@ struct LiveAircraft : SimAircraft {
     bool airWayKnown = false;        // false until the first pass in the air
     AirArc airArc;
     mutable FlatLegKept cornerLeg;   // the leg after the corner cornerAt last looked at
+    SinCosKept airWayTrig;           // the sine and cosine of the way last moved along
     double crab = 0;
     double crabAim = 0;
     double airBankAim = 0;           // the bank the turn flown (or about to be) asks for

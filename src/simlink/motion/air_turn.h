@@ -161,10 +161,27 @@ const FlatLeg& gf_flatLegKept(FlatLegKept& memo, const LatLon& from, const LatLo
 struct FlatMove {
     double dLat = 0, dLon = 0;
 };
-inline FlatMove gf_flatMove(double bearing, double nm, double cosLat)
+// The same along a bearing whose sine and cosine are known.
+inline FlatMove gf_flatMoveBy(double sinBearing, double cosBearing, double nm, double cosLat)
 {
     const double degrees = nm / 60.0;
-    return {degrees * std::cos(bearing), degrees * std::sin(bearing) / std::max(0.01, cosLat)};
+    return {degrees * cosBearing, degrees * sinBearing / std::max(0.01, cosLat)};
+}
+inline FlatMove gf_flatMove(double bearing, double nm, double cosLat)
+{
+    return gf_flatMoveBy(std::sin(bearing), std::cos(bearing), nm, cosLat);
+}
+// gf_flatMove with the bearing's sine and cosine kept in `memo` for the next
+// call along the same bearing (bit for bit): flying straight, the way an
+// aircraft goes keeps its last bit from pass to pass.
+struct SinCosKept {
+    double angle = 0, sin = 0, cos = 1;
+};
+inline FlatMove gf_flatMoveKept(SinCosKept& memo, double bearing, double nm, double cosLat)
+{
+    if (std::bit_cast<std::uint64_t>(memo.angle) != std::bit_cast<std::uint64_t>(bearing))
+        memo = SinCosKept{bearing, std::sin(bearing), std::cos(bearing)};
+    return gf_flatMoveBy(memo.sin, memo.cos, nm, cosLat);
 }
 
 // `bank` rolled towards `aim` by at most `step` (radians).

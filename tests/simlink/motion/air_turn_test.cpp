@@ -99,6 +99,15 @@ TEST(AirTurn, KeptValuesAnswerOnlyForTheSameInputs)
         EXPECT_EQ(bits(kept.bearing), bits(fresh.bearing));
         EXPECT_EQ(bits(kept.nm), bits(fresh.nm));
     }
+    // A move along a bearing kept, then one a hair off it, a signed zero, NaN.
+    SinCosKept way;
+    const double east = 1.5707963267948966;
+    for (const double bearing : {0.0, -0.0, 0.0, east, east, std::nextafter(east, 0.0), east, 4.0, -4.0,
+                                 std::numeric_limits<double>::quiet_NaN(), 0.0}) {
+        const FlatMove kept = gf_flatMoveKept(way, bearing, 0.03, 0.64), fresh = gf_flatMove(bearing, 0.03, 0.64);
+        EXPECT_EQ(bits(kept.dLat), bits(fresh.dLat)) << bearing;
+        EXPECT_EQ(bits(kept.dLon), bits(fresh.dLon)) << bearing;
+    }
 }
 
 // The pass's shortcuts answer as the figures they stand in for: whether a
