@@ -312,7 +312,7 @@ void BM_MainLoopPass(benchmark::State& state)
 {
     TrafficWorld world(static_cast<int>(state.range(0)));
     g_simRunning = true;
-    // The once-a-minute release of free pages, on its own thread as in the
+    // The release of free pages (every 15 s), on its own thread as in the
     // program (here it overlaps the passes after the minute's, which follow
     // at once: the worst case of a pass waiting for a heap it holds).
     std::atomic<double> releaseMicros{0};
