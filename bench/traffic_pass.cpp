@@ -311,6 +311,10 @@ void BM_MainLoopPass(benchmark::State& state)
 {
     TrafficWorld world(static_cast<int>(state.range(0)));
     g_simRunning = true;
+    // The once-a-minute release of free pages, on its own thread as in the
+    // program (here it overlaps the passes after the minute's, which follow
+    // at once: the worst case of a pass waiting for a heap it holds).
+    FreeMemoryReleaser releaser;
     constexpr int passes = 6200;
     std::vector<double> micros;
     micros.reserve(passes);
@@ -319,6 +323,8 @@ void BM_MainLoopPass(benchmark::State& state)
     int worstPass = 0;
     long worstFaults = 0;
     long faults = 0;
+    double minuteMicros = 0;
+    double minuteWall = 0;
     for (auto _ : state) {
         for (int i = 1; i <= passes; ++i) {
             if (i % lf_reportPasses == 0)
@@ -328,6 +334,7 @@ void BM_MainLoopPass(benchmark::State& state)
             const auto start = std::chrono::steady_clock::now();
             const double cpuStart = lf_threadMicros();
             const long faultsStart = lf_threadFaults();
+            const int secondBefore = g_secondsCounter;
             {
                 std::lock_guard lock(g_mainLoopPassMutex);
                 gf_mainLoopPass();
@@ -340,8 +347,12 @@ void BM_MainLoopPass(benchmark::State& state)
                 worstPass = i;
                 worstFaults = passFaults;
             }
-            wallWorst = std::max(
-                wallWorst, std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+            const double wall = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+            wallWorst = std::max(wallWorst, wall);
+            if (g_secondsCounter != secondBefore && g_secondsCounter % 60 == 0) {
+                minuteMicros = micros.back();
+                minuteWall = wall;
+            }
             // The link thread empties the request queues at each of the
             // simulator's 30 frames a second (untimed: not the loop's work).
             if (i % 3 == 0)
@@ -357,6 +368,8 @@ void BM_MainLoopPass(benchmark::State& state)
     state.counters["max_at_pass"] = worstPass;   // 100, 200, ...: a simulator second; 150, 300, ...: a batch
     state.counters["max_faults"] = static_cast<double>(worstFaults);   // page faults in the worst pass
     state.counters["faults"] = static_cast<double>(faults);            // over all passes
+    state.counters["minute_us"] = minuteMicros;   // the pass of the once-a-minute work (the last)
+    state.counters["minute_wall_us"] = minuteWall;
     state.counters["live"] = static_cast<double>(world.liveInSim());
 }
 BENCHMARK(BM_MainLoopPass)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(1);

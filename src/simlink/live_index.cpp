@@ -1,20 +1,43 @@
 #include "simlink/live_index.h"
 
+#include <algorithm>
+#include <bit>
+
 namespace jvt {
+
+void LiveHexIndex::layOut(std::size_t count)
+{
+    const std::size_t slots = std::max<std::size_t>(16, std::bit_ceil(2 * count));
+    m_slots.assign(slots, Slot{});
+    m_mask = slots - 1;
+    m_shift = 32 - std::countr_zero(slots);
+}
+
+void LiveHexIndex::insertOnce(int hexid, std::size_t place)
+{
+    for (std::size_t s = homeSlot(hexid);; s = (s + 1) & m_mask) {
+        Slot& slot = m_slots[s];
+        if (slot.place == m_free) {
+            slot = Slot{hexid, static_cast<std::uint32_t>(place)};
+            return;
+        }
+        if (slot.hexid == hexid)
+            return;
+    }
+}
 
 void LiveHexIndex::sync(const std::vector<LiveAircraft>& aircraft)
 {
-    bool same = m_order.size() == aircraft.size();
+    bool same = !m_slots.empty() && m_order.size() == aircraft.size();
     for (std::size_t i = 0; same && i < aircraft.size(); ++i)
         same = m_order[i] == aircraft[i].record.hexid;
     if (same)
         return;
     m_order.clear();
-    m_first.clear();
-    m_first.reserve(aircraft.size());
+    layOut(aircraft.size());
     for (std::size_t i = 0; i < aircraft.size(); ++i) {
         m_order.push_back(aircraft[i].record.hexid);
-        m_first.emplace(aircraft[i].record.hexid, i);   // an earlier place is kept
+        insertOnce(aircraft[i].record.hexid, i);
     }
 }
 
@@ -22,13 +45,14 @@ void LiveHexIndex::appended(const std::vector<LiveAircraft>& aircraft)
 {
     const int hexid = aircraft.back().record.hexid;
     m_order.push_back(hexid);
-    m_first.emplace(hexid, aircraft.size() - 1);
-}
-
-std::size_t LiveHexIndex::find(int hexid) const
-{
-    const auto it = m_first.find(hexid);
-    return it == m_first.end() ? npos : it->second;
+    if (2 * m_order.size() > m_slots.size()) {
+        // Grown past half full: laid out anew for the whole list.
+        layOut(m_order.size());
+        for (std::size_t i = 0; i < m_order.size(); ++i)
+            insertOnce(m_order[i], i);
+        return;
+    }
+    insertOnce(hexid, aircraft.size() - 1);
 }
 
 } // namespace jvt

@@ -220,16 +220,23 @@ void lf_pace(std::int64_t pass)
 
 bool lf_mergeGivenUp(LiveTrafficRecord& r, LiveAircraft& a);
 
-// One record on the synced index, given up by the caller (the filter may
-// correct it in place): merged into its aircraft, or a new one.
-void lf_takeIn(LiveTrafficRecord& r)
+// One record, given up by the caller (the filter may correct it in place),
+// whose aircraft stands at `at` of the synced list (npos: none known when
+// looked up): merged into its aircraft, or a new one.
+void lf_takeInAt(LiveTrafficRecord& r, std::size_t at)
 {
-    const std::size_t at = lf_index.find(r.hexid);
+    // An aircraft an earlier report of the batch made may have its hex id.
+    if (at == LiveHexIndex::npos) at = lf_index.find(r.hexid);
     if (at != LiveHexIndex::npos) {
         lf_mergeGivenUp(r, g_liveAircraft[at]);
         return;
     }
     lf_considerNewRecord(r);
+}
+
+void lf_takeIn(LiveTrafficRecord& r)
+{
+    lf_takeInAt(r, lf_index.find(r.hexid));
 }
 
 // A batch holds a report of each of thousands of aircraft, and each report
@@ -238,10 +245,9 @@ void lf_takeIn(LiveTrafficRecord& r)
 // arrive while the reports before are judged (a hint: nothing else changes).
 constexpr std::size_t lf_aheadRecord = 8, lf_aheadPoints = 4;
 
-void lf_prefetchRecordOf(int hexid)
+void lf_prefetchRecordAt(std::size_t at)
 {
-    const std::size_t at = lf_index.find(hexid);
-    if (at == LiveHexIndex::npos || at >= g_liveAircraft.size()) return;
+    if (at >= g_liveAircraft.size()) return;
     const char* a = reinterpret_cast<const char*>(&g_liveAircraft[at]);
     // The identity's route and callsign, the record's numbers and the
     // simulator state, the track, the phase's flags and the report fields.
@@ -249,10 +255,9 @@ void lf_prefetchRecordOf(int hexid)
         if (offset < sizeof(LiveAircraft)) __builtin_prefetch(a + offset);
 }
 
-void lf_prefetchPointsOf(int hexid)
+void lf_prefetchPointsAt(std::size_t at)
 {
-    const std::size_t at = lf_index.find(hexid);
-    if (at == LiveHexIndex::npos || at >= g_liveAircraft.size()) return;
+    if (at >= g_liveAircraft.size()) return;
     const LiveAircraft& a = g_liveAircraft[at];
     if (!a.track.empty()) {
         __builtin_prefetch(&a.track.back());
@@ -262,17 +267,25 @@ void lf_prefetchPointsOf(int hexid)
     if (!a.recentReports.empty()) __builtin_prefetch(&a.recentReports.back(), 1);
 }
 
-// Under g_trafficMutex.
-void lf_takeInHandedOver()
+// The places of the delayed reports' aircraft, looked up once per report
+// before any is taken in (reused between passes). Taking a report in only
+// appends to the list, so a place found stays right through the batch.
+std::vector<std::size_t> lf_places;
+
+// Under g_trafficMutex. Kept out of line, so that a profile names the intake.
+[[gnu::noinline]] void lf_takeInHandedOver()
 {
     const bool drainDue = g_bufferDrainLeft > 0 && !g_incomingBuffer.empty();
     if (!g_delayedTraffic.empty() || drainDue)
         lf_index.sync(g_liveAircraft);
     const std::size_t n = g_delayedTraffic.size();
+    lf_places.resize(n);
+    for (std::size_t k = 0; k < n; ++k)
+        lf_places[k] = lf_index.find(g_delayedTraffic[k].hexid);
     for (std::size_t k = 0; k < n; ++k) {
-        if (k + lf_aheadRecord < n) lf_prefetchRecordOf(g_delayedTraffic[k + lf_aheadRecord].hexid);
-        if (k + lf_aheadPoints < n) lf_prefetchPointsOf(g_delayedTraffic[k + lf_aheadPoints].hexid);
-        lf_takeIn(g_delayedTraffic[k]);
+        if (k + lf_aheadRecord < n) lf_prefetchRecordAt(lf_places[k + lf_aheadRecord]);
+        if (k + lf_aheadPoints < n) lf_prefetchPointsAt(lf_places[k + lf_aheadPoints]);
+        lf_takeInAt(g_delayedTraffic[k], lf_places[k]);
     }
     g_delayedTraffic.clear();
     ++g_bufferWaitPasses;

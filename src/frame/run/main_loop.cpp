@@ -259,7 +259,7 @@ void lf_every30Seconds()
     if (s % 60 == 0) {
         g_mainWindow.minutesToRenewal = 20 - ((s / 60) % 20);
         g_mainWindow.invalidate(g_optionsBand);
-        gf_releaseFreeMemory();
+        gf_askFreeMemoryRelease();
     }
     if (s % 1200 == 0) {
         services.logNoMatchFound();
@@ -457,6 +457,7 @@ int mainLoop()
         g_weekTimeNow = gf_weekTimeNow();
         gf_setMainLoopRunning(true);
         TimerResolutionScope resolution;
+        FreeMemoryReleaser releaser;   // once a minute, while the loop sleeps
         std::optional<std::chrono::steady_clock::time_point> exitSeenAt;
         for (;;) {
             {

@@ -1,8 +1,14 @@
 #include "frame/run/memory_settings.h"
 
 #include "platform/system/heap_settings.h"
+#include "platform/system/thread_name.h"
 
+#include <cassert>
+#include <condition_variable>
 #include <cstddef>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 namespace jvt {
 
@@ -21,6 +27,39 @@ constexpr platform::HeapSettings lf_settings{
 
 } // namespace
 
+struct FreeMemoryReleaser::State {
+    std::function<void()> release;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool asked = false;
+    bool ending = false;
+    std::thread thread;
+
+    void run()
+    {
+        platform::gf_nameThisThread("heap-release");
+        std::unique_lock lock(mutex);
+        for (;;) {
+            wake.wait(lock, [this] { return asked || ending; });
+            if (ending)
+                return;
+            asked = false;
+            lock.unlock();
+            release();
+            lock.lock();
+        }
+    }
+};
+
+namespace {
+
+// The releaser that lives; its state is reached under this lock, so an ask
+// never meets one being ended.
+std::mutex lf_liveMutex;
+FreeMemoryReleaser::State* lf_live = nullptr;
+
+} // namespace
+
 bool gf_applyMemorySettings()
 {
     return platform::gf_applyHeapSettings(lf_settings);
@@ -34,6 +73,41 @@ void gf_releaseStartUpMemory()
 void gf_releaseFreeMemory()
 {
     platform::gf_releaseFreeHeap(lf_settings.topPad);
+}
+
+FreeMemoryReleaser::FreeMemoryReleaser(std::function<void()> release) : m_state(std::make_unique<State>())
+{
+    m_state->release = std::move(release);
+    m_state->thread = std::thread([state = m_state.get()] { state->run(); });
+    std::lock_guard lock(lf_liveMutex);
+    assert(lf_live == nullptr);
+    lf_live = m_state.get();
+}
+
+FreeMemoryReleaser::~FreeMemoryReleaser()
+{
+    {
+        std::lock_guard lock(lf_liveMutex);
+        lf_live = nullptr;
+    }
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_state->ending = true;
+    }
+    m_state->wake.notify_one();
+    m_state->thread.join();
+}
+
+void gf_askFreeMemoryRelease()
+{
+    std::lock_guard live(lf_liveMutex);
+    if (lf_live == nullptr)
+        return;
+    {
+        std::lock_guard lock(lf_live->mutex);
+        lf_live->asked = true;
+    }
+    lf_live->wake.notify_one();
 }
 
 } // namespace jvt

@@ -2,6 +2,8 @@
 // The program's heap settings, in this one place: set once at the start of
 // the process (before any other thread), the release of what the start-up
 // needed only once, and the release of free pages while the program runs.
+#include <functional>
+#include <memory>
 
 namespace jvt {
 
@@ -17,11 +19,35 @@ bool gf_applyMemorySettings();
 // steady size.
 void gf_releaseStartUpMemory();
 
-// Gives back the whole pages that lie free inside the heaps, once a minute
-// (the main loop): blocks of many sizes made and freed as traffic comes and
-// goes leave free room between those in use, which the heap would otherwise
-// keep, a page more now and then, for good. What the settings keep at the
-// top stays.
+// Gives back the whole pages that lie free inside the heaps: blocks of many
+// sizes made and freed as traffic comes and goes leave free room between
+// those in use, which the heap would otherwise keep, a page more now and
+// then, for good. What the settings keep at the top stays. It walks every
+// heap, each locked in turn (a thread taking memory from the heap it holds
+// waits), for a millisecond or more in a heap of tens of megabytes.
 void gf_releaseFreeMemory();
+
+// Runs the release of free pages on a thread of its own while it lives, so
+// that the thread asking for it (the main loop, once a minute) does not pay
+// for it: gf_askFreeMemoryRelease returns at once and the release runs
+// while the loop sleeps between its passes. Asks while a release runs make
+// one more release after it. One at a time; ended (and joined) by its
+// destructor, a release under way first finished.
+class FreeMemoryReleaser {
+public:
+    // `release` is what each ask runs (the tests give their own).
+    explicit FreeMemoryReleaser(std::function<void()> release = gf_releaseFreeMemory);
+    ~FreeMemoryReleaser();
+    FreeMemoryReleaser(const FreeMemoryReleaser&) = delete;
+    FreeMemoryReleaser& operator=(const FreeMemoryReleaser&) = delete;
+
+    struct State;
+
+private:
+    std::unique_ptr<State> m_state;
+};
+
+// Asks the releaser that lives, if one does, for a release; never waits.
+void gf_askFreeMemoryRelease();
 
 } // namespace jvt

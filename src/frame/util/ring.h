@@ -133,6 +133,11 @@ public:
 
     void push_back(const T& value)
     {
+        if (m_size < m_capacity) {   // no growth: value stays where it is
+            m_data[(m_head + m_size) & (m_capacity - 1)] = value;
+            ++m_size;
+            return;
+        }
         const T copy = value;   // value may live in this ring
         reserve(m_size + 1);
         m_data[(m_head + m_size) & (m_capacity - 1)] = copy;
