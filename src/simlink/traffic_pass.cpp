@@ -258,6 +258,9 @@ std::vector<std::size_t> lf_places;
         if (k + lf_aheadPoints < n) lf_prefetchPointsAt(lf_places[k + lf_aheadPoints]);
         lf_takeInAt(g_delayedTraffic[k], lf_places[k]);
     }
+    // The records' texts are freed by the next hand-over, on the reader's thread.
+    if (g_takenTraffic.empty())
+        g_takenTraffic.swap(g_delayedTraffic);
     g_delayedTraffic.clear();
     ++g_bufferWaitPasses;
     if (drainDue) {
