@@ -250,7 +250,7 @@ std::vector<std::size_t> lf_places;
     if (!g_delayedTraffic.empty() || drainDue)
         lf_index.sync(g_liveAircraft);
     const std::size_t n = g_delayedTraffic.size();
-    lf_places.resize(n);
+    if (lf_places.size() < n) lf_places.resize(n);
     for (std::size_t k = 0; k < n; ++k)
         lf_places[k] = lf_index.find(g_delayedTraffic[k].hexid);
     for (std::size_t k = 0; k < n; ++k) {
