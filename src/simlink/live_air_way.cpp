@@ -48,6 +48,15 @@ void lf_markReached(TrackPoint& to, std::int64_t now)
 
 } // namespace
 
+bool LiveAircraft::cornerOutOfSight(const LatLon& point, const TrackPoint* after, double wayInAtLeastNm,
+                                    double speedKt, double withinS)
+{
+    if (after == nullptr || after->stationary) return true;
+    const FlatLeg out = gf_flatLegKept(cornerLeg, point, after->position());
+    if (out.nm <= 0) return true;
+    return wayInAtLeastNm > out.nm / 2 + (withinS + lf_passSeconds) * lf_nmPerSecond(speedKt);
+}
+
 AirCorner LiveAircraft::cornerAt(const LatLon& point, const TrackPoint* after, double inBearing, double wayInNm,
                                  double speedKt, double usualRate, double withinS)
 {
@@ -79,25 +88,40 @@ void LiveAircraft::flyAlongTheWay(const TrigPlace& from, TrackPoint& to, const P
     airBankAim = 0;
 
     // The point steered for: one consumed before the aircraft came to it while
-    // it is still ahead, else the one flown to; and the point after it.
-    FlatLeg toAim;
-    if (airBehindKnown) {
-        toAim = gf_flatLeg(from.at, airBehind, from.cosPhi);
-        if (airArc.active || toAim.nm <= 0 || std::cos(toAim.bearing - airWay) <= 0) airBehindKnown = false;
+    // it is still ahead, else the one flown to; and the point after it. Its
+    // bearing is needed every pass, its distance only near it (the straight
+    // step has measured the one to the point flown to).
+    FlatOffset toAim;
+    double aimBearing = 0;
+    if (airBehindKnown && airArc.active) {
+        airBehindKnown = false;
+    } else if (airBehindKnown) {
+        toAim = gf_flatOffset(from.at, airBehind, from.cosPhi);
+        aimBearing = gf_flatBearing(toAim);
+        if (gf_flatNone(toAim) || !gf_notBehind(aimBearing - airWay)) airBehindKnown = false;
     }
     const bool aimBehind = airBehindKnown;
     const LatLon aim = aimBehind ? airBehind : to.position();
-    if (!aimBehind) toAim = gf_flatLeg(from.at, aim, from.cosPhi);
+    if (!aimBehind) {
+        toAim = gf_flatOffset(from.at, aim, from.cosPhi);
+        aimBearing = gf_flatBearing(toAim);
+    }
+    double measuredNm = -1;
+    const auto aimNm = [&] {
+        if (measuredNm < 0) measuredNm = aimBehind ? gf_flatNm(toAim) : step.remainingNm;
+        return measuredNm;
+    };
     const TrackPoint* after = aimBehind ? &to : (track.size() >= 2 ? &track[1] : nullptr);
 
     // The corner at the point steered for, from the way the aircraft goes (a
     // little beside the reported leg, the arc ends as far beside the next):
-    // its arc begins where it is due.
-    const double err = gf_wrapPi(toAim.bearing - airWay);
-    if (!airArc.active && std::fabs(err) < lf_onTheWay) {
-        const double wayInNm = toAim.nm * std::cos(err);
-        const AirCorner c =
-            cornerAt(aim, after, airWay, wayInNm, speed, usualRate, stepNm + lf_bankLeadS(motion.bankRateLimit));
+    // its arc begins where it is due. Far from it, nothing is looked at.
+    const double err = gf_wrapPi(aimBearing - airWay);
+    const double withinS = stepNm + lf_bankLeadS(motion.bankRateLimit);
+    if (!airArc.active && std::fabs(err) < lf_onTheWay &&
+        !cornerOutOfSight(aim, after, gf_alongAtMostNm(gf_flatNmAtMost(toAim), err), speed, withinS)) {
+        const double wayInNm = aimNm() * std::cos(err);
+        const AirCorner c = cornerAt(aim, after, airWay, wayInNm, speed, usualRate, withinS);
         if (c.rounded && wayInNm - stepNm <= c.leadNm) {
             airArc = AirArc{true, c, 0, gf_wrapTwoPi(airWay + c.turn), aim, aimBehind};
             airBehindKnown = false;
@@ -114,14 +138,14 @@ void LiveAircraft::flyAlongTheWay(const TrigPlace& from, TrackPoint& to, const P
         const double perNm = 1 / airArc.corner.radiusNm;
         const double arcNm = std::min(stepNm, (total - airArc.turned) / perNm);
         const double dTurn = std::copysign(arcNm * perNm, airArc.corner.turn);
-        FlatMove m = gf_flatMove(airWay + dTurn / 2, arcNm, from.cosPhi);
+        FlatMove m = gf_flatMoveKept(airWayTrig, airWay + dTurn / 2, arcNm, from.cosPhi);
         airWay = gf_wrapTwoPi(airWay + dTurn);
         airArc.turned += std::fabs(dTurn);
         const bool ends = airArc.turned >= total * (1 - 1e-9);
         if (ends) {
             airWay = airArc.outBearing;
             airArc.active = false;
-            const FlatMove rest = gf_flatMove(airWay, stepNm - arcNm, from.cosPhi);
+            const FlatMove rest = gf_flatMoveKept(airWayTrig, airWay, stepNm - arcNm, from.cosPhi);
             m.dLat += rest.dLat;
             m.dLon += rest.dLon;
         }
@@ -153,7 +177,7 @@ void LiveAircraft::flyAlongTheWay(const TrigPlace& from, TrackPoint& to, const P
 
     // A point less than a second ahead that the way passes beside is not
     // swung round towards: straight on, and once abeam it is passed.
-    const double alongNm = std::fabs(err) > lf_onTheWayDrift ? toAim.nm * std::cos(err) : toAim.nm;
+    const double alongNm = std::fabs(err) > lf_onTheWayDrift ? aimNm() * std::cos(err) : 0;
     if (std::fabs(err) > lf_onTheWayDrift && alongNm < lf_captureS * lf_nmPerSecond(speed)) {
         if (alongNm <= stepNm) {
             if (aimBehind)
@@ -161,7 +185,7 @@ void LiveAircraft::flyAlongTheWay(const TrigPlace& from, TrackPoint& to, const P
             else
                 lf_markReached(to, now);
         }
-        const FlatMove m = gf_flatMove(airWay, stepNm, from.cosPhi);
+        const FlatMove m = gf_flatMoveKept(airWayTrig, airWay, stepNm, from.cosPhi);
         latitude += m.dLat;
         longitude += m.dLon;
         return;
@@ -173,7 +197,7 @@ void LiveAircraft::flyAlongTheWay(const TrigPlace& from, TrackPoint& to, const P
     if (std::fabs(err) <= most && !aimBehind) {
         latitude += step.dLat;
         longitude += step.dLon;
-        airWay = toAim.bearing;
+        airWay = aimBearing;
         if (step.reached) {
             lf_markReached(to, now);
             carriedNm = std::min(step.leftOverNm, 2 * step.speedKt / g_passesPerHour);
@@ -181,7 +205,7 @@ void LiveAircraft::flyAlongTheWay(const TrigPlace& from, TrackPoint& to, const P
         return;
     }
     const double dTurn = std::fabs(err) <= most ? err : std::copysign(most, err);
-    const FlatMove m = gf_flatMove(airWay + dTurn / 2, stepNm, from.cosPhi);
+    const FlatMove m = gf_flatMoveKept(airWayTrig, airWay + dTurn / 2, stepNm, from.cosPhi);
     airWay = gf_wrapTwoPi(airWay + dTurn);
     latitude += m.dLat;
     longitude += m.dLon;

@@ -168,6 +168,7 @@ struct LiveAircraft : SimAircraft {
     bool airWayKnown = false;        // false until the first pass in the air
     AirArc airArc;
     mutable FlatLegKept cornerLeg;   // the leg after the corner cornerAt last looked at
+    SinCosKept airWayTrig;           // the sine and cosine of the way last moved along
     double crab = 0;
     double crabAim = 0;
     double airBankAim = 0;           // the bank the turn flown (or about to be) asks for
@@ -301,6 +302,9 @@ struct LiveAircraft : SimAircraft {
     // Looked at only within `withinS` seconds of flight of where its arc could begin at the latest.
     AirCorner cornerAt(const LatLon& point, const TrackPoint* after, double inBearing, double wayInNm, double speedKt,
                        double usualRate, double withinS);
+    // True when cornerAt surely finds no corner for a way in of at least `wayInAtLeastNm`.
+    bool cornerOutOfSight(const LatLon& point, const TrackPoint* after, double wayInAtLeastNm, double speedKt,
+                          double withinS);
     // In the air: the nose on the way (within the crab angle) and the bank of
     // the turn flown, rolled from `bankBefore`.
     void airAttitudePass(double bankBefore);

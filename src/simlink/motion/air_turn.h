@@ -8,6 +8,12 @@
 // speeds knots. The simulator's bank sign holds: a right turn banks negative.
 #include "frame/util/geodesy.h"
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+
 namespace jvt {
 
 // 3 degrees a second.
@@ -21,10 +27,31 @@ inline constexpr double g_airSharpestRoundedTurn = 150.0 * g_degToRad;
 // made at the point itself (gf_airCatchUpRate).
 inline constexpr double g_airTightestTurnRate = 2 * g_standardTurnRate;
 
+// The speed a turn's radius is worked out at, however slow the aircraft is reported.
+inline constexpr double g_leastTurnSpeedKt = 30;
+inline constexpr double g_gravity = 9.80665;   // m/s^2
+// Metres per second of `speedKt`, at least g_leastTurnSpeedKt's.
+inline double gf_turnMetresPerSecond(double speedKt)
+{
+    return std::max(speedKt, g_leastTurnSpeedKt) * (1852.0 / 3600.0);
+}
+
 // The rate (radians per second, unsigned) an aircraft turns at when nothing
 // makes it turn faster: the standard rate, or less when that would bank it
-// beyond `maxBank` at `speedKt`.
-double gf_airTurnRate(double speedKt, double maxBank);
+// beyond `maxBank` at `speedKt`. (Inline, as the pieces below: every aircraft
+// in the air asks them every pass.)
+inline double gf_airTurnRate(double speedKt, double maxBank)
+{
+    // The bank's tangent kept for the next call: it is the category's, pass after pass.
+    thread_local double keptBank = 0, keptTan = 0;
+    const double bank = std::clamp(maxBank, 0.0, 1.5);
+    if (std::bit_cast<std::uint64_t>(bank) != std::bit_cast<std::uint64_t>(keptBank)) {
+        keptBank = bank;
+        keptTan = std::tan(bank);
+    }
+    const double byBank = g_gravity * keptTan / gf_turnMetresPerSecond(speedKt);
+    return std::min(g_standardTurnRate, byBank);
+}
 
 // The rate (radians per second, unsigned) of a turn by `turn` begun where
 // the aircraft is, at the point of a corner not rounded before it: the
@@ -63,8 +90,64 @@ struct FlatLeg {
     double nm = 0;
 };
 FlatLeg gf_flatLeg(const LatLon& from, const LatLon& to);
+
+// The two parts of a FlatLeg, for a pass that needs the bearing but seldom
+// the length: the offset (degrees north, and of a great circle east) on the
+// plane of a latitude whose cosine is known, its bearing and its length.
+struct FlatOffset {
+    double north = 0, east = 0;
+};
+inline FlatOffset gf_flatOffset(const LatLon& from, const LatLon& to, double cosLat)
+{
+    cosLat = std::max(0.01, cosLat);
+    double dLon = to.longitude - from.longitude;
+    if (dLon > 180) dLon -= 360;
+    if (dLon < -180) dLon += 360;
+    return {to.latitude - from.latitude, dLon * cosLat};
+}
+inline double gf_flatBearing(const FlatOffset& o)
+{
+    double bearing = std::atan2(o.east, o.north);
+    if (bearing < 0) bearing += 2 * std::numbers::pi;
+    return bearing;
+}
+inline double gf_flatNm(const FlatOffset& o) { return std::hypot(o.north, o.east) * 60.0; }
+// gf_flatNm(o) <= 0, without measuring it.
+inline bool gf_flatNone(const FlatOffset& o) { return o.north == 0 && o.east == 0; }
+// A figure never above gf_flatNm(o), without its care for rounding: the plain
+// root is within 2 units in the last place of the true length and hypot
+// within one, far inside the part in 10^12 taken off (0 for an offset too
+// large or too small to square without losing digits, or not a number).
+inline double gf_flatNmAtMost(const FlatOffset& o)
+{
+    const double root = std::sqrt(o.north * o.north + o.east * o.east);
+    return root < 1e100 && root > 1e-100 ? root * (1 - 1e-12) * 60.0 : 0.0;
+}
+
+// A figure never above `nm * std::cos(angle)` for |angle| below 60 degrees
+// and `atMostNm` never above nm, without the cosine: it is at least
+// 1 - angle^2 / 2, and the part in 10^12 taken off covers every rounding.
+inline double gf_alongAtMostNm(double atMostNm, double angle)
+{
+    return atMostNm * ((1 - 0.5 * angle * angle) * (1 - 1e-12));
+}
+
+// !(std::cos(angle) <= 0) (a point this far off the way is not behind it),
+// asking the cosine only near the edges of a quarter turn.
+inline bool gf_notBehind(double angle)
+{
+    const double a = std::fabs(angle);
+    if (a <= 1.57) return true;
+    if (a >= 1.58 && a <= 4.70) return false;
+    return !(std::cos(angle) <= 0);
+}
+
 // The same on the plane of a latitude whose cosine is known.
-FlatLeg gf_flatLeg(const LatLon& from, const LatLon& to, double cosLat);
+inline FlatLeg gf_flatLeg(const LatLon& from, const LatLon& to, double cosLat)
+{
+    const FlatOffset o = gf_flatOffset(from, to, cosLat);
+    return {gf_flatBearing(o), gf_flatNm(o)};
+}
 // gf_flatLeg kept in `memo` for the next call between the same two places
 // (bit for bit), as a leg of the track is measured pass after pass.
 struct FlatLegKept {
@@ -78,10 +161,34 @@ const FlatLeg& gf_flatLegKept(FlatLegKept& memo, const LatLon& from, const LatLo
 struct FlatMove {
     double dLat = 0, dLon = 0;
 };
-FlatMove gf_flatMove(double bearing, double nm, double cosLat);
+// The same along a bearing whose sine and cosine are known.
+inline FlatMove gf_flatMoveBy(double sinBearing, double cosBearing, double nm, double cosLat)
+{
+    const double degrees = nm / 60.0;
+    return {degrees * cosBearing, degrees * sinBearing / std::max(0.01, cosLat)};
+}
+inline FlatMove gf_flatMove(double bearing, double nm, double cosLat)
+{
+    return gf_flatMoveBy(std::sin(bearing), std::cos(bearing), nm, cosLat);
+}
+// gf_flatMove with the bearing's sine and cosine kept in `memo` for the next
+// call along the same bearing (bit for bit): flying straight, the way an
+// aircraft goes keeps its last bit from pass to pass.
+struct SinCosKept {
+    double angle = 0, sin = 0, cos = 1;
+};
+inline FlatMove gf_flatMoveKept(SinCosKept& memo, double bearing, double nm, double cosLat)
+{
+    if (std::bit_cast<std::uint64_t>(memo.angle) != std::bit_cast<std::uint64_t>(bearing))
+        memo = SinCosKept{bearing, std::sin(bearing), std::cos(bearing)};
+    return gf_flatMoveBy(memo.sin, memo.cos, nm, cosLat);
+}
 
 // `bank` rolled towards `aim` by at most `step` (radians).
-double gf_rollToward(double bank, double aim, double step);
+inline double gf_rollToward(double bank, double aim, double step)
+{
+    return bank + std::clamp(aim - bank, -std::fabs(step), std::fabs(step));
+}
 
 } // namespace jvt
 

@@ -49,11 +49,4 @@ std::optional<FlareStep> gf_nextFlareStage(int stage, double agl, double heightA
     return std::nullopt;
 }
 
-double gf_wrapLongitude(double lon)
-{
-    if (lon > 180) return lon - 360;
-    if (lon < -180) return lon + 360;
-    return lon;
-}
-
 } // namespace jvt

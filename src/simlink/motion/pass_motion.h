@@ -39,6 +39,11 @@ std::optional<FlareStep> gf_nextFlareStage(int stage, double aglFt, double heigh
 inline constexpr double g_flareConsideredAglFt = 400;
 
 // A longitude beyond 180 degrees either way brought back by 360.
-double gf_wrapLongitude(double lon);
+inline double gf_wrapLongitude(double lon)
+{
+    if (lon > 180) return lon - 360;
+    if (lon < -180) return lon + 360;
+    return lon;
+}
 
 } // namespace jvt

@@ -83,6 +83,7 @@ PathStep gf_pathStepFrom(const TrigPlace& at, const LatLon& to, int passesLeft, 
         wantedKt = std::min(wantedKt, gf_brakingSpeedKt(remainingNm, changeKtPerS));
     }
     PathStep s;
+    s.remainingNm = remainingNm;
     s.speedKt = gf_governedSpeed(wantedKt, speedKt, changeKtPerS);
     const double stepNm = s.speedKt / lf_passesPerHour + std::max(0.0, carriedNm);
     if (remainingNm <= 0) return s;

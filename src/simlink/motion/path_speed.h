@@ -39,6 +39,7 @@ struct PathStep {
     double speedKt = 0;          // the speed moved at
     bool reached = false;        // the step ends at `to`
     double leftOverNm = 0;       // reached: the part of the step beyond `to`, not moved
+    double remainingNm = 0;      // the way to `to`
 };
 
 // One pass from `at` towards `to`, due in `passesLeft` passes, at present

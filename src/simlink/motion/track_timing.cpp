@@ -14,11 +14,6 @@ constexpr double lf_nmPer30m = 30 * 0.0005399568034557236;
 
 int gf_roundWhole(double value) { return static_cast<int>(std::lround(value)); }
 
-int gf_passesLeft(std::int64_t duePass, std::int64_t passCounter)
-{
-    return static_cast<int>(std::max<std::int64_t>(g_leastLegPasses, duePass - passCounter));
-}
-
 int gf_passesForDistance(double distanceNm, double speedKt)
 {
     return gf_roundWhole(distanceNm * g_passesPerHour / speedKt);
@@ -46,24 +41,6 @@ double gf_legSpeed(double frontSpeedKt, double nextSpeedKt, double distanceNm, s
         return std::max(1.0, distanceNm * g_passesPerHour /
                                  static_cast<double>(std::max<std::int64_t>(g_leastLegPasses, nextDue - frontDue)));
     return (frontSpeedKt + nextSpeedKt) / 2;
-}
-
-double gf_wrapPi(double angle)
-{
-    constexpr double pi = std::numbers::pi;
-    // fmod is exact and leaves an angle within a turn as it is.
-    if (!(std::fabs(angle) < 2 * pi)) angle = std::fmod(angle, 2 * pi);
-    if (angle > pi) angle -= 2 * pi;
-    if (angle <= -pi) angle += 2 * pi;
-    return angle;
-}
-
-double gf_wrapTwoPi(double angle)
-{
-    constexpr double twoPi = 2 * std::numbers::pi;
-    if (!(std::fabs(angle) < twoPi)) angle = std::fmod(angle, twoPi);
-    if (angle < 0) angle += twoPi;
-    return angle;
 }
 
 GroundTurnTiming gf_groundTurnTiming(double turnRate, double f, double distanceNm, int d)

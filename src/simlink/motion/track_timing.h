@@ -3,7 +3,10 @@
 // where a re-timed point may be moved, and the hold points that continue the
 // motion when the reports stop. 100 passes are a second, so knots times
 // passes divided by 360000 is nautical miles.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <optional>
 
 namespace jvt {
@@ -19,7 +22,10 @@ inline constexpr double g_feetPerNm = 6076.11549;
 int gf_roundWhole(double value);
 
 // Passes left to a point due at `duePass`: at least a quarter second.
-int gf_passesLeft(std::int64_t duePass, std::int64_t passCounter);
+inline int gf_passesLeft(std::int64_t duePass, std::int64_t passCounter)
+{
+    return static_cast<int>(std::max<std::int64_t>(g_leastLegPasses, duePass - passCounter));
+}
 
 // Passes needed for `distanceNm` at `speedKt`, rounded.
 int gf_passesForDistance(double distanceNm, double speedKt);
@@ -43,10 +49,25 @@ int gf_decayedSlack(int slack);
 double gf_legSpeed(double frontSpeedKt, double nextSpeedKt, double distanceNm, std::int64_t frontDue,
                   std::int64_t nextDue);
 
-// An angle wrapped into (-pi, pi].
-double gf_wrapPi(double angle);
+// An angle wrapped into (-pi, pi]. (Inline: every aircraft in the air wraps
+// several angles a pass.)
+inline double gf_wrapPi(double angle)
+{
+    constexpr double pi = std::numbers::pi;
+    // fmod is exact and leaves an angle within a turn as it is.
+    if (!(std::fabs(angle) < 2 * pi)) angle = std::fmod(angle, 2 * pi);
+    if (angle > pi) angle -= 2 * pi;
+    if (angle <= -pi) angle += 2 * pi;
+    return angle;
+}
 // An angle wrapped into [0, 2pi).
-double gf_wrapTwoPi(double angle);
+inline double gf_wrapTwoPi(double angle)
+{
+    constexpr double twoPi = 2 * std::numbers::pi;
+    if (!(std::fabs(angle) < twoPi)) angle = std::fmod(angle, twoPi);
+    if (angle < 0) angle += twoPi;
+    return angle;
+}
 
 // The ground turn rate for a leg that turns `turnDeg` degrees (0: none) over
 // `distanceNm` in `legPasses` passes, from the current `turnRate` (radians per

@@ -8,6 +8,8 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -96,6 +98,66 @@ TEST(AirTurn, KeptValuesAnswerOnlyForTheSameInputs)
         const FlatLeg kept = gf_flatLegKept(memo, from, to), fresh = gf_flatLeg(from, to);
         EXPECT_EQ(bits(kept.bearing), bits(fresh.bearing));
         EXPECT_EQ(bits(kept.nm), bits(fresh.nm));
+    }
+    // A move along a bearing kept, then one a hair off it, a signed zero, NaN.
+    SinCosKept way;
+    const double east = 1.5707963267948966;
+    for (const double bearing : {0.0, -0.0, 0.0, east, east, std::nextafter(east, 0.0), east, 4.0, -4.0,
+                                 std::numeric_limits<double>::quiet_NaN(), 0.0}) {
+        const FlatMove kept = gf_flatMoveKept(way, bearing, 0.03, 0.64), fresh = gf_flatMove(bearing, 0.03, 0.64);
+        EXPECT_EQ(bits(kept.dLat), bits(fresh.dLat)) << bearing;
+        EXPECT_EQ(bits(kept.dLon), bits(fresh.dLon)) << bearing;
+    }
+}
+
+// The pass's shortcuts answer as the figures they stand in for: whether a
+// point lies behind the way, and the bounds that spare measuring a distance
+// and a cosine far from a corner, across the quarter-turn edges, tiny and
+// huge offsets, signed zeros and values that are not numbers.
+TEST(AirTurn, ShortcutsAnswerAsTheFiguresTheyStandFor)
+{
+    constexpr double pi = 3.141592653589793;
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    std::mt19937_64 random(26);
+    std::vector<double> angles{0.0, -0.0, nan, -nan, inf, -inf, 1e300, -1e300, 2 * pi, -2 * pi};
+    for (const double edge : {pi / 2, 3 * pi / 2, 1.57, 1.58, 4.70}) {
+        for (const double sign : {1.0, -1.0}) {
+            double x = sign * edge;
+            for (int k = 0; k < 40; ++k) x = std::nextafter(x, 0.0);
+            for (int k = 0; k < 80; ++k, x = std::nextafter(x, sign * inf)) angles.push_back(x);
+        }
+    }
+    std::uniform_real_distribution<double> anyAngle(-7, 7);
+    for (int k = 0; k < 200000; ++k) angles.push_back(anyAngle(random));
+    for (const double a : angles) {
+        ASSERT_EQ(gf_notBehind(a), !(std::cos(a) <= 0)) << a;
+    }
+
+    // Offsets of realistic legs (a hair to a few degrees) and of any size.
+    std::uniform_real_distribution<double> exponent(-320, 300), unit(-1, 1);
+    std::vector<FlatOffset> offsets{{0, 0}, {-0.0, 0}, {0, -0.0}, {nan, 1}, {1, nan}, {inf, 1}, {1e-320, 0},
+                                    {5e-324, 5e-324}, {1e154, 1e154}, {1e-160, 1e-160}};
+    for (int k = 0; k < 100000; ++k) {
+        offsets.push_back({unit(random) * std::pow(10.0, exponent(random)), unit(random) * std::pow(10.0, exponent(random))});
+        offsets.push_back({unit(random) * 0.1, unit(random) * 0.1});
+    }
+    for (const FlatOffset& o : offsets) {
+        const double nm = gf_flatNm(o), atMost = gf_flatNmAtMost(o);
+        ASSERT_FALSE(atMost > nm) << o.north << " " << o.east;
+        ASSERT_GE(atMost, 0) << o.north << " " << o.east;
+        EXPECT_EQ(gf_flatNone(o), nm <= 0) << o.north << " " << o.east;
+        if (std::fabs(o.north) > 1e-9 && std::fabs(o.north) < 10 && std::fabs(o.east) < 10) {
+            ASSERT_GT(atMost, nm * (1 - 1e-11)) << "a bound that spares nothing: " << o.north << " " << o.east;
+        }
+        // The way along a way within 60 degrees of the point.
+        for (const double a : {0.0, -0.0, 1e-9, -1e-5, 0.3, -0.52, 1.0, -1.047}) {
+            ASSERT_FALSE(gf_alongAtMostNm(atMost, a) > nm * std::cos(a)) << o.north << " " << o.east << " " << a;
+        }
+    }
+    std::uniform_real_distribution<double> within60(-pi / 3, pi / 3);
+    for (int k = 0; k < 200000; ++k) {
+        const double nm = std::pow(10.0, exponent(random) / 10), a = within60(random);
+        ASSERT_FALSE(gf_alongAtMostNm(nm, a) > nm * std::cos(a)) << nm << " " << a;
     }
 }
 
