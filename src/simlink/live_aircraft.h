@@ -295,7 +295,7 @@ struct LiveAircraft : SimAircraft {
     void flarePass();               // the flare stage by height
     // In the air: one pass along the way to `to` at the speed of `step` (the
     // straight step there), rounding the corner at `to` by an arc.
-    void flyAlongTheWay(const TrigPlace& from, TrackPoint& to, const PathStep& step, double carried);
+    void flyAlongTheWay(const TrigPlace& from, TrackPoint& to, PathSpeed& step);
     // The arc that would round the corner at `point` (the leg after it goes to
     // `after`), coming to it along `inBearing` with `wayInNm` still to go; not
     // rounded when there is none.
