@@ -69,7 +69,7 @@ AirCorner LiveAircraft::cornerAt(const LatLon& point, const TrackPoint* after, d
     return gf_airCorner(gf_wrapPi(out.bearing - inBearing), speedKt, usualRate, wayInNm, out.nm);
 }
 
-void LiveAircraft::flyAlongTheWay(const TrigPlace& from, TrackPoint& to, const PathStep& step, double carried)
+void LiveAircraft::flyAlongTheWay(const TrigPlace& from, TrackPoint& to, PathSpeed& step)
 {
     const std::int64_t now = g_passCounter.load();
     const CategoryMotion& motion = gf_categoryMotion(record.category);
@@ -84,7 +84,7 @@ void LiveAircraft::flyAlongTheWay(const TrigPlace& from, TrackPoint& to, const P
     pathSpeedKt = step.speedKt;
     const double speed = std::max(step.speedKt, 1.0);
     const double usualRate = gf_airTurnRate(speed, motion.maxBank);
-    const double stepNm = step.speedKt / g_passesPerHour + std::max(0.0, carried);
+    const double stepNm = step.stepNm;
     airBankAim = 0;
 
     // The point steered for: one consumed before the aircraft came to it while
@@ -103,12 +103,12 @@ void LiveAircraft::flyAlongTheWay(const TrigPlace& from, TrackPoint& to, const P
     const bool aimBehind = airBehindKnown;
     const LatLon aim = aimBehind ? airBehind : to.position();
     if (!aimBehind) {
-        toAim = gf_flatOffset(from.at, aim, from.cosPhi);
+        toAim = FlatOffset{step.north, step.east};   // the straight step's way there
         aimBearing = gf_flatBearing(toAim);
     }
     double measuredNm = -1;
     const auto aimNm = [&] {
-        if (measuredNm < 0) measuredNm = aimBehind ? gf_flatNm(toAim) : step.remainingNm;
+        if (measuredNm < 0) measuredNm = aimBehind ? gf_flatNm(toAim) : gf_pathMeasuredNm(step);
         return measuredNm;
     };
     const TrackPoint* after = aimBehind ? &to : (track.size() >= 2 ? &track[1] : nullptr);
@@ -195,12 +195,13 @@ void LiveAircraft::flyAlongTheWay(const TrigPlace& from, TrackPoint& to, const P
     const double usualStep = usualRate * lf_passSeconds;
     const double most = std::fabs(err) <= usualStep ? usualStep : gf_airCatchUpRate(err, speed, usualRate) * lf_passSeconds;
     if (std::fabs(err) <= most && !aimBehind) {
-        latitude += step.dLat;
-        longitude += step.dLon;
+        const PathStep straight = gf_pathStepOf(step);
+        latitude += straight.dLat;
+        longitude += straight.dLon;
         airWay = aimBearing;
-        if (step.reached) {
+        if (straight.reached) {
             lf_markReached(to, now);
-            carriedNm = std::min(step.leftOverNm, 2 * step.speedKt / g_passesPerHour);
+            carriedNm = std::min(straight.leftOverNm, 2 * straight.speedKt / g_passesPerHour);
         }
         return;
     }

@@ -68,7 +68,27 @@ struct TrackPoint {
 // An aircraft's queued points, in the order they are flown.
 using TrackPoints = Ring<TrackPoint>;
 
-TrackPoint gf_trackPointOf(const LiveTrafficRecord& record);
+// The point of a report (inline: every merged report makes one).
+inline TrackPoint gf_trackPointOf(const LiveTrafficRecord& r)
+{
+    TrackPoint p;
+    p.lat = r.latitude;
+    p.lon = r.longitude;
+    p.roll = r.roll;
+    p.rollValid = r.rollValid;
+    p.heading = r.heading;
+    p.headingValid = r.headingValid;
+    p.altitude = r.altitude;
+    p.groundSpeed = r.groundSpeed;
+    p.track = r.track;
+    p.verticalRate = r.verticalRate;
+    p.trueAirspeed = r.trueAirspeed;
+    p.duePass = r.duePass;
+    p.airborne = r.airborne;
+    p.stationary = r.stationary;
+    p.headingReported = r.headingValid2;
+    return p;
+}
 
 // The speed (knots) the positions and due passes of two points show.
 double gf_shownSpeedKt(const TrackPoint& from, const TrackPoint& to);
@@ -275,7 +295,7 @@ struct LiveAircraft : SimAircraft {
     void flarePass();               // the flare stage by height
     // In the air: one pass along the way to `to` at the speed of `step` (the
     // straight step there), rounding the corner at `to` by an arc.
-    void flyAlongTheWay(const TrigPlace& from, TrackPoint& to, const PathStep& step, double carried);
+    void flyAlongTheWay(const TrigPlace& from, TrackPoint& to, PathSpeed& step);
     // The arc that would round the corner at `point` (the leg after it goes to
     // `after`), coming to it along `inBearing` with `wayInNm` still to go; not
     // rounded when there is none.

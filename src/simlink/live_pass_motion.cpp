@@ -207,11 +207,12 @@ void LiveAircraft::movePass()
                 const double ahead = lf_brakingAheadKt(track, position(), pathSpeedKt, change);
                 if (ahead >= 0) cap = cap >= 0 ? std::min(cap, ahead) : ahead;
             }
-            const PathStep step = gf_pathStepFrom(from, to.position(), gf_passesLeft(to.duePass, now), pathSpeedKt,
-                                                  change, cap, stops, carried);
+            PathSpeed speed = gf_pathSpeedFrom(from, to.position(), gf_passesLeft(to.duePass, now), pathSpeedKt,
+                                               change, cap, stops, carried);
             if (alongTheWay) {
-                flyAlongTheWay(from, to, step, carried);
+                flyAlongTheWay(from, to, speed);
             } else {
+            const PathStep step = gf_pathStepOf(speed);
             latitude += step.dLat;
             longitude += step.dLon;
             pathSpeedKt = step.speedKt;

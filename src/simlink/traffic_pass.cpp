@@ -117,11 +117,40 @@ bool lf_creationTimedOut(const SimAircraft& a, std::int64_t pass)
            pass - a.createSentPass > g_createTimeoutPasses;
 }
 
+// A pass follows a 10 ms sleep, after which the aircraft records are rarely
+// still in cache, and a move reads a record's first kilobyte and its track's
+// front point one miss after another: they are asked of memory an aircraft
+// or two ahead, so that the misses overlap (a hint: nothing else changes).
+constexpr std::size_t lf_aheadMoves = 2;
+
+void lf_prefetchMoveOf(const LiveAircraft& a)
+{
+    const char* from = reinterpret_cast<const char*>(&a);
+    const char* to = reinterpret_cast<const char*>(&a.lastReportTime);
+    for (const char* p = from; p < to; p += 64)
+        __builtin_prefetch(p, 1);
+}
+
+void lf_prefetchTrackFrontOf(const LiveAircraft& a)
+{
+    if (a.track.empty())
+        return;
+    const char* front = reinterpret_cast<const char*>(&a.track.front());
+    __builtin_prefetch(front);
+    __builtin_prefetch(front + sizeof(TrackPoint) - 1);
+}
+
 void lf_moveLiveAircraft()
 {
     const std::int64_t pass = g_passCounter.load();
     bool anyErased = false;
+    for (std::size_t k = 0; k < lf_aheadMoves && k < g_liveAircraft.size(); ++k)
+        lf_prefetchMoveOf(g_liveAircraft[k]);
     for (std::size_t i = 0; i < g_liveAircraft.size(); ++i) {
+        if (i + lf_aheadMoves < g_liveAircraft.size())
+            lf_prefetchMoveOf(g_liveAircraft[i + lf_aheadMoves]);
+        if (i + 1 < g_liveAircraft.size())
+            lf_prefetchTrackFrontOf(g_liveAircraft[i + 1]);
         LiveAircraft& a = g_liveAircraft[i];
         if (a.simState == SimState::inSim) {
             if (!a.track.empty() && pass >= a.track.front().duePass) {
@@ -250,7 +279,7 @@ std::vector<std::size_t> lf_places;
     if (!g_delayedTraffic.empty() || drainDue)
         lf_index.sync(g_liveAircraft);
     const std::size_t n = g_delayedTraffic.size();
-    lf_places.resize(n);
+    if (lf_places.size() < n) lf_places.resize(n);
     for (std::size_t k = 0; k < n; ++k)
         lf_places[k] = lf_index.find(g_delayedTraffic[k].hexid);
     for (std::size_t k = 0; k < n; ++k) {
@@ -258,6 +287,9 @@ std::vector<std::size_t> lf_places;
         if (k + lf_aheadPoints < n) lf_prefetchPointsAt(lf_places[k + lf_aheadPoints]);
         lf_takeInAt(g_delayedTraffic[k], lf_places[k]);
     }
+    // The records' texts are freed by the next hand-over, on the reader's thread.
+    if (g_takenTraffic.empty())
+        g_takenTraffic.swap(g_delayedTraffic);
     g_delayedTraffic.clear();
     ++g_bufferWaitPasses;
     if (drainDue) {

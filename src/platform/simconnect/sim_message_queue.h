@@ -3,6 +3,8 @@
 // client's next SimConnect_CallDispatch takes them.
 #include "platform/simconnect/simconnect.h"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -10,11 +12,30 @@
 
 namespace jvt::platform {
 
-// A receive record in storage aligned for its doubles.
+// A receive record in storage aligned for its doubles: inside the record
+// when it fits (events, frames, the user's state: a record per frame then
+// takes no memory of its own), else on the heap.
 struct SimRecord {
-    std::vector<std::uint64_t> words;
+    static constexpr std::size_t inlineWords = 24;
+    std::array<std::uint64_t, inlineWords> inlineWordsData{};
+    std::vector<std::uint64_t> heapWords;
     std::uint32_t size = 0;
-    const SimRecv* recv() const { return reinterpret_cast<const SimRecv*>(words.data()); }
+    const SimRecv* recv() const { return reinterpret_cast<const SimRecv*>(data()); }
+    // Room for `bytes`, zeroed.
+    std::uint64_t* makeRoom(std::size_t bytes)
+    {
+        const std::size_t words = (bytes + 7) / 8;
+        if (words <= inlineWords) {
+            heapWords.clear();
+            std::fill_n(inlineWordsData.begin(), words, 0);
+            return inlineWordsData.data();
+        }
+        heapWords.assign(words, 0);
+        return heapWords.data();
+    }
+
+private:
+    const std::uint64_t* data() const { return heapWords.empty() ? inlineWordsData.data() : heapWords.data(); }
 };
 
 // A record of the fixed part T (its id, version and size filled in) followed
@@ -27,10 +48,10 @@ SimRecord gf_makeSimRecord(T fixed, SimRecvId id, const std::vector<std::byte>& 
     fixed.size = static_cast<std::uint32_t>(sizeof(T) + extra.size());
     SimRecord r;
     r.size = fixed.size;
-    r.words.assign((r.size + 7) / 8, 0);
-    std::memcpy(r.words.data(), &fixed, sizeof(T));
+    std::uint64_t* words = r.makeRoom(r.size);
+    std::memcpy(words, &fixed, sizeof(T));
     if (!extra.empty())
-        std::memcpy(reinterpret_cast<std::byte*>(r.words.data()) + sizeof(T), extra.data(), extra.size());
+        std::memcpy(reinterpret_cast<std::byte*>(words) + sizeof(T), extra.data(), extra.size());
     return r;
 }
 

@@ -52,9 +52,38 @@ HRESULT SimStandin::clientClose(std::uint32_t sessionId)
     });
 }
 
+namespace {
+
+// The list a dispatch takes its records into, handed back to the thread's
+// next dispatch with its room kept: the session's queue gets that room in
+// exchange, so a frame's records are queued and taken without allocating.
+class DispatchBatch {
+public:
+    DispatchBatch() : m_records(std::move(spare())) {}
+    ~DispatchBatch()
+    {
+        m_records.clear();
+        spare() = std::move(m_records);
+    }
+    DispatchBatch(const DispatchBatch&) = delete;
+    DispatchBatch& operator=(const DispatchBatch&) = delete;
+    std::vector<SimRecord>& records() { return m_records; }
+
+private:
+    static std::vector<SimRecord>& spare()
+    {
+        thread_local std::vector<SimRecord> kept;
+        return kept;
+    }
+    std::vector<SimRecord> m_records;
+};
+
+} // namespace
+
 HRESULT SimStandin::clientDispatch(std::uint32_t sessionId, SimDispatchProc proc, void* context)
 {
-    std::vector<SimRecord> batch;
+    DispatchBatch taken;
+    std::vector<SimRecord>& batch = taken.records();
     {
         std::lock_guard lock(m_impl->mutex);
         SimSession* s = m_impl->session(sessionId);

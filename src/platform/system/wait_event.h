@@ -4,10 +4,14 @@
 // simulator has something for it. Auto-reset: a wait that sees it raised
 // clears it; raises while nobody waits count as one.
 //
+// A raise costs an atomic store, and a wake-up call into the system only
+// while a thread waits; a wait that finds it raised returns at once. The
+// waiting thread sleeps on the flag itself, so waking takes it no lock.
+//
 // Threads: raise and the waits from any thread.
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <cstdint>
 
 namespace jvt::platform {
 
@@ -22,9 +26,8 @@ public:
     bool take();
 
 private:
-    std::mutex m_mutex;
-    std::condition_variable m_raised;
-    bool m_set = false;
+    std::atomic<std::uint32_t> m_raised{0};
+    std::atomic<std::uint32_t> m_waiters{0};
 };
 
 } // namespace jvt::platform

@@ -14,18 +14,25 @@ constexpr double lf_nmPerDegree = 60.0;
 // leg's own pace.
 constexpr double lf_rollingKt = 10;
 
-// Degrees of latitude (north) and of a great circle (east, scaled) between two near points.
-struct Offset {
-    double north = 0, east = 0, cosLat = 1;
-    double length() const { return std::hypot(north, east); }
-};
-Offset lf_offset(const TrigPlace& from, const LatLon& to)
+// The speed of the next pass when it is held to one pass's change of `speedKt`
+// whatever the exact way left (`wayRoot`, a plain root of the offset in
+// degrees, within a few units in the last place of the measured one) makes
+// the wanted speed: the wanted speed from it is within a part in 10^11 of
+// the one from the measured way; -1 when that is too near the edges to tell.
+double lf_heldSpeedKt(double wayRoot, int passesLeft, double speedKt, double changeKtPerS, double mostKt)
 {
-    const double cosLat = std::max(0.01, from.cosPhi);
-    double dLon = to.longitude - from.at.longitude;
-    if (dLon > 180) dLon -= 360;
-    if (dLon < -180) dLon += 360;
-    return {to.latitude - from.at.latitude, dLon * cosLat, cosLat};
+    if (!(speedKt >= 0 && changeKtPerS > 0 && wayRoot > 1e-100 && wayRoot < 1e100)) return -1;
+    const double change = changeKtPerS / 100;
+    const double least = std::max(0.0, speedKt - change), most = speedKt + change;
+    const double wanted = wayRoot * lf_nmPerDegree * lf_passesPerHour / std::max(1, passesLeft);
+    double wantedLow = wanted * (1 - 1e-11), wantedHigh = wanted * (1 + 1e-11);
+    if (mostKt >= 0) {
+        wantedLow = std::min(wantedLow, mostKt);
+        wantedHigh = std::min(wantedHigh, mostKt);
+    }
+    if (wantedHigh < least) return least;
+    if (wantedLow > most) return most;
+    return -1;
 }
 
 } // namespace
@@ -72,24 +79,52 @@ PathStep gf_pathStep(const LatLon& at, const LatLon& to, int passesLeft, double 
 PathStep gf_pathStepFrom(const TrigPlace& at, const LatLon& to, int passesLeft, double speedKt, double changeKtPerS,
                          double mostKt, bool stopsAtTo, double carriedNm)
 {
-    const Offset way = lf_offset(at, to);
-    const double remainingNm = way.length() * lf_nmPerDegree;
-    double wantedKt = remainingNm * lf_passesPerHour / std::max(1, passesLeft);
-    if (mostKt >= 0) wantedKt = std::min(wantedKt, mostKt);
-    if (stopsAtTo && speedKt >= lf_rollingKt) {
-        wantedKt = gf_speedToStopInTimeKt(remainingNm, std::max(1, passesLeft) / 100.0, changeKtPerS);
+    PathSpeed speed = gf_pathSpeedFrom(at, to, passesLeft, speedKt, changeKtPerS, mostKt, stopsAtTo, carriedNm);
+    return gf_pathStepOf(speed);
+}
+
+PathSpeed gf_pathSpeedFrom(const TrigPlace& at, const LatLon& to, int passesLeft, double speedKt, double changeKtPerS,
+                           double mostKt, bool stopsAtTo, double carriedNm)
+{
+    PathSpeed s;
+    s.cosLat = std::max(0.01, at.cosPhi);
+    double dLon = to.longitude - at.at.longitude;
+    if (dLon > 180) dLon -= 360;
+    if (dLon < -180) dLon += 360;
+    s.north = to.latitude - at.at.latitude;
+    s.east = dLon * s.cosLat;
+    const double held = stopsAtTo ? -1
+                                  : lf_heldSpeedKt(std::sqrt(s.north * s.north + s.east * s.east), passesLeft,
+                                                   speedKt, changeKtPerS, mostKt);
+    if (held >= 0) {
+        s.speedKt = held;
+    } else {
+        const double remainingNm = gf_pathMeasuredNm(s);
+        double wantedKt = remainingNm * lf_passesPerHour / std::max(1, passesLeft);
         if (mostKt >= 0) wantedKt = std::min(wantedKt, mostKt);
-    } else if (stopsAtTo) {
-        wantedKt = std::min(wantedKt, gf_brakingSpeedKt(remainingNm, changeKtPerS));
+        if (stopsAtTo && speedKt >= lf_rollingKt) {
+            wantedKt = gf_speedToStopInTimeKt(remainingNm, std::max(1, passesLeft) / 100.0, changeKtPerS);
+            if (mostKt >= 0) wantedKt = std::min(wantedKt, mostKt);
+        } else if (stopsAtTo) {
+            wantedKt = std::min(wantedKt, gf_brakingSpeedKt(remainingNm, changeKtPerS));
+        }
+        s.speedKt = gf_governedSpeed(wantedKt, speedKt, changeKtPerS);
     }
+    s.stepNm = s.speedKt / lf_passesPerHour + std::max(0.0, carriedNm);
+    return s;
+}
+
+PathStep gf_pathStepOf(PathSpeed& speed)
+{
     PathStep s;
+    const double remainingNm = gf_pathMeasuredNm(speed);
     s.remainingNm = remainingNm;
-    s.speedKt = gf_governedSpeed(wantedKt, speedKt, changeKtPerS);
-    const double stepNm = s.speedKt / lf_passesPerHour + std::max(0.0, carriedNm);
+    s.speedKt = speed.speedKt;
+    const double stepNm = speed.stepNm;
     if (remainingNm <= 0) return s;
     const double share = std::min(1.0, stepNm / remainingNm);
-    s.dLat = way.north * share;
-    s.dLon = way.east * share / way.cosLat;
+    s.dLat = speed.north * share;
+    s.dLon = speed.east * share / speed.cosLat;
     s.reached = share >= 1.0;
     if (s.reached) s.leftOverNm = stepNm - remainingNm;
     return s;

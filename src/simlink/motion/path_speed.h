@@ -5,6 +5,7 @@
 // that a leg's speed is reached smoothly rather than at its first pass.
 #include "frame/util/geodesy.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace jvt {
@@ -57,5 +58,27 @@ PathStep gf_pathStep(const LatLon& at, const LatLon& to, int passesLeft, double 
 // The same from a place whose sines are known.
 PathStep gf_pathStepFrom(const TrigPlace& at, const LatLon& to, int passesLeft, double speedKt, double changeKtPerS,
                          double mostKt = -1, bool stopsAtTo = false, double carriedNm = 0);
+
+// gf_pathStepFrom in two parts, for a pass in the air that often needs only
+// the speed: the speed and the way to `to`, measured only when the speed
+// depends on it (a speed held to one pass's change either way does not),
+// then the rest of the step, the very same figures.
+struct PathSpeed {
+    double north = 0, east = 0;   // the way to `to`: degrees north, and of a great circle east
+    double cosLat = 1;            // the cosine of the latitude it is measured at
+    double remainingNm = -1;      // its length, negative while not measured
+    double speedKt = 0;           // the speed of the step
+    double stepNm = 0;            // the way the step goes: the speed's, and what was carried
+};
+PathSpeed gf_pathSpeedFrom(const TrigPlace& at, const LatLon& to, int passesLeft, double speedKt, double changeKtPerS,
+                           double mostKt = -1, bool stopsAtTo = false, double carriedNm = 0);
+// The length of the way to `to`, measured when it was not.
+inline double gf_pathMeasuredNm(PathSpeed& speed)
+{
+    if (speed.remainingNm < 0) speed.remainingNm = std::hypot(speed.north, speed.east) * 60.0;
+    return speed.remainingNm;
+}
+// The step at that speed.
+PathStep gf_pathStepOf(PathSpeed& speed);
 
 } // namespace jvt

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
 
 namespace jvt::test {
 namespace {
@@ -118,6 +122,63 @@ TEST(PathSpeedTest, WhatAPassEndingOnItsPointDidNotMoveIsMovedInTheNext)
     const double movedNm = (at.latitude - start.latitude) * kNmPerDegree;
     EXPECT_NEAR(movedNm + carried, passes * stepNm, 1e-9);
     EXPECT_LT(passes * stepNm - movedNm, stepNm);
+}
+
+// A step's speed held to one pass's change either way is told without
+// measuring the way, and is the very speed the measured way gives, also
+// where the wanted speed lies a hair either side of the change's edges, for
+// tiny and huge ways, caps, signed zeros, standstill and speeds not known.
+TEST(PathSpeedTest, ASpeedHeldToOnePassesChangeIsTheOneTheMeasuredWayGives)
+{
+    const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
+    const auto measured = [](const TrigPlace& at, const LatLon& to, int passes, double speed, double change,
+                             double most) {
+        const double cosLat = std::max(0.01, at.cosPhi);
+        const double north = to.latitude - at.at.latitude, east = (to.longitude - at.at.longitude) * cosLat;
+        double wanted = std::hypot(north, east) * 60.0 * 360000.0 / std::max(1, passes);
+        if (most >= 0) wanted = std::min(wanted, most);
+        return gf_governedSpeed(wanted, speed, change);
+    };
+    std::mt19937_64 random(26);
+    std::uniform_real_distribution<double> unit(0, 1);
+    const TrigPlace at = gf_trigPlace({50.0, 6.0});
+    int held = 0, cases = 0;
+    for (int k = 0; k < 300000; ++k) {
+        const int passes = 1 + static_cast<int>(unit(random) * 3000);
+        const double speed = k % 50 == 0 ? -1 : k % 51 == 0 ? 0.0 : k % 52 == 0 ? -0.0 : unit(random) * 400;
+        const double change = k % 7 == 0 ? 6 : 4.5;
+        const double most = k % 3 == 0 ? unit(random) * 400 : k % 3 == 1 ? -1 : 0.0;
+        // Wanted near an edge of the change (or anywhere), towards a point in any direction.
+        const double edge = k % 2 ? speed + change / 100 : std::max(0.0, speed - change / 100);
+        const double wantedKt = k % 5 == 0 ? unit(random) * 800 : edge * (1 + (unit(random) - 0.5) * (k % 4 ? 1e-9 : 1e-14));
+        const double nm = std::max(0.0, wantedKt) * std::max(1, passes) / 360000.0 * (k % 11 == 0 ? 1e-60 : 1);
+        const double bearing = unit(random) * 6.283185307179586;
+        const LatLon to{at.at.latitude + nm * std::cos(bearing) / 60,
+                        at.at.longitude + nm * std::sin(bearing) / 60 / at.cosPhi};
+        const PathSpeed s = gf_pathSpeedFrom(at, to, passes, speed, change, most);
+        ASSERT_EQ(bits(s.speedKt), bits(measured(at, to, passes, speed, change, most)))
+            << "passes " << passes << " speed " << speed << " most " << most << " wanted " << wantedKt;
+        held += s.remainingNm < 0;
+        ++cases;
+    }
+    // The shortcut is taken where it can be: most speeds far from the wanted one are held.
+    EXPECT_GT(held, cases / 4);
+    // The speed a few units in the last place from where the wanted speed is
+    // just within one pass's change of it, either way.
+    std::uniform_int_distribution<int> ulps(-8, 8);
+    for (int k = 0; k < 200000; ++k) {
+        const double nm = unit(random) * 0.05, bearing = unit(random) * 6.283185307179586;
+        const LatLon to{at.at.latitude + nm * std::cos(bearing) / 60,
+                        at.at.longitude + nm * std::sin(bearing) / 60 / at.cosPhi};
+        const int passes = 1 + static_cast<int>(unit(random) * 300);
+        const double wanted = measured(at, to, passes, -1, 4.5, -1);
+        double speed = k % 2 ? wanted - 0.045 : wanted + 0.045;
+        for (int u = ulps(random); u != 0; u += u > 0 ? -1 : 1)
+            speed = std::nextafter(speed, u > 0 ? 1e9 : -1e9);
+        ASSERT_EQ(bits(gf_pathSpeedFrom(at, to, passes, speed, 4.5).speedKt),
+                  bits(measured(at, to, passes, speed, 4.5, -1)))
+            << "passes " << passes << " speed " << speed << " wanted " << wanted;
+    }
 }
 
 } // namespace
