@@ -127,13 +127,16 @@ public:
     TrafficWorld(const TrafficWorld&) = delete;
     TrafficWorld& operator=(const TrafficWorld&) = delete;
 
-    // The reader's hand-over of the next report of every aircraft.
+    // The reader's hand-over of the next report of every aircraft (stamped
+    // as the reader's 30 s delay would).
     void handOverBatch()
     {
         m_time += lf_reportSeconds;
-        std::lock_guard lock(g_trafficMutex);
+        std::vector<LiveTrafficRecord> batch;
+        batch.reserve(static_cast<std::size_t>(m_live));
         for (int i = 0; i < m_live; ++i)
-            g_delayedTraffic.push_back(lf_report(i, m_time, g_passCounter + lf_queued * lf_reportPasses));
+            batch.push_back(lf_report(i, m_time, g_passCounter + lf_queued * lf_reportPasses));
+        gf_handOverStamped(batch, 30);
     }
     std::size_t liveInSim() const
     {

@@ -24,27 +24,6 @@ bool lf_endsWithUnderscore(const std::string& s)
 
 } // namespace
 
-TrackPoint gf_trackPointOf(const LiveTrafficRecord& r)
-{
-    TrackPoint p;
-    p.lat = r.latitude;
-    p.lon = r.longitude;
-    p.roll = r.roll;
-    p.rollValid = r.rollValid;
-    p.heading = r.heading;
-    p.headingValid = r.headingValid;
-    p.altitude = r.altitude;
-    p.groundSpeed = r.groundSpeed;
-    p.track = r.track;
-    p.verticalRate = r.verticalRate;
-    p.trueAirspeed = r.trueAirspeed;
-    p.duePass = r.duePass;
-    p.airborne = r.airborne;
-    p.stationary = r.stationary;
-    p.headingReported = r.headingValid2;
-    return p;
-}
-
 double gf_shownSpeedKt(const TrackPoint& from, const TrackPoint& to)
 {
     return gf_distanceNm(from.position(), to.position()) * 360000.0 /

@@ -68,7 +68,27 @@ struct TrackPoint {
 // An aircraft's queued points, in the order they are flown.
 using TrackPoints = Ring<TrackPoint>;
 
-TrackPoint gf_trackPointOf(const LiveTrafficRecord& record);
+// The point of a report (inline: every merged report makes one).
+inline TrackPoint gf_trackPointOf(const LiveTrafficRecord& r)
+{
+    TrackPoint p;
+    p.lat = r.latitude;
+    p.lon = r.longitude;
+    p.roll = r.roll;
+    p.rollValid = r.rollValid;
+    p.heading = r.heading;
+    p.headingValid = r.headingValid;
+    p.altitude = r.altitude;
+    p.groundSpeed = r.groundSpeed;
+    p.track = r.track;
+    p.verticalRate = r.verticalRate;
+    p.trueAirspeed = r.trueAirspeed;
+    p.duePass = r.duePass;
+    p.airborne = r.airborne;
+    p.stationary = r.stationary;
+    p.headingReported = r.headingValid2;
+    return p;
+}
 
 // The speed (knots) the positions and due passes of two points show.
 double gf_shownSpeedKt(const TrackPoint& from, const TrackPoint& to);

@@ -22,7 +22,6 @@ constexpr double lf_fastestTaxiKt = 50.0;
 constexpr double lf_straightAheadRad = 15.0 * std::numbers::pi / 180.0;
 constexpr double lf_jitterNm = 0.10799136069114472;            // 200 m
 constexpr double lf_rollStraightRad = 10.0 * std::numbers::pi / 180.0;
-constexpr std::size_t lf_recentKept = 12;
 // A ground speed gives way to the positions' when it is off by more than this.
 constexpr double lf_repeatedRollingKt = 10;
 constexpr double lf_staleAboveKt = 10, lf_staleAboveShare = 0.2;
@@ -371,12 +370,6 @@ bool gf_reportBelieved(LiveTrafficRecord& r, LiveAircraft& a)
     if (a.holdCounter <= 0 && lf_thinnedOut(r, stale ? implied() : r.groundSpeed, a.track, seconds))
         return false;
     return true;
-}
-
-void gf_noteReport(LiveAircraft& a, const LiveTrafficRecord& r)
-{
-    a.recentReports.push_back({r.time, {r.latitude, r.longitude}});
-    if (a.recentReports.size() > lf_recentKept) a.recentReports.pop_front();
 }
 
 } // namespace jvt

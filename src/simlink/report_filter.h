@@ -10,6 +10,7 @@
 #include "feed/traffic_records.h"
 #include "simlink/live_aircraft.h"
 
+#include <cstddef>
 
 namespace jvt {
 
@@ -21,8 +22,15 @@ inline constexpr double g_nearFieldFt = 120.0;
 // Notes the speed it reported on `a` either way.
 bool gf_reportBelieved(LiveTrafficRecord& r, LiveAircraft& a);
 
-// A report taken in (the first of an aircraft too), for the judgement of the next ones.
-void gf_noteReport(LiveAircraft& a, const LiveTrafficRecord& r);
+// A report taken in (the first of an aircraft too), for the judgement of
+// the next ones: the last dozen places are kept (inline: every merged report
+// notes one).
+inline constexpr std::size_t g_recentKept = 12;
+inline void gf_noteReport(LiveAircraft& a, const LiveTrafficRecord& r)
+{
+    a.recentReports.push_back({r.time, {r.latitude, r.longitude}});
+    if (a.recentReports.size() > g_recentKept) a.recentReports.pop_front();
+}
 
 // The speed (knots) the positions of the last reports show for a ground
 // report: since the newest earlier report at least `g_recentWindowS` older,

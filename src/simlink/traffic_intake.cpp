@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace jvt {
 
@@ -11,6 +12,7 @@ std::mutex g_trafficMutex;
 bool g_mainLoopRunning = false;
 std::vector<LiveTrafficRecord> g_incomingBuffer;
 std::vector<LiveTrafficRecord> g_delayedTraffic;
+std::vector<LiveTrafficRecord> g_takenTraffic;
 std::atomic<std::int64_t> g_passCounter{0};
 std::int64_t g_bufferDrainLeft = 0;
 std::int64_t g_bufferWaitPasses = 0;
@@ -66,14 +68,27 @@ void gf_intakeTrafficBatch(TrafficReader& reader, int delaySeconds)
         if (lf_observer)
             lf_observer(delaySeconds, batch);
     }
+    gf_handOverStamped(batch, delaySeconds);
+}
+
+void gf_handOverStamped(std::vector<LiveTrafficRecord>& batch, int delaySeconds)
+{
+    std::vector<LiveTrafficRecord> spent;   // freed when this returns, after the lock
+    std::lock_guard lock(g_trafficMutex);
+    spent.swap(g_takenTraffic);
     if (batch.empty())
         return;
-    std::lock_guard lock(g_trafficMutex);
     if (delaySeconds <= 0 && g_mainLoopRunning && g_incomingBuffer.empty()) {
         g_incomingBuffer = std::move(batch);
+        batch.clear();
         return;
     }
-    g_delayedTraffic.insert(g_delayedTraffic.end(), batch.begin(), batch.end());
+    if (g_delayedTraffic.empty())
+        g_delayedTraffic.swap(batch);
+    else
+        g_delayedTraffic.insert(g_delayedTraffic.end(), std::make_move_iterator(batch.begin()),
+                                std::make_move_iterator(batch.end()));
+    batch.clear();
 }
 
 void gf_clearTrafficIntake()
@@ -81,6 +96,7 @@ void gf_clearTrafficIntake()
     std::lock_guard lock(g_trafficMutex);
     g_incomingBuffer.clear();
     g_delayedTraffic.clear();
+    g_takenTraffic.clear();
     g_bufferDrainLeft = 0;
     g_bufferWaitPasses = 0;
     g_bufferBurst = false;

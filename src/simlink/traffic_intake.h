@@ -18,11 +18,14 @@ namespace jvt {
 
 class TrafficReader;
 
-// Guards g_mainLoopRunning, g_incomingBuffer and g_delayedTraffic.
+// Guards g_mainLoopRunning, g_incomingBuffer, g_delayedTraffic and g_takenTraffic.
 extern std::mutex g_trafficMutex;
 extern bool g_mainLoopRunning;
 extern std::vector<LiveTrafficRecord> g_incomingBuffer;
 extern std::vector<LiveTrafficRecord> g_delayedTraffic;
+// Delayed records the main loop has taken in, left for the next hand-over
+// to free on the reader's thread (their texts), so the loop's pass does not.
+extern std::vector<LiveTrafficRecord> g_takenTraffic;
 // The drain of g_incomingBuffer (under g_trafficMutex): records still to
 // take, passes since the last drain started, two records a pass.
 extern std::int64_t g_bufferDrainLeft;
@@ -40,6 +43,11 @@ void gf_stampDuePasses(std::vector<LiveTrafficRecord>& batch, int delaySeconds, 
 // Takes the reader's batch over (the batch is always left empty). An empty
 // batch sets the reader's lastRecordTime to 0.
 void gf_intakeTrafficBatch(TrafficReader& reader, int delaySeconds);
+
+// The end of gf_intakeTrafficBatch once the batch is stamped: the batch is
+// kept for the main loop (and left empty), and the records the main loop has
+// taken in since the last hand-over are freed here, outside the lock.
+void gf_handOverStamped(std::vector<LiveTrafficRecord>& batch, int delaySeconds);
 
 // Called with every stamped batch before it is kept (diagnostics, tests).
 using IntakeObserver = std::function<void(int delaySeconds, const std::vector<LiveTrafficRecord>& batch)>;

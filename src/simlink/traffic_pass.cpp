@@ -279,7 +279,7 @@ std::vector<std::size_t> lf_places;
     if (!g_delayedTraffic.empty() || drainDue)
         lf_index.sync(g_liveAircraft);
     const std::size_t n = g_delayedTraffic.size();
-    lf_places.resize(n);
+    if (lf_places.size() < n) lf_places.resize(n);
     for (std::size_t k = 0; k < n; ++k)
         lf_places[k] = lf_index.find(g_delayedTraffic[k].hexid);
     for (std::size_t k = 0; k < n; ++k) {
@@ -287,6 +287,9 @@ std::vector<std::size_t> lf_places;
         if (k + lf_aheadPoints < n) lf_prefetchPointsAt(lf_places[k + lf_aheadPoints]);
         lf_takeInAt(g_delayedTraffic[k], lf_places[k]);
     }
+    // The records' texts are freed by the next hand-over, on the reader's thread.
+    if (g_takenTraffic.empty())
+        g_takenTraffic.swap(g_delayedTraffic);
     g_delayedTraffic.clear();
     ++g_bufferWaitPasses;
     if (drainDue) {

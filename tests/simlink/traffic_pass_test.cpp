@@ -438,6 +438,42 @@ TEST_F(TrafficPassTest, ANewAircraftIsFoundByTheNextReportOfItsBatch)
     EXPECT_EQ(trackSize(), 2u);
 }
 
+// Delayed batches handed over while the main loop has not taken the last
+// ones in yet are all taken in at its next pass, in the order they came;
+// the records it took in are freed by the hand-over after, not kept.
+TEST_F(TrafficPassTest, DelayedBatchesAreTakenInWholeInHandOverOrder)
+{
+    const auto batchAt = [](std::vector<double> times) {
+        std::vector<LiveTrafficRecord> batch;
+        for (double t : times) {
+            batch.push_back(report(t, 51.0, 6.0 + (t - 1000.0) * 0.01));
+            batch.back().duePass = 100000;
+        }
+        return batch;
+    };
+    std::vector<LiveTrafficRecord> first = batchAt({1000.0});
+    gf_handOverStamped(first, 30);
+    EXPECT_TRUE(first.empty());
+    gf_trafficPass();
+    ASSERT_EQ(trackSize(), 1u);
+    std::vector<LiveTrafficRecord> second = batchAt({1010.0, 1020.0});
+    std::vector<LiveTrafficRecord> third = batchAt({1030.0});
+    gf_handOverStamped(second, 30);
+    gf_handOverStamped(third, 30);
+    {
+        std::lock_guard lock(g_trafficMutex);
+        EXPECT_TRUE(g_takenTraffic.empty()) << "the first batch's records are freed by the hand-over";
+        EXPECT_EQ(g_delayedTraffic.size(), 3u);
+    }
+    gf_trafficPass();
+    ASSERT_EQ(g_liveAircraft.size(), 1u);
+    EXPECT_EQ(g_liveAircraft.front().lastReportTime, 1030.0);
+    std::vector<double> lons;   // the points queued after the first one
+    for (const TrackPoint& p : g_liveAircraft.front().track)
+        if (p.lon > 6.0) lons.push_back(p.lon);
+    EXPECT_EQ(lons, (std::vector<double>{6.1, 6.2, 6.3}));
+}
+
 TEST_F(TrafficPassTest, TheFirstBufferIsDrainedFromItsEndAfter200Passes)
 {
     g_passCounter = 0;

@@ -74,7 +74,9 @@ std::atomic<bool> lf_anyHanded{false};
 // Runs what was handed over (the pass lock held).
 void lf_runHandedWork()
 {
-    if (!lf_anyHanded.exchange(false))
+    // A look before the exchange: most passes find nothing handed over and
+    // leave the flag's cache line shared rather than taking it.
+    if (!lf_anyHanded.load(std::memory_order_relaxed) || !lf_anyHanded.exchange(false))
         return;
     std::vector<std::function<void()>> work;
     {
@@ -328,7 +330,7 @@ void lf_mainLoopPass()
     RunServices& services = gf_runServices();
     services.trafficPass();
     bool tick = true;
-    if (!g_oneSecondTick.compare_exchange_strong(tick, false))
+    if (!g_oneSecondTick.load(std::memory_order_relaxed) || !g_oneSecondTick.compare_exchange_strong(tick, false))
         return;
     lf_everySecond();
     const int s = g_secondsCounter;
