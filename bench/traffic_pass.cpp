@@ -24,6 +24,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <cmath>
@@ -314,10 +315,15 @@ void BM_MainLoopPass(benchmark::State& state)
 {
     TrafficWorld world(static_cast<int>(state.range(0)));
     g_simRunning = true;
-    // The once-a-minute release of free pages, on its own thread as in the
+    // The release of free pages (every 15 s), on its own thread as in the
     // program (here it overlaps the passes after the minute's, which follow
     // at once: the worst case of a pass waiting for a heap it holds).
-    FreeMemoryReleaser releaser;
+    std::atomic<double> releaseMicros{0};
+    FreeMemoryReleaser releaser([&releaseMicros] {
+        const auto start = std::chrono::steady_clock::now();
+        gf_releaseFreeMemory();
+        releaseMicros = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    });
     constexpr int passes = 6200;
     std::vector<double> micros;
     micros.reserve(passes);
@@ -328,6 +334,8 @@ void BM_MainLoopPass(benchmark::State& state)
     long faults = 0;
     double minuteMicros = 0;
     double minuteWall = 0;
+    int minutePass = 0;
+    double afterMinuteWall = 0;   // the worst of the 100 passes after it
     for (auto _ : state) {
         for (int i = 1; i <= passes; ++i) {
             if (i % lf_reportPasses == 0)
@@ -355,6 +363,9 @@ void BM_MainLoopPass(benchmark::State& state)
             if (g_secondsCounter != secondBefore && g_secondsCounter % 60 == 0) {
                 minuteMicros = micros.back();
                 minuteWall = wall;
+                minutePass = i;
+            } else if (minutePass > 0 && i - minutePass <= 100) {
+                afterMinuteWall = std::max(afterMinuteWall, wall);
             }
             // The link thread empties the request queues at each of the
             // simulator's 30 frames a second (untimed: not the loop's work).
@@ -373,6 +384,8 @@ void BM_MainLoopPass(benchmark::State& state)
     state.counters["faults"] = static_cast<double>(faults);            // over all passes
     state.counters["minute_us"] = minuteMicros;   // the pass of the once-a-minute work (the last)
     state.counters["minute_wall_us"] = minuteWall;
+    state.counters["after_minute_wall_us"] = afterMinuteWall;   // while the release may run beside them
+    state.counters["release_us"] = releaseMicros.load();        // the release itself, on its thread
     state.counters["live"] = static_cast<double>(world.liveInSim());
 }
 BENCHMARK(BM_MainLoopPass)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(1);

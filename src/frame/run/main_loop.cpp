@@ -261,7 +261,6 @@ void lf_every30Seconds()
     if (s % 60 == 0) {
         g_mainWindow.minutesToRenewal = 20 - ((s / 60) % 20);
         g_mainWindow.invalidate(g_optionsBand);
-        gf_askFreeMemoryRelease();
     }
     if (s % 1200 == 0) {
         services.logNoMatchFound();
@@ -343,6 +342,7 @@ void lf_mainLoopPass()
         gf_takeUserStandForParkList();
         lf_rereadParkAirports();
         lf_parkedTrafficCycle();
+        gf_askFreeMemoryRelease();
         if (s % 30 == 0)
             lf_every30Seconds();
         return;
@@ -459,7 +459,7 @@ int mainLoop()
         g_weekTimeNow = gf_weekTimeNow();
         gf_setMainLoopRunning(true);
         TimerResolutionScope resolution;
-        FreeMemoryReleaser releaser;   // once a minute, while the loop sleeps
+        FreeMemoryReleaser releaser;   // every 15 s, while the loop sleeps
         std::optional<std::chrono::steady_clock::time_point> exitSeenAt;
         for (;;) {
             {

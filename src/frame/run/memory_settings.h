@@ -28,9 +28,10 @@ void gf_releaseStartUpMemory();
 void gf_releaseFreeMemory();
 
 // Runs the release of free pages on a thread of its own while it lives, so
-// that the thread asking for it (the main loop, once a minute) does not pay
-// for it: gf_askFreeMemoryRelease returns at once and the release runs
-// while the loop sleeps between its passes. Asks while a release runs make
+// that the thread asking for it (the main loop, every 15 s: often enough that
+// what a reader frees and takes again between two releases stays small) does
+// not pay for it: gf_askFreeMemoryRelease returns at once and the release
+// runs while the loop sleeps between its passes. Asks while a release runs make
 // one more release after it. One at a time; ended (and joined) by its
 // destructor, a release under way first finished.
 class FreeMemoryReleaser {

@@ -17,7 +17,11 @@ void lf_spareList(std::vector<T>& list, std::vector<std::vector<T>>& spares, std
     gf_releaseSimList(list);
 }
 
-// A spare list when there is one, at least `room` long.
+// A spare list when there is one, at least `room` long. A new one has its
+// whole room written once (and emptied again): its memory is taken from the
+// system now rather than a page at a time over the object's life, so that the
+// process's size follows the number of objects and does not creep up for
+// minutes after the traffic has stopped growing.
 template <typename T>
 void lf_takeList(std::vector<T>& list, std::vector<std::vector<T>>& spares, std::size_t room)
 {
@@ -25,7 +29,11 @@ void lf_takeList(std::vector<T>& list, std::vector<std::vector<T>>& spares, std:
         list = std::move(spares.back());
         spares.pop_back();
     }
-    list.reserve(room);
+    if (list.capacity() >= room)
+        return;
+    list.clear();
+    list.resize(room);
+    list.clear();
 }
 
 } // namespace

@@ -16,6 +16,13 @@ namespace {
 
 constexpr double lf_radToDeg = 57.29577951308232;
 
+// Room for the lines of a second with about 130 aircraft at 30 frames (and a
+// second of them in the batch being written): taken when the trace opens, so
+// that the lists do not grow through every size while traffic builds up and
+// leave the old rooms free in the heap. Pages are only taken from the system
+// as lines are written into them.
+constexpr std::size_t lf_reservedLines = 4096;
+
 nlohmann::json lf_line(const char* kind, std::int64_t timeMs, std::int64_t simSeconds)
 {
     nlohmann::json j;
@@ -53,7 +60,11 @@ void lf_positionLine(fmt::memory_buffer& out, std::int64_t timeMs, std::int64_t 
 
 } // namespace
 
-SimTrace::SimTrace(const std::string& path) : m_out(path, std::ios::out | std::ios::trunc) {}
+SimTrace::SimTrace(const std::string& path) : m_out(path, std::ios::out | std::ios::trunc)
+{
+    m_noted.reserve(lf_reservedLines);
+    m_spare.reserve(lf_reservedLines);
+}
 
 SimTrace::~SimTrace()
 {
