@@ -76,15 +76,12 @@ PathStep gf_pathStep(const LatLon& at, const LatLon& to, int passesLeft, double 
     return gf_pathStepFrom(gf_trigPlace(at), to, passesLeft, speedKt, changeKtPerS, mostKt, stopsAtTo, carriedNm);
 }
 
-PathStep gf_pathStepFrom(const TrigPlace& at, const LatLon& to, int passesLeft, double speedKt, double changeKtPerS,
-                         double mostKt, bool stopsAtTo, double carriedNm)
-{
-    PathSpeed speed = gf_pathSpeedFrom(at, to, passesLeft, speedKt, changeKtPerS, mostKt, stopsAtTo, carriedNm);
-    return gf_pathStepOf(speed);
-}
+namespace {
 
-PathSpeed gf_pathSpeedFrom(const TrigPlace& at, const LatLon& to, int passesLeft, double speedKt, double changeKtPerS,
-                           double mostKt, bool stopsAtTo, double carriedNm)
+// gf_pathSpeedFrom; `heldTold` false when the whole step follows, which
+// measures the way anyway.
+PathSpeed lf_pathSpeed(const TrigPlace& at, const LatLon& to, int passesLeft, double speedKt, double changeKtPerS,
+                       double mostKt, bool stopsAtTo, double carriedNm, bool heldTold)
 {
     PathSpeed s;
     s.cosLat = std::max(0.01, at.cosPhi);
@@ -93,9 +90,10 @@ PathSpeed gf_pathSpeedFrom(const TrigPlace& at, const LatLon& to, int passesLeft
     if (dLon < -180) dLon += 360;
     s.north = to.latitude - at.at.latitude;
     s.east = dLon * s.cosLat;
-    const double held = stopsAtTo ? -1
-                                  : lf_heldSpeedKt(s.north * s.north + s.east * s.east, passesLeft, speedKt,
-                                                   changeKtPerS, mostKt);
+    const double held = stopsAtTo || !heldTold
+                            ? -1
+                            : lf_heldSpeedKt(s.north * s.north + s.east * s.east, passesLeft, speedKt, changeKtPerS,
+                                             mostKt);
     if (held >= 0) {
         s.speedKt = held;
     } else {
@@ -112,6 +110,21 @@ PathSpeed gf_pathSpeedFrom(const TrigPlace& at, const LatLon& to, int passesLeft
     }
     s.stepNm = s.speedKt / lf_passesPerHour + std::max(0.0, carriedNm);
     return s;
+}
+
+} // namespace
+
+PathStep gf_pathStepFrom(const TrigPlace& at, const LatLon& to, int passesLeft, double speedKt, double changeKtPerS,
+                         double mostKt, bool stopsAtTo, double carriedNm)
+{
+    PathSpeed speed = lf_pathSpeed(at, to, passesLeft, speedKt, changeKtPerS, mostKt, stopsAtTo, carriedNm, false);
+    return gf_pathStepOf(speed);
+}
+
+PathSpeed gf_pathSpeedFrom(const TrigPlace& at, const LatLon& to, int passesLeft, double speedKt, double changeKtPerS,
+                           double mostKt, bool stopsAtTo, double carriedNm)
+{
+    return lf_pathSpeed(at, to, passesLeft, speedKt, changeKtPerS, mostKt, stopsAtTo, carriedNm, true);
 }
 
 PathStep gf_pathStepOf(PathSpeed& speed)
