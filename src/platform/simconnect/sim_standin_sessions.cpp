@@ -98,21 +98,23 @@ HRESULT SimStandin::clientDispatch(std::uint32_t sessionId, SimDispatchProc proc
             return E_FAIL;
         }
         s->records.takeAll(batch);
+        if (!batch.empty() && batch.front().recv()->recvId() == SimRecvId::Quit)
+            s->quitDelivered = true;
     }
+    // One look at the session between two records (the procedure may close
+    // it), none after the last.
     for (std::size_t i = 0; i < batch.size(); ++i) {
-        {
-            std::lock_guard lock(m_impl->mutex);
-            SimSession* s = m_impl->session(sessionId);
-            if (!s || !s->open)
-                return S_OK; // closed from inside the procedure: the rest is dropped
-            if (batch[i].recv()->recvId() == SimRecvId::Quit)
-                s->quitDelivered = true;
-        }
         proc(batch[i].recv(), batch[i].size, context);
+        if (i + 1 == batch.size())
+            break;
         std::lock_guard lock(m_impl->mutex);
         SimSession* s = m_impl->session(sessionId);
-        if (s && s->quitDelivered && i + 1 < batch.size())
+        if (!s || !s->open)
+            return S_OK; // closed from inside the procedure: the rest is dropped
+        if (s->quitDelivered)
             return S_OK; // nothing follows a quit
+        if (batch[i + 1].recv()->recvId() == SimRecvId::Quit)
+            s->quitDelivered = true;
     }
     return S_OK;
 }
