@@ -3,7 +3,6 @@
 #include "platform/system/heap_settings.h"
 #include "platform/system/thread_name.h"
 
-#include <cassert>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
@@ -80,15 +79,16 @@ FreeMemoryReleaser::FreeMemoryReleaser(std::function<void()> release) : m_state(
     m_state->release = std::move(release);
     m_state->thread = std::thread([state = m_state.get()] { state->run(); });
     std::lock_guard lock(lf_liveMutex);
-    assert(lf_live == nullptr);
-    lf_live = m_state.get();
+    if (lf_live == nullptr)   // one at a time: a second one made meanwhile is never asked
+        lf_live = m_state.get();
 }
 
 FreeMemoryReleaser::~FreeMemoryReleaser()
 {
     {
         std::lock_guard lock(lf_liveMutex);
-        lf_live = nullptr;
+        if (lf_live == m_state.get())
+            lf_live = nullptr;
     }
     {
         std::lock_guard lock(m_state->mutex);
