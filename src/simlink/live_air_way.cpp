@@ -83,7 +83,7 @@ void LiveAircraft::flyAlongTheWay(const TrigPlace& from, TrackPoint& to, PathSpe
     }
     pathSpeedKt = step.speedKt;
     const double speed = std::max(step.speedKt, 1.0);
-    const double usualRate = gf_airTurnRate(speed, motion.maxBank);
+    const auto usualRate = [&] { return gf_airTurnRate(speed, motion.maxBank); };
     const double stepNm = step.stepNm;
     airBankAim = 0;
 
@@ -121,7 +121,7 @@ void LiveAircraft::flyAlongTheWay(const TrigPlace& from, TrackPoint& to, PathSpe
     if (!airArc.active && std::fabs(err) < lf_onTheWay &&
         !cornerOutOfSight(aim, after, gf_alongAtMostNm(gf_flatNmAtMost(toAim), err), speed, withinS)) {
         const double wayInNm = aimNm() * std::cos(err);
-        const AirCorner c = cornerAt(aim, after, airWay, wayInNm, speed, usualRate, withinS);
+        const AirCorner c = cornerAt(aim, after, airWay, wayInNm, speed, usualRate(), withinS);
         if (c.rounded && wayInNm - stepNm <= c.leadNm) {
             airArc = AirArc{true, c, 0, gf_wrapTwoPi(airWay + c.turn), aim, aimBehind};
             airBehindKnown = false;
@@ -167,7 +167,7 @@ void LiveAircraft::flyAlongTheWay(const TrigPlace& from, TrackPoint& to, PathSpe
             const LatLon at{latitude, longitude};
             const FlatLeg ahead = gf_flatLeg(at, track[k].position(), from.cosPhi);
             const TrackPoint* next = track.size() > k + 1 ? &track[k + 1] : nullptr;
-            const AirCorner c = cornerAt(track[k].position(), next, airArc.outBearing, ahead.nm, speed, usualRate,
+            const AirCorner c = cornerAt(track[k].position(), next, airArc.outBearing, ahead.nm, speed, usualRate(),
                                          leftS + lf_bankLeadS(motion.bankRateLimit));
             if (c.rounded && (ahead.nm - c.leadNm) / lf_nmPerSecond(speed) <= leftS + lf_bankLeadS(motion.bankRateLimit))
                 airBankAim = gf_coordinatedBank(c.rate, speed, motion.maxBank);
@@ -192,9 +192,17 @@ void LiveAircraft::flyAlongTheWay(const TrigPlace& from, TrackPoint& to, PathSpe
     }
     // Towards the point: straight on when heading there, else turning to it,
     // quickly enough that a corner not rounded strays little.
-    const double usualStep = usualRate * lf_passSeconds;
-    const double most = std::fabs(err) <= usualStep ? usualStep : gf_airCatchUpRate(err, speed, usualRate) * lf_passSeconds;
-    if (std::fabs(err) <= most && !aimBehind) {
+    // A way within a hair of the point (no usual turn rate is that slow: at
+    // most 10,000 kt and a largest bank of 0.1 radians turn 1.9e-6 radians a
+    // pass) is turned by that hair without asking the rate.
+    const bool hair = std::fabs(err) <= 1e-9 && speed <= 10000 && motion.maxBank >= 0.1;
+    double most = 0;
+    if (!hair) {
+        const double usualStep = usualRate() * lf_passSeconds;
+        most = std::fabs(err) <= usualStep ? usualStep : gf_airCatchUpRate(err, speed, usualRate()) * lf_passSeconds;
+    }
+    const bool within = hair || std::fabs(err) <= most;
+    if (within && !aimBehind) {
         const PathStep straight = gf_pathStepOf(step);
         latitude += straight.dLat;
         longitude += straight.dLon;
@@ -205,7 +213,7 @@ void LiveAircraft::flyAlongTheWay(const TrigPlace& from, TrackPoint& to, PathSpe
         }
         return;
     }
-    const double dTurn = std::fabs(err) <= most ? err : std::copysign(most, err);
+    const double dTurn = within ? err : std::copysign(most, err);
     const FlatMove m = gf_flatMoveKept(airWayTrig, airWay + dTurn / 2, stepNm, from.cosPhi);
     airWay = gf_wrapTwoPi(airWay + dTurn);
     latitude += m.dLat;

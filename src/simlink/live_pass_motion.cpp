@@ -207,12 +207,15 @@ void LiveAircraft::movePass()
                 const double ahead = lf_brakingAheadKt(track, position(), pathSpeedKt, change);
                 if (ahead >= 0) cap = cap >= 0 ? std::min(cap, ahead) : ahead;
             }
-            PathSpeed speed = gf_pathSpeedFrom(from, to.position(), gf_passesLeft(to.duePass, now), pathSpeedKt,
-                                               change, cap, stops, carried);
+            const int passesLeft = gf_passesLeft(to.duePass, now);
             if (alongTheWay) {
+                // In the air the speed alone often does; the step is taken in two parts.
+                PathSpeed speed = gf_pathSpeedFrom(from, to.position(), passesLeft, pathSpeedKt, change, cap, stops,
+                                                   carried);
                 flyAlongTheWay(from, to, speed);
             } else {
-            const PathStep step = gf_pathStepOf(speed);
+            const PathStep step = gf_pathStepFrom(from, to.position(), passesLeft, pathSpeedKt, change, cap, stops,
+                                                  carried);
             latitude += step.dLat;
             longitude += step.dLon;
             pathSpeedKt = step.speedKt;

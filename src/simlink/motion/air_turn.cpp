@@ -58,19 +58,4 @@ FlatLeg gf_flatLeg(const LatLon& from, const LatLon& to)
     return gf_flatLeg(from, to, std::cos((from.latitude + to.latitude) / 2 * g_degToRad));
 }
 
-namespace {
-bool lf_samePlaceBits(const LatLon& a, const LatLon& b)
-{
-    return std::bit_cast<std::uint64_t>(a.latitude) == std::bit_cast<std::uint64_t>(b.latitude) &&
-           std::bit_cast<std::uint64_t>(a.longitude) == std::bit_cast<std::uint64_t>(b.longitude);
-}
-} // namespace
-
-const FlatLeg& gf_flatLegKept(FlatLegKept& memo, const LatLon& from, const LatLon& to)
-{
-    if (!memo.known || !lf_samePlaceBits(memo.from, from) || !lf_samePlaceBits(memo.to, to))
-        memo = FlatLegKept{from, to, gf_flatLeg(from, to), true};
-    return memo.leg;
-}
-
 } // namespace jvt

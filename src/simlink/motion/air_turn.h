@@ -155,7 +155,17 @@ struct FlatLegKept {
     FlatLeg leg;
     bool known = false;
 };
-const FlatLeg& gf_flatLegKept(FlatLegKept& memo, const LatLon& from, const LatLon& to);
+inline bool gf_samePlaceBits(const LatLon& a, const LatLon& b)
+{
+    return std::bit_cast<std::uint64_t>(a.latitude) == std::bit_cast<std::uint64_t>(b.latitude) &&
+           std::bit_cast<std::uint64_t>(a.longitude) == std::bit_cast<std::uint64_t>(b.longitude);
+}
+inline const FlatLeg& gf_flatLegKept(FlatLegKept& memo, const LatLon& from, const LatLon& to)
+{
+    if (!memo.known || !gf_samePlaceBits(memo.from, from) || !gf_samePlaceBits(memo.to, to))
+        memo = FlatLegKept{from, to, gf_flatLeg(from, to), true};
+    return memo.leg;
+}
 
 // Degrees to move `nm` along `bearing` from a place at latitude whose cosine is `cosLat`.
 struct FlatMove {

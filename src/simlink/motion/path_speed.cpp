@@ -15,23 +15,23 @@ constexpr double lf_nmPerDegree = 60.0;
 constexpr double lf_rollingKt = 10;
 
 // The speed of the next pass when it is held to one pass's change of `speedKt`
-// whatever the exact way left (`wayRoot`, a plain root of the offset in
-// degrees, within a few units in the last place of the measured one) makes
-// the wanted speed: the wanted speed from it is within a part in 10^11 of
-// the one from the measured way; -1 when that is too near the edges to tell.
-double lf_heldSpeedKt(double wayRoot, int passesLeft, double speedKt, double changeKtPerS, double mostKt)
+// whatever the exact way left makes the wanted speed, told from the plain sum
+// of the offset's squares (`waySquared`, degrees) against the squares of the
+// change's edges times the passes left, without a root or a division: the
+// wanted speed squared from it is within a few units in the last place of the
+// one from the measured way, far inside the part in 3 x 10^11 allowed; -1
+// when that is too near the edges to tell.
+double lf_heldSpeedKt(double waySquared, int passesLeft, double speedKt, double changeKtPerS, double mostKt)
 {
-    if (!(speedKt >= 0 && changeKtPerS > 0 && wayRoot > 1e-100 && wayRoot < 1e100)) return -1;
+    if (!(speedKt >= 0 && changeKtPerS > 0 && waySquared > 1e-200 && waySquared < 1e200)) return -1;
+    constexpr double knotsPerDegreeSquared = (lf_nmPerDegree * lf_passesPerHour) * (lf_nmPerDegree * lf_passesPerHour);
     const double change = changeKtPerS / 100;
     const double least = std::max(0.0, speedKt - change), most = speedKt + change;
-    const double wanted = wayRoot * lf_nmPerDegree * lf_passesPerHour / std::max(1, passesLeft);
-    double wantedLow = wanted * (1 - 1e-11), wantedHigh = wanted * (1 + 1e-11);
-    if (mostKt >= 0) {
-        wantedLow = std::min(wantedLow, mostKt);
-        wantedHigh = std::min(wantedHigh, mostKt);
-    }
-    if (wantedHigh < least) return least;
-    if (wantedLow > most) return most;
+    const double passes = std::max(1, passesLeft);
+    const double wantedSquared = waySquared * knotsPerDegreeSquared;   // times the passes left squared
+    if (wantedSquared * (1 + 3e-11) < (least * passes) * (least * passes)) return least;
+    if (wantedSquared * (1 - 3e-11) > (most * passes) * (most * passes) && !(mostKt >= 0 && mostKt <= most))
+        return most;
     return -1;
 }
 
@@ -76,15 +76,12 @@ PathStep gf_pathStep(const LatLon& at, const LatLon& to, int passesLeft, double 
     return gf_pathStepFrom(gf_trigPlace(at), to, passesLeft, speedKt, changeKtPerS, mostKt, stopsAtTo, carriedNm);
 }
 
-PathStep gf_pathStepFrom(const TrigPlace& at, const LatLon& to, int passesLeft, double speedKt, double changeKtPerS,
-                         double mostKt, bool stopsAtTo, double carriedNm)
-{
-    PathSpeed speed = gf_pathSpeedFrom(at, to, passesLeft, speedKt, changeKtPerS, mostKt, stopsAtTo, carriedNm);
-    return gf_pathStepOf(speed);
-}
+namespace {
 
-PathSpeed gf_pathSpeedFrom(const TrigPlace& at, const LatLon& to, int passesLeft, double speedKt, double changeKtPerS,
-                           double mostKt, bool stopsAtTo, double carriedNm)
+// gf_pathSpeedFrom; `heldTold` false when the whole step follows, which
+// measures the way anyway.
+PathSpeed lf_pathSpeed(const TrigPlace& at, const LatLon& to, int passesLeft, double speedKt, double changeKtPerS,
+                       double mostKt, bool stopsAtTo, double carriedNm, bool heldTold)
 {
     PathSpeed s;
     s.cosLat = std::max(0.01, at.cosPhi);
@@ -93,9 +90,10 @@ PathSpeed gf_pathSpeedFrom(const TrigPlace& at, const LatLon& to, int passesLeft
     if (dLon < -180) dLon += 360;
     s.north = to.latitude - at.at.latitude;
     s.east = dLon * s.cosLat;
-    const double held = stopsAtTo ? -1
-                                  : lf_heldSpeedKt(std::sqrt(s.north * s.north + s.east * s.east), passesLeft,
-                                                   speedKt, changeKtPerS, mostKt);
+    const double held = stopsAtTo || !heldTold
+                            ? -1
+                            : lf_heldSpeedKt(s.north * s.north + s.east * s.east, passesLeft, speedKt, changeKtPerS,
+                                             mostKt);
     if (held >= 0) {
         s.speedKt = held;
     } else {
@@ -112,6 +110,21 @@ PathSpeed gf_pathSpeedFrom(const TrigPlace& at, const LatLon& to, int passesLeft
     }
     s.stepNm = s.speedKt / lf_passesPerHour + std::max(0.0, carriedNm);
     return s;
+}
+
+} // namespace
+
+PathStep gf_pathStepFrom(const TrigPlace& at, const LatLon& to, int passesLeft, double speedKt, double changeKtPerS,
+                         double mostKt, bool stopsAtTo, double carriedNm)
+{
+    PathSpeed speed = lf_pathSpeed(at, to, passesLeft, speedKt, changeKtPerS, mostKt, stopsAtTo, carriedNm, false);
+    return gf_pathStepOf(speed);
+}
+
+PathSpeed gf_pathSpeedFrom(const TrigPlace& at, const LatLon& to, int passesLeft, double speedKt, double changeKtPerS,
+                           double mostKt, bool stopsAtTo, double carriedNm)
+{
+    return lf_pathSpeed(at, to, passesLeft, speedKt, changeKtPerS, mostKt, stopsAtTo, carriedNm, true);
 }
 
 PathStep gf_pathStepOf(PathSpeed& speed)
