@@ -117,40 +117,11 @@ bool lf_creationTimedOut(const SimAircraft& a, std::int64_t pass)
            pass - a.createSentPass > g_createTimeoutPasses;
 }
 
-// A pass follows a 10 ms sleep, after which the aircraft records are rarely
-// still in cache, and a move reads a record's first kilobyte and its track's
-// front point one miss after another: they are asked of memory an aircraft
-// or two ahead, so that the misses overlap (a hint: nothing else changes).
-constexpr std::size_t lf_aheadMoves = 2;
-
-void lf_prefetchMoveOf(const LiveAircraft& a)
-{
-    const char* from = reinterpret_cast<const char*>(&a);
-    const char* to = reinterpret_cast<const char*>(&a.lastReportTime);
-    for (const char* p = from; p < to; p += 64)
-        __builtin_prefetch(p, 1);
-}
-
-void lf_prefetchTrackFrontOf(const LiveAircraft& a)
-{
-    if (a.track.empty())
-        return;
-    const char* front = reinterpret_cast<const char*>(&a.track.front());
-    __builtin_prefetch(front);
-    __builtin_prefetch(front + sizeof(TrackPoint) - 1);
-}
-
 void lf_moveLiveAircraft()
 {
     const std::int64_t pass = g_passCounter.load();
     bool anyErased = false;
-    for (std::size_t k = 0; k < lf_aheadMoves && k < g_liveAircraft.size(); ++k)
-        lf_prefetchMoveOf(g_liveAircraft[k]);
     for (std::size_t i = 0; i < g_liveAircraft.size(); ++i) {
-        if (i + lf_aheadMoves < g_liveAircraft.size())
-            lf_prefetchMoveOf(g_liveAircraft[i + lf_aheadMoves]);
-        if (i + 1 < g_liveAircraft.size())
-            lf_prefetchTrackFrontOf(g_liveAircraft[i + 1]);
         LiveAircraft& a = g_liveAircraft[i];
         if (a.simState == SimState::inSim) {
             if (!a.track.empty() && pass >= a.track.front().duePass) {
