@@ -1,12 +1,10 @@
 #pragma once
 // A double-ended queue of plain values in one contiguous buffer: a ring whose
-// capacity (a power of two) doubles when it is full and halves at a push
-// back when the values fill less than 7/16 of it, so a queue that keeps
-// about the same length allocates nothing once it has grown, and one that
-// was long for a while gives its room back once it is short again. It has
-// the members of std::deque that a queue of points needs, with random-access
-// iterators; an insert or erase inside moves the elements on the shorter
-// side. Values are trivially copyable (moved by assignment).
+// capacity (a power of two) doubles when it is full and never shrinks, so a
+// queue that keeps about the same length allocates nothing once it has
+// grown. It has the members of std::deque that a queue of points needs, with
+// random-access iterators; an insert or erase inside moves the elements on
+// the shorter side. Values are trivially copyable (moved by assignment).
 #include <algorithm>
 #include <cassert>
 #include <cstddef>
@@ -135,15 +133,6 @@ public:
 
     void push_back(const T& value)
     {
-        if (m_capacity > lf_firstCapacity && (m_size + 1) * 16 < m_capacity * 7) {
-            // Far more room than values (a queue long for a while, short
-            // again): half of it given back, as a growth would move them.
-            const T copy = value;   // value may live in this ring
-            relocate(m_capacity / 2);
-            m_data[m_size] = copy;
-            ++m_size;
-            return;
-        }
         if (m_size < m_capacity) {   // no growth: value stays where it is
             m_data[(m_head + m_size) & (m_capacity - 1)] = value;
             ++m_size;
@@ -194,7 +183,12 @@ public:
         std::size_t capacity = m_capacity == 0 ? lf_firstCapacity : m_capacity;
         while (capacity < n)
             capacity *= 2;
-        relocate(capacity);
+        std::unique_ptr<T[]> data(new T[capacity]);
+        for (std::size_t i = 0; i < m_size; ++i)
+            data[i] = (*this)[i];
+        m_data = std::move(data);
+        m_capacity = capacity;
+        m_head = 0;
     }
 
     // Before `at`: the values from `at` on move one place back (or those
@@ -243,18 +237,6 @@ public:
 
 private:
     static constexpr std::size_t lf_firstCapacity = 8;
-
-    // The values, in order from the start, into a buffer of `capacity`.
-    void relocate(std::size_t capacity)
-    {
-        assert(capacity >= m_size);
-        std::unique_ptr<T[]> data(new T[capacity]);
-        for (std::size_t i = 0; i < m_size; ++i)
-            data[i] = (*this)[i];
-        m_data = std::move(data);
-        m_capacity = capacity;
-        m_head = 0;
-    }
 
     template <class It>
     void assign(It first, It last)

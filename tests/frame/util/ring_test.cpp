@@ -132,45 +132,6 @@ TEST(RingTest, AValueOfItsOwnPushedWhileItGrowsIsKept)
     EXPECT_EQ(ring[5], (Point{3, 3.0}));
 }
 
-// A track long for a while and short again gives its room back at the next
-// push, its points in order (from a wrapped buffer too), and takes it again
-// when it grows.
-TEST(RingTest, ARingLongOnceAndShortAgainGivesHalfItsRoomBackKeepingItsOrder)
-{
-    Ring<Point> ring;
-    std::deque<Point> deque;
-    const auto push = [&](int i) {
-        ring.push_back({i, i * 0.5});
-        deque.push_back({i, i * 0.5});
-    };
-    const auto pop = [&](int n) {
-        for (int k = 0; k < n; ++k) {
-            ring.pop_front();
-            deque.pop_front();
-        }
-    };
-    for (int i = 0; i < 20; ++i)
-        push(i);
-    pop(4);
-    for (int i = 20; i < 32; ++i)
-        push(i);   // 28 values, wrapped past the buffer's end
-    EXPECT_EQ(ring.capacity(), 32u);
-    pop(23);
-    push(32);   // 6 in 32: half given back
-    EXPECT_EQ(ring.capacity(), 16u);
-    EXPECT_TRUE(std::equal(ring.begin(), ring.end(), deque.begin(), deque.end()));
-    push(33);   // 7 in 16: kept
-    EXPECT_EQ(ring.capacity(), 16u);
-    pop(2);
-    push(34);   // 6 in 16: halved again
-    EXPECT_EQ(ring.capacity(), 8u);
-    EXPECT_TRUE(std::equal(ring.begin(), ring.end(), deque.begin(), deque.end()));
-    for (int i = 35; i < 60; ++i)
-        push(i);
-    EXPECT_EQ(ring.capacity(), 32u);
-    EXPECT_TRUE(std::equal(ring.begin(), ring.end(), deque.begin(), deque.end()));
-}
-
 TEST(RingTest, CopiesAreApartAndAMovedFromRingIsEmpty)
 {
     Ring<Point> a{{1, 0}, {2, 0}, {3, 0}};
